@@ -1,0 +1,3 @@
+#include "app/Frame.h"
+
+void drawScene() {}

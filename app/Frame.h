@@ -1,0 +1,3 @@
+#pragma once
+// Renders one frame: shadow passes, camera, uniforms, main pass, overlay.
+void drawScene();

@@ -1,0 +1,52 @@
+#include "app/Globals.h"
+
+int windowWidth = 1600;
+int windowHeight = 900;
+
+bool flyingView = false;
+bool wireFrame = false;
+bool texFilterLinear = true;
+bool frustrumCulling = false;
+bool blending = true;
+bool settingsChanged = true;
+int cellShadingAtt = 0;
+int cellShadingCol = 0;
+double levelAngle = 0.0;
+bool gameWon = false;
+
+DebugDrawer* debugDrawer = nullptr;
+
+btDiscreteDynamicsWorld* dynamicsWorld = nullptr;
+btBroadphaseInterface* broadphase = nullptr;
+btDefaultCollisionConfiguration* collisionConfiguration = nullptr;
+btCollisionDispatcher* dispatcher = nullptr;
+btSequentialImpulseConstraintSolver* constraintSolver = nullptr;
+
+gx::scene::player* playerObject = nullptr;
+gx::scene::player* winTextObject = nullptr;
+gx::scene::CollidingObject* levelObject = nullptr;
+gx::scene::CollidingObject* cubeObject = nullptr;
+gx::scene::CollidingObject* sphereObject = nullptr;
+gx::scene::SceneObject* skyboxObject = nullptr;
+gx::scene::SceneObject* outerObject = nullptr;
+gx::scene::SceneObject* innerObject = nullptr;
+HirarchicAnim* hirarchicAnim = nullptr;
+TexProjector* texProjector = nullptr;
+std::forward_list<gx::scene::SceneObject*> sceneObjects;
+std::vector<LightObject*> lights;
+std::unique_ptr<Shader> mainShader;
+Frustum viewFrustum;
+
+glm::vec3 flyPosition(0.0f, 0.0f, 0.0f);
+glm::vec3 flyFront(0.0f, 0.0f, 0.0f);
+glm::vec3 cameraUp(0.0f, 1.0f, 0.0f);
+glm::vec3 cameraPosition(0.0f, 0.0f, 0.0f);
+glm::vec3 cameraTarget(0.0f, 0.0f, 0.0f);
+glm::mat4 viewMatrix(1.0f);
+glm::mat4 projectionMatrix(1.0f);
+// Maps clip space [-1, 1] to texture space [0, 1] for the shadow lookups.
+const glm::mat4 biasMatrix(0.5f, 0.0f, 0.0f, 0.0f,
+                           0.0f, 0.5f, 0.0f, 0.0f,
+                           0.0f, 0.0f, 0.5f, 0.0f,
+                           0.5f, 0.5f, 0.5f, 1.0f);
+glm::vec3 trackingPos(0.0f, 0.0f, 0.0f);

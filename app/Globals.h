@@ -1,0 +1,78 @@
+#pragma once
+// Program-wide state, owned by the entry-point module. Every item starts with
+// the value the game expects before the level is built; initScene fills the
+// rest.
+#include <forward_list>
+#include <memory>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "render/Frustum.h"
+#include "render/Shader.h"
+
+class btBroadphaseInterface;
+class btDefaultCollisionConfiguration;
+class btCollisionDispatcher;
+class btSequentialImpulseConstraintSolver;
+class btDiscreteDynamicsWorld;
+class DebugDrawer;
+class LightObject;
+class HirarchicAnim;
+class TexProjector;
+namespace gx::scene {
+class SceneObject;
+class CollidingObject;
+class player;
+}  // namespace gx::scene
+
+extern int windowWidth;
+extern int windowHeight;
+
+extern bool flyingView;
+extern bool wireFrame;
+extern bool texFilterLinear;
+extern bool frustrumCulling;
+extern bool blending;
+extern bool settingsChanged;
+extern int cellShadingAtt;
+extern int cellShadingCol;
+extern double levelAngle;
+extern bool gameWon;
+
+// Owned by the entry point and never deleted: the drawer outlives every frame.
+extern DebugDrawer* debugDrawer;
+
+// Owned here; cleanup deletes them.
+extern btDiscreteDynamicsWorld* dynamicsWorld;
+extern btBroadphaseInterface* broadphase;
+extern btDefaultCollisionConfiguration* collisionConfiguration;
+extern btCollisionDispatcher* dispatcher;
+extern btSequentialImpulseConstraintSolver* constraintSolver;
+
+// The level's objects: created by initScene, alive until the process ends
+// (cleanup releases only the skybox).
+extern gx::scene::player* playerObject;
+extern gx::scene::player* winTextObject;
+extern gx::scene::CollidingObject* levelObject;
+extern gx::scene::CollidingObject* cubeObject;
+extern gx::scene::CollidingObject* sphereObject;
+extern gx::scene::SceneObject* skyboxObject;
+extern gx::scene::SceneObject* outerObject;
+extern gx::scene::SceneObject* innerObject;
+extern HirarchicAnim* hirarchicAnim;
+extern TexProjector* texProjector;
+extern std::forward_list<gx::scene::SceneObject*> sceneObjects;
+extern std::vector<LightObject*> lights;
+extern std::unique_ptr<Shader> mainShader;
+extern Frustum viewFrustum;
+
+extern glm::vec3 flyPosition;
+extern glm::vec3 flyFront;
+extern glm::vec3 cameraUp;
+extern glm::vec3 cameraPosition;
+extern glm::vec3 cameraTarget;
+extern glm::mat4 viewMatrix;
+extern glm::mat4 projectionMatrix;
+extern const glm::mat4 biasMatrix;
+extern glm::vec3 trackingPos;

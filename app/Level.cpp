@@ -1,0 +1,3 @@
+#include "app/Level.h"
+
+void initScene(GLFWwindow*) {}

@@ -1,0 +1,126 @@
+#include "app/Loop.h"
+
+#include <iostream>
+#include <sstream>
+
+#include <GLFW/glfw3.h>
+
+#include "app/Console.h"
+#include "app/Frame.h"
+#include "app/Globals.h"
+#include "app/Keyboard.h"
+#include "app/Level.h"
+#include "app/World.h"
+#include "render/DebugDrawer.h"
+
+bool parseSizeArgument(const char* text, int& out) {
+    std::istringstream stream(text);
+    int value = 0;
+    if (!(stream >> value)) return false;
+    out = value;
+    return true;
+}
+
+void reportGlError(GLenum code) {
+    if (code == GL_NO_ERROR) return;
+    const char* line = "GL: Unknown error.";
+    switch (code) {
+        case GL_INVALID_ENUM: line = "GL: enum argument out of range."; break;
+        case GL_INVALID_VALUE: line = "GL: Numeric argument out of range."; break;
+        case GL_INVALID_OPERATION: line = "GL: Operation illegal in current state."; break;
+        case GL_OUT_OF_MEMORY: line = "GL: Not enough memory left to execute command."; break;
+        case GL_INVALID_FRAMEBUFFER_OPERATION: line = "GL: Framebuffer object is not complete."; break;
+        default: break;
+    }
+    std::cerr << line << std::endl;
+}
+
+bool runFramePass(GLFWwindow* window, LoopState& state) {
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+    const float now = static_cast<float>(glfwGetTime());
+    state.frameTime = now - state.lastTime;
+    state.lastTime = now;
+
+    glfwPollEvents();
+    state.running = glfwGetKey(window, GLFW_KEY_ESCAPE) != GLFW_PRESS;
+
+    processKeyboard(window, state.frameTime, state.keyCooldown, state.moved);
+    updateScene(state.frameTime);
+    drawScene();
+
+    glfwSwapBuffers(window);
+    reportGlError(glGetError());
+    return state.running && !glfwWindowShouldClose(window);
+}
+
+void cleanup() {
+    mainShader.reset();
+    // The other level objects live to the end of the process; the skybox is
+    // the one the entry point releases.
+    delete skyboxObject;
+    skyboxObject = nullptr;
+    delete dynamicsWorld;
+    dynamicsWorld = nullptr;
+    delete constraintSolver;
+    constraintSolver = nullptr;
+    delete collisionConfiguration;
+    collisionConfiguration = nullptr;
+    delete dispatcher;
+    dispatcher = nullptr;
+    delete broadphase;
+    broadphase = nullptr;
+}
+
+int runGame(int argc, char** argv) {
+    if (!glfwInit()) fatalError("ERROR: Could not init glfw");
+
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
+    glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
+
+    windowWidth = 1600;
+    windowHeight = 900;
+
+    if (argc >= 3) {
+        std::cout << "you are executing '" << argv[0] << "'" << std::endl;
+        if (!parseSizeArgument(argv[1], windowWidth))
+            fatalError("ERROR: Could not parse first command line argument");
+        if (!parseSizeArgument(argv[2], windowHeight))
+            fatalError("ERROR: Could not parse second command line argument");
+        std::cout << windowWidth << " " << windowHeight << std::endl;
+    }
+
+    GLFWwindow* window = glfwCreateWindow(windowWidth, windowHeight, "", nullptr, nullptr);
+    if (!window) {
+        glfwTerminate();
+        fatalError("ERROR: Could not create window");
+    }
+
+    glfwMakeContextCurrent(window);
+    // Core-profile entry points such as glGenVertexArrays stay null without it.
+    glewExperimental = GL_TRUE;
+    if (glewInit() != GLEW_OK) {
+        glfwTerminate();
+        fatalError("ERROR: Could not initialize glew");
+    }
+    // glewInit itself can leave GL_INVALID_ENUM behind in a core context;
+    // that one is not a frame's error.
+    glGetError();
+
+    debugDrawer = new DebugDrawer();
+
+    LoopState state;
+    state.running = true;
+    state.lastTime = 0.0f;
+    state.keyCooldown = 0.0f;
+
+    initPhysics();
+    initScene(window);
+
+    while (state.running && !glfwWindowShouldClose(window)) runFramePass(window, state);
+
+    cleanup();
+    glfwTerminate();
+    return 0;
+}

@@ -1,0 +1,32 @@
+#pragma once
+// The entry point's run: start-up, the frame loop and teardown.
+#include <GL/glew.h>
+
+struct GLFWwindow;
+
+// Locals of the entry point that live across loop passes.
+struct LoopState {
+    bool running = true;
+    float lastTime = 0.0f;   // seconds on the GLFW timer
+    float frameTime = 0.0f;  // dt of the current pass
+    float keyCooldown = 0.0f;
+    bool moved = false;      // an arrow key was down in this pass
+};
+
+// Reads a decimal int the way stream extraction does: leading white space
+// skipped, reading stops at the first character that cannot continue the
+// number; fails when nothing is read or the number does not fit an int.
+bool parseSizeArgument(const char* text, int& out);
+
+// One line on standard error for a non-zero OpenGL error code.
+void reportGlError(GLenum code);
+
+// One pass of the frame loop (clear, time, poll, keys, update, draw, present,
+// error check). Returns false when the loop must end before the next pass.
+bool runFramePass(GLFWwindow* window, LoopState& state);
+
+// Releases what the entry point owns: the shader, the skybox, the world.
+void cleanup();
+
+// The whole program: returns the process exit code.
+int runGame(int argc, char** argv);

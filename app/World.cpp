@@ -1,0 +1,4 @@
+#include "app/World.h"
+
+void initPhysics() {}
+void updateScene(float) {}

@@ -1,0 +1,4 @@
+#pragma once
+// The physics world and the per-frame game rules.
+void initPhysics();
+void updateScene(float dt);
