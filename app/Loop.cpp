@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include <GLFW/glfw3.h>
+#include <btBulletDynamicsCommon.h>
 
 #include "app/Console.h"
 #include "app/Frame.h"
@@ -56,10 +57,6 @@ bool runFramePass(GLFWwindow* window, LoopState& state) {
 
 void cleanup() {
     mainShader.reset();
-    // The other level objects live to the end of the process; the skybox is
-    // the one the entry point releases.
-    delete skyboxObject;
-    skyboxObject = nullptr;
     delete dynamicsWorld;
     dynamicsWorld = nullptr;
     delete constraintSolver;
