@@ -1,0 +1,31 @@
+#pragma once
+// A light casting shadows in every direction into a depth cube map, one 90
+// degree pass per face. The six face matrices and frusta are cached and only
+// rebuilt when the light has moved.
+#include <glm/glm.hpp>
+
+#include "render/LightObject.h"
+
+class PointLight : public LightObject {
+public:
+    static constexpr int CubeFaceSize = 1024;
+
+    // Needs no GL context.
+    PointLight();
+
+    // Builds the cube map and its framebuffer; needs the GL context.
+    void initShadowMap() override;
+    // The shader's program must already be current. Ends by clearing the
+    // window's colour and depth buffers; never writes data.depthMVP.
+    void makeShadow(const std::forward_list<gx::scene::SceneObject*>& objects,
+                    gx::scene::player* player, Shader* shader,
+                    HirarchicAnim* animation) override;
+
+    // Recomputes faceVP and faceFrustum only when data.position changed.
+    void updateFaces();
+
+    glm::mat4 faceVP[6] = {glm::mat4(1.0f), glm::mat4(1.0f), glm::mat4(1.0f),
+                           glm::mat4(1.0f), glm::mat4(1.0f), glm::mat4(1.0f)};
+    Frustum faceFrustum[6];
+    glm::vec4 lastPosition{0.0f, 0.0f, 0.0f, 0.0f};
+};
