@@ -13,6 +13,7 @@
 #include "app/Level.h"
 #include "app/World.h"
 #include "render/DebugDrawer.h"
+#include "scene/SceneObject.h"
 
 bool parseSizeArgument(const char* text, int& out) {
     std::istringstream stream(text);
@@ -57,6 +58,10 @@ bool runFramePass(GLFWwindow* window, LoopState& state) {
 
 void cleanup() {
     mainShader.reset();
+    // The other level objects live to the end of the process; the skybox is
+    // the one the entry point releases.
+    delete skyboxObject;
+    skyboxObject = nullptr;
     delete dynamicsWorld;
     dynamicsWorld = nullptr;
     delete constraintSolver;
