@@ -60,7 +60,12 @@ void cleanup() {
     mainShader.reset();
     // The other level objects live to the end of the process; the skybox is
     // the one the entry point releases.
+    // The skybox is built as a plain SceneObject, so deleting it through that
+    // type is exact even though the class has no virtual destructor.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdelete-non-virtual-dtor"
     delete skyboxObject;
+#pragma GCC diagnostic pop
     skyboxObject = nullptr;
     delete dynamicsWorld;
     dynamicsWorld = nullptr;
