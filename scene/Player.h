@@ -1,0 +1,73 @@
+#pragma once
+// The steered body: follow-camera offsets, force pushes, respawn, and a pool
+// of cloud particles simulated on the CPU and drawn with one instanced call.
+#include <glm/glm.hpp>
+
+#include "scene/CollidingObject.h"
+
+namespace gx::scene {
+
+constexpr int MaxParticles = 1000;
+
+struct Particle {
+    glm::vec3 pos{0.0f, 0.0f, 0.0f};
+    glm::vec3 speed{0.0f, 0.0f, 0.0f};  // units per second
+    unsigned char r = 0, g = 0, b = 0, a = 0;
+    float size = 0.0f;
+    float life = -1.0f;            // seconds left; alive while > 0, free while < 0
+    float cameraDistance = -1.0f;  // squared; -1 for a dead particle
+};
+
+// Instance data of the last simulation step, shared by every player: each
+// step fills them from the start and uploads them at once.
+extern float particlePositionSizeData[MaxParticles * 4];
+extern unsigned char particleColorData[MaxParticles * 4];
+
+class player : public CollidingObject {
+public:
+    player(glm::mat4& matrix, Shader* shader, float scale, const std::string& modelPath, int mode,
+           const std::string& type);
+
+    void draw(Frustum frustum, Shader* pass) override;
+    void update(float dt) override;
+    void createRigidBody(const btVector3& startPosition, float mass,
+                         btDiscreteDynamicsWorld* world) override;
+
+    virtual void createParticleBuffers();
+    virtual void uploadParticleBuffers();
+    virtual void bindParticleAttributes();
+    virtual int findFreeParticle();
+    virtual void sortParticles();
+    virtual void emitParticles(float dt);
+    // The caller has the shader's program in use.
+    virtual void drawParticles(Shader* shader);
+    virtual glm::vec3 getPosition();
+    virtual void applyCentralForce(const btVector3& force);
+    virtual void applyTorque(float unused, const btVector3& torque);
+    virtual glm::vec3 getCameraPosition();
+    virtual glm::vec3 getForward();
+    virtual glm::vec3 getUp();
+    virtual void simulateParticles(float dt, glm::vec3 cameraPosition);
+    // Takes the body out of the world, frees it and creates a new one at the
+    // start; getPosition keeps the old value until the next update.
+    virtual void respawn(btDiscreteDynamicsWorld* world);
+    virtual glm::vec3 getLookOffset();
+
+    GLuint particleVao = 0;
+    GLuint cloudTexture = 0;
+    GLuint colorBuffer = 0;
+    GLuint positionSizeBuffer = 0;
+    GLuint quadBuffer = 0;
+    glm::vec3 worldPosition{0.0f, 0.0f, 0.0f};
+    int lastUsedParticle = 0;
+    int particleCount = 0;
+    glm::vec3 cameraOffset{0.0f, 4.0f, -10.0f};
+    glm::vec3 lookOffset{0.0f, 3.0f, 0.0f};
+    Particle particles[MaxParticles];
+    int cornerIndex = 0;
+    glm::vec4 forwardVector{0.0f, 0.0f, 1.0f, 1.0f};
+    glm::vec4 originPoint{0.0f, 0.0f, 0.0f, 1.0f};
+    glm::vec4 upVector{0.0f, 1.0f, 0.0f, 1.0f};
+};
+
+}  // namespace gx::scene

@@ -1,0 +1,108 @@
+#pragma once
+// Everything in the scene that is drawn from a model file. Construction
+// imports the file into GPU meshes (one vertex array, material block, optional
+// diffuse texture and bounding sphere each) and one collision shape; every
+// pass then draws the meshes, culled one by one against its frustum.
+#include <cstddef>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <GL/glew.h>
+#include <glm/glm.hpp>
+
+class Shader;
+class DebugDrawer;
+// Only declared here: Frustum.h and Bullet's btDbvt.h both define a global
+// Intersect, so no header of ours brings them together.
+class Frustum;
+class btCollisionShape;
+struct aiScene;
+struct aiMesh;
+
+namespace gx::scene {
+
+class SceneObject {
+public:
+    struct MyMesh {
+        GLuint vao = 0;
+        GLuint texIndex = 0;           // 0 when the material has no diffuse texture
+        GLuint uniformBlockIndex = 0;  // buffer holding this mesh's MyMaterial
+        glm::vec3 center{0.0f, 0.0f, 0.0f};
+        float radius = 0.0f;
+        int numFaces = 0;              // the index buffer holds 3 * numFaces indices
+        glm::mat4 transform{1.0f};
+    };
+
+    // Copied byte for byte into the "Material" uniform block (std140).
+    struct MyMaterial {
+        float diffuse[4];
+        float ambient[4];
+        float specular[4];
+        float emissive[4];
+        float shininess;
+        int texCount;
+    };
+
+    // The matrix is replaced in place by matrix * scale(scale) and copied to
+    // modelMatrix; the shader must outlive the object.
+    SceneObject(glm::mat4& matrix, Shader* shader, float scale, const std::string& modelPath,
+                int mode, const std::string& type);
+    // Deletes the collision shape only: GL objects outlive the object, since
+    // texture names handed out by getTextureId stay in use.
+    ~SceneObject();
+    SceneObject(const SceneObject&) = delete;
+    SceneObject& operator=(const SceneObject&) = delete;
+
+    virtual void draw(Frustum frustum, Shader* pass);
+    virtual void drawRelative(Frustum frustum, Shader* pass, SceneObject* parent);
+    virtual void update(float dt);
+    virtual void drawMeshAxes(DebugDrawer* drawer);
+
+    // Texture of the first mesh, 0 without meshes.
+    GLuint getTextureId() const;
+
+    // Model import, run once by the constructor.
+    void importModel(const std::string& path);
+    void loadTextures(const aiScene* scene);
+    void buildMeshes(const aiScene* scene);
+    void computeBoundingSphere(const aiMesh* mesh, MyMesh& myMesh);
+
+    glm::mat4 modelMatrix{1.0f};
+    // Box corners of the last imported mesh, model coordinates:
+    // (minX,minY,minZ), (maxX,minY,minZ), (minX,maxY,minZ), (maxX,maxY,minZ),
+    // then the same four at maxZ.
+    glm::vec3 boundingCorners[8];
+    std::map<std::string, GLuint> textureIdMap;
+    std::vector<MyMesh> meshes;
+    btCollisionShape* collisionShape = nullptr;  // owned; null without meshes
+    Shader* shader = nullptr;                    // not owned
+    GLuint materialBindingPoint = 0;
+    int mode = 0;
+    std::string type;
+
+private:
+    void drawMeshes(Shader* pass, const glm::mat4& model, const glm::mat4* meshModel,
+                    const Frustum& frustum);
+    void lookUpPassLocations(GLuint program);
+
+    // Per-pass-program names, looked up when the pass program changes rather
+    // than on every draw.
+    GLuint cachedProgram = 0;
+    GLint texBoolLoc = -1;
+    GLuint materialBlockIndex = GL_INVALID_INDEX;
+};
+
+static_assert(sizeof(SceneObject::MyMaterial) == 72, "Material block is 72 bytes");
+static_assert(offsetof(SceneObject::MyMaterial, diffuse) == 0, "std140 offset");
+static_assert(offsetof(SceneObject::MyMaterial, ambient) == 16, "std140 offset");
+static_assert(offsetof(SceneObject::MyMaterial, specular) == 32, "std140 offset");
+static_assert(offsetof(SceneObject::MyMaterial, emissive) == 48, "std140 offset");
+static_assert(offsetof(SceneObject::MyMaterial, shininess) == 64, "std140 offset");
+static_assert(offsetof(SceneObject::MyMaterial, texCount) == 68, "std140 offset");
+
+// Turns the Windows separators of asset paths into '/' where that is the
+// separator, so the same names open on both systems.
+std::string platformPath(const std::string& path);
+
+}  // namespace gx::scene
