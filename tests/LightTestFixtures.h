@@ -9,7 +9,9 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include <GL/glew.h>
 #include <glm/glm.hpp>
 #include <gtest/gtest.h>
 
@@ -192,6 +194,29 @@ inline ::testing::AssertionResult matNear(const glm::mat4& a, const glm::mat4& b
 inline glm::vec3 ndc(const glm::mat4& vp, glm::vec3 p) {
     const glm::vec4 clip = vp * glm::vec4(p, 1.0f);
     return glm::vec3(clip) / clip.w;
+}
+
+// Reads level 0 of a depth texture (or one cube face) as floats in 0..1,
+// bottom row first.
+inline std::vector<float> readDepth(GLenum bindTarget, GLuint texture, GLenum faceTarget,
+                                    int size) {
+    std::vector<float> depth(static_cast<size_t>(size) * size, -1.0f);
+    glBindTexture(bindTarget, texture);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glGetTexImage(faceTarget, 0, GL_DEPTH_COMPONENT, GL_FLOAT, depth.data());
+    glBindTexture(bindTarget, 0);
+    return depth;
+}
+
+// Texel of a depth map under a world point and the depth the point has there.
+struct MapHit {
+    int x, y;
+    float depth;
+};
+inline MapHit mapHit(const glm::mat4& vp, glm::vec3 p, int size) {
+    const glm::vec3 d = ndc(vp, p);
+    return {static_cast<int>((d.x + 1.0f) * 0.5f * size), static_cast<int>((d.y + 1.0f) * 0.5f * size),
+            (d.z + 1.0f) * 0.5f};
 }
 
 }  // namespace lightfix
