@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include <GLFW/glfw3.h>
+#include <btBulletDynamicsCommon.h>
 
 #include "app/Console.h"
 #include "app/Frame.h"
@@ -12,6 +13,7 @@
 #include "app/Level.h"
 #include "app/World.h"
 #include "render/DebugDrawer.h"
+#include "scene/SceneObject.h"
 
 bool parseSizeArgument(const char* text, int& out) {
     std::istringstream stream(text);
@@ -58,7 +60,12 @@ void cleanup() {
     mainShader.reset();
     // The other level objects live to the end of the process; the skybox is
     // the one the entry point releases.
+    // The skybox is built as a plain SceneObject, so deleting it through that
+    // type is exact even though the class has no virtual destructor.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdelete-non-virtual-dtor"
     delete skyboxObject;
+#pragma GCC diagnostic pop
     skyboxObject = nullptr;
     delete dynamicsWorld;
     dynamicsWorld = nullptr;

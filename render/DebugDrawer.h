@@ -44,4 +44,11 @@ public:
     Shader* shader = nullptr;  // not owned
     bool depthTest = true;
     LineBatch* head;  // owned; never null
+
+private:
+    GLuint lookedUpProgram = 0;
+    GLint positionLoc = -1;
+    GLint modelLoc = -1;
+    GLint modeLoc = -1;
+    GLint colorLoc = -1;
 };

@@ -15,7 +15,8 @@ struct Plane {
     float distance(const glm::vec3& p) const { return glm::dot(normal, p) + d; }
 };
 
-enum FrustumResult { Outside = 0, Intersect = 1, Inside = 2 };
+// Scoped: Bullet declares a global function named Intersect.
+enum class FrustumResult { Outside = 0, Intersect = 1, Inside = 2 };
 
 class Frustum {
 public:

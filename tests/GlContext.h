@@ -1,0 +1,93 @@
+#pragma once
+// One hidden window with a GL 3.3 core context per test binary, made current
+// for the whole run (the game's code needs a current context, nothing more).
+#include <cstdlib>
+#include <string>
+
+#include <GL/glew.h>
+#include <GLFW/glfw3.h>
+#include <gtest/gtest.h>
+
+namespace testgl {
+
+inline GLFWwindow*& windowSlot() {
+    static GLFWwindow* window = nullptr;
+    return window;
+}
+
+// Creates the context on first use; returns the window. Fails the calling
+// test if no context can be made (no display, no GL).
+inline GLFWwindow* context() {
+    GLFWwindow*& window = windowSlot();
+    if (window) return window;
+    if (!glfwInit()) {
+        ADD_FAILURE() << "glfwInit failed (is DISPLAY set? run under xvfb-run)";
+        return nullptr;
+    }
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
+    glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
+    glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
+    window = glfwCreateWindow(64, 64, "test", nullptr, nullptr);
+    if (!window) {
+        ADD_FAILURE() << "could not create a GL 3.3 core window";
+        return nullptr;
+    }
+    glfwMakeContextCurrent(window);
+    glewExperimental = GL_TRUE;
+    if (glewInit() != GLEW_OK) ADD_FAILURE() << "glewInit failed";
+    glGetError();  // glewInit may leave an enum error in core profiles
+    return window;
+}
+
+// Fixture base: every test starts with a current context and no pending GL
+// error, and must leave none behind.
+class GlTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_NE(context(), nullptr);
+        while (glGetError() != GL_NO_ERROR) {
+        }
+    }
+    void TearDown() override { EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)); }
+};
+
+// An offscreen colour + depth target of the given size, bound while alive.
+class OffscreenTarget {
+public:
+    OffscreenTarget(int width, int height) : w(width), h(height) {
+        glGenFramebuffers(1, &fbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+        glGenRenderbuffers(1, &colour);
+        glBindRenderbuffer(GL_RENDERBUFFER, colour);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour);
+        glGenRenderbuffers(1, &depth);
+        glBindRenderbuffer(GL_RENDERBUFFER, depth);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
+        glViewport(0, 0, w, h);
+    }
+    ~OffscreenTarget() {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glDeleteRenderbuffers(1, &colour);
+        glDeleteRenderbuffers(1, &depth);
+        glDeleteFramebuffers(1, &fbo);
+    }
+    bool complete() const { return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE; }
+    // RGBA8 pixels, bottom row first.
+    std::string readPixels() const {
+        std::string pixels(static_cast<size_t>(w * h * 4), '\0');
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+        glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        return pixels;
+    }
+    int width() const { return w; }
+    int height() const { return h; }
+
+private:
+    int w, h;
+    GLuint fbo = 0, colour = 0, depth = 0;
+};
+
+}  // namespace testgl
