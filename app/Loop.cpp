@@ -13,7 +13,7 @@
 #include "app/Level.h"
 #include "app/World.h"
 #include "render/DebugDrawer.h"
-#include "scene/SceneObject.h"
+#include "scene/Player.h"
 
 bool parseSizeArgument(const char* text, int& out) {
     std::istringstream stream(text);
@@ -52,6 +52,7 @@ bool runFramePass(GLFWwindow* window, LoopState& state) {
     state.running = glfwGetKey(window, GLFW_KEY_ESCAPE) != GLFW_PRESS;
 
     processKeyboard(window, state.frameTime, state.keyCooldown, state.moved);
+    if (state.moved) playerObject->emitParticles(state.frameTime);
     updateScene(state.frameTime);
     drawScene();
 
