@@ -1,0 +1,56 @@
+#version 330 core
+// One vertex stage for every pass: meshes (modes 1-3), debug lines (4),
+// instanced particle quads (5) and the depth-only shadow passes.
+
+// Meshes bind their positions to location 3 without asking; the particle
+// attributes sit at 0..2 so that both vertex layouts fit one program.
+layout(location = 3) in vec3 position;
+in vec3 normal;
+in vec2 texCoord;
+layout(location = 0) in vec3 quadCorner;
+layout(location = 1) in vec4 particleCentreSize;
+layout(location = 2) in vec4 particleColour;
+
+uniform mat4 model;
+uniform mat4 meshModel;
+uniform mat4 VP;
+uniform int mode;
+uniform int makeShadow;
+
+out vec3 worldPos;
+out vec3 worldNormal;
+out vec2 uv;
+out vec4 instanceColour;
+
+void main() {
+    mat4 world = model * meshModel;
+    instanceColour = vec4(1.0);
+
+    if (mode == 5) {
+        // Camera-facing quad: the first two rows of VP are the eye's right
+        // and up axes (scaled by the projection), in every pass.
+        vec3 right = normalize(vec3(VP[0][0], VP[1][0], VP[2][0]));
+        vec3 up = normalize(vec3(VP[0][1], VP[1][1], VP[2][1]));
+        vec3 centre = (world * vec4(particleCentreSize.xyz, 1.0)).xyz;
+        float size = particleCentreSize.w;
+        worldPos = centre + (right * quadCorner.x + up * quadCorner.y) * size;
+        worldNormal = normalize(cross(right, up));
+        uv = quadCorner.xy + 0.5;
+        instanceColour = particleColour;
+        gl_Position = VP * vec4(worldPos, 1.0);
+        return;
+    }
+
+    vec4 p = world * vec4(position, 1.0);
+    worldPos = p.xyz;
+    // Every model matrix of the game is a rotation, translation and uniform
+    // scale, so the upper 3x3 keeps normals perpendicular.
+    worldNormal = mat3(world) * normal;
+    uv = texCoord;
+    gl_Position = VP * p;
+
+    // The sky box is larger than the far plane reaches at its corners: pin
+    // it just in front of the far plane so it is never clipped and always
+    // stays behind the scene.
+    if (mode == 3 && makeShadow == 0) gl_Position.z = gl_Position.w * 0.99999;
+}

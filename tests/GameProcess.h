@@ -1,0 +1,201 @@
+#pragma once
+// Runs the real game binary as a child process for end-to-end tests: its
+// standard output and error are collected, standard input is /dev/null (no
+// terminal, so fatal messages never wait for a key), and its window is driven
+// with real X events (xdotool for keys, a WM_DELETE_WINDOW message for close).
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace testgame {
+
+class GameProcess {
+public:
+    // Starts `exe` with `args` in `workDir`.
+    GameProcess(const std::string& exe, const std::vector<std::string>& args, const std::string& workDir) {
+        int outPipe[2], errPipe[2];
+        if (pipe(outPipe) != 0 || pipe(errPipe) != 0) return;
+        pid = fork();
+        if (pid == 0) {
+            int devNull = open("/dev/null", O_RDONLY);
+            dup2(devNull, STDIN_FILENO);
+            dup2(outPipe[1], STDOUT_FILENO);
+            dup2(errPipe[1], STDERR_FILENO);
+            close(outPipe[0]);
+            close(errPipe[0]);
+            if (chdir(workDir.c_str()) != 0) _exit(127);
+            std::vector<char*> argv;
+            argv.push_back(const_cast<char*>(exe.c_str()));
+            for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            execv(exe.c_str(), argv.data());
+            _exit(127);
+        }
+        close(outPipe[1]);
+        close(errPipe[1]);
+        outFd = outPipe[0];
+        errFd = errPipe[0];
+        fcntl(outFd, F_SETFL, O_NONBLOCK);
+        fcntl(errFd, F_SETFL, O_NONBLOCK);
+    }
+
+    ~GameProcess() {
+        if (pid > 0 && !exited) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+        if (outFd >= 0) close(outFd);
+        if (errFd >= 0) close(errFd);
+    }
+
+    // Collects output for up to `ms` milliseconds or until the process ends.
+    void pump(int ms) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        do {
+            pollfd fds[2] = {{outFd, POLLIN, 0}, {errFd, POLLIN, 0}};
+            poll(fds, 2, 20);
+            drain();
+            if (checkExit()) {
+                drain();
+                return;
+            }
+        } while (std::chrono::steady_clock::now() < end);
+    }
+
+    // Waits until standard output (or error) contains `text`; false on timeout.
+    bool waitForOutput(const std::string& text, int timeoutMs, bool onStderr = false) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (std::chrono::steady_clock::now() < end) {
+            const std::string& s = onStderr ? err : out;
+            if (s.find(text) != std::string::npos) return true;
+            if (exited) return false;
+            pump(50);
+        }
+        const std::string& s = onStderr ? err : out;
+        return s.find(text) != std::string::npos;
+    }
+
+    // Waits for the process to end; returns its exit code, or -1 on timeout
+    // or a signal.
+    int waitExit(int timeoutMs) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (!exited && std::chrono::steady_clock::now() < end) pump(50);
+        if (!exited) return -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    // The X window of this process (found through _NET_WM_PID), 0 if none
+    // appears within the timeout.
+    unsigned long waitForWindow(int timeoutMs) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (std::chrono::steady_clock::now() < end) {
+            const std::string ids = shell("xdotool search --pid " + std::to_string(pid) + " 2>/dev/null");
+            if (!ids.empty()) {
+                window = std::strtoul(ids.c_str(), nullptr, 10);
+                return window;
+            }
+            if (exited) return 0;
+            pump(100);
+        }
+        return 0;
+    }
+
+    // Holds a key for `ms` milliseconds (xdotool key names: Up, Escape, k, F3).
+    void holdKey(const std::string& key, int ms) {
+        focus();
+        shell("xdotool keydown " + key);
+        pump(ms);
+        shell("xdotool keyup " + key);
+    }
+    void keyDown(const std::string& key) {
+        focus();
+        shell("xdotool keydown " + key);
+    }
+    void keyUp(const std::string& key) { shell("xdotool keyup " + key); }
+
+    // Asks the window to close the way a window manager's close button does.
+    void requestClose() {
+        Display* display = XOpenDisplay(nullptr);
+        if (!display) return;
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = window;
+        event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+        event.xclient.data.l[1] = CurrentTime;
+        XSendEvent(display, window, False, NoEventMask, &event);
+        XFlush(display);
+        XCloseDisplay(display);
+    }
+
+    // Window size as X reports it.
+    bool windowSize(int& width, int& height) {
+        Display* display = XOpenDisplay(nullptr);
+        if (!display) return false;
+        XWindowAttributes attributes{};
+        const bool ok = XGetWindowAttributes(display, window, &attributes) != 0;
+        width = attributes.width;
+        height = attributes.height;
+        XCloseDisplay(display);
+        return ok;
+    }
+
+    std::string windowName() { return trim(shell("xdotool getwindowname " + std::to_string(window))); }
+
+    // Saves a screenshot of the window as PNG; true on success.
+    bool screenshot(const std::string& path) {
+        return std::system(("import -window " + std::to_string(window) + " '" + path + "' 2>/dev/null").c_str()) == 0;
+    }
+
+    static std::string shell(const std::string& command) {
+        std::string result;
+        FILE* pipeFile = popen(command.c_str(), "r");
+        if (!pipeFile) return result;
+        char buffer[256];
+        while (fgets(buffer, sizeof buffer, pipeFile)) result += buffer;
+        pclose(pipeFile);
+        return result;
+    }
+
+    pid_t pid = -1;
+    unsigned long window = 0;
+    std::string out, err;
+    bool exited = false;
+    int status = 0;
+
+private:
+    void focus() {
+        if (window) shell("xdotool windowfocus " + std::to_string(window) + " 2>/dev/null");
+    }
+    void drain() {
+        char buffer[4096];
+        ssize_t n;
+        while ((n = read(outFd, buffer, sizeof buffer)) > 0) out.append(buffer, static_cast<size_t>(n));
+        while ((n = read(errFd, buffer, sizeof buffer)) > 0) err.append(buffer, static_cast<size_t>(n));
+    }
+    bool checkExit() {
+        if (exited) return true;
+        if (waitpid(pid, &status, WNOHANG) == pid) exited = true;
+        return exited;
+    }
+    static std::string trim(std::string s) {
+        while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
+        return s;
+    }
+
+    int outFd = -1, errFd = -1;
+};
+
+}  // namespace testgame
