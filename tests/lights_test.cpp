@@ -359,14 +359,26 @@ TEST_F(LightTest, PointLightPassClearsTheWindowAndKeepsItsLightMatrixIdentity) {
 
 // ---- shadow maps of fixture scenes ----
 
+// The live particle with the smallest z: nothing lies in front of it for a
+// light looking along +z from below that z.
 glm::vec3 particlePosition(const gx::scene::player& body) {
+    glm::vec3 best(0.0f, 0.0f, 1e9f);
     for (const gx::scene::Particle& p : body.particles)
-        if (p.life > 0.0f) return p.pos;
-    return glm::vec3(0.0f);
+        if (p.life > 0.0f && p.pos.z < best.z) best = p.pos;
+    return best;
 }
 
 class ShadowSceneTest : public LightTest {
 protected:
+    // The level's fixed state, set once before any pass.
+    void SetUp() override {
+        LightTest::SetUp();
+        glEnable(GL_DEPTH_TEST);
+    }
+    void TearDown() override {
+        glDisable(GL_DEPTH_TEST);
+        LightTest::TearDown();
+    }
     gx::scene::SceneObject* add(const std::string& path, glm::vec3 at, int mode = 1) {
         glm::mat4 m = glm::translate(glm::mat4(1.0f), at);
         owned.push_back(std::make_unique<gx::scene::SceneObject>(m, shader.get(), 1.0f, path, mode,
