@@ -19,14 +19,22 @@
 
 namespace lightfix {
 
+// One folder per test process, removed when the process ends.
 inline std::filesystem::path tempDir() {
-    static const std::filesystem::path dir = [] {
-        std::filesystem::path d = std::filesystem::temp_directory_path() /
-                                  ("quillmere-lights-" + std::to_string(getpid()));
-        std::filesystem::create_directories(d);
-        return d;
-    }();
-    return dir;
+    struct Folder {
+        std::filesystem::path path;
+        Folder()
+            : path(std::filesystem::temp_directory_path() /
+                   ("quillmere-lights-" + std::to_string(getpid()))) {
+            std::filesystem::create_directories(path);
+        }
+        ~Folder() {
+            std::error_code ignored;
+            std::filesystem::remove_all(path, ignored);
+        }
+    };
+    static const Folder folder;
+    return folder.path;
 }
 
 inline void writeFile(const std::filesystem::path& path, const std::string& text) {
@@ -137,6 +145,28 @@ inline std::string writeQuadObj(const std::string& name, float h) {
         << "v " << h << " 0 " << -h << '\n';
     out << "vt 0 0\nvt 0 1\nvt 1 1\nvt 1 0\nvn 0 1 0\n";
     out << "f 1/1/1 2/2/1 3/3/1\nf 1/1/1 3/3/1 4/4/1\n";
+    return path.string();
+}
+
+// A square like writeQuadObj with a 2 x 2 texture (a binary PPM) as its
+// diffuse map. The MTL names the image by its absolute path, since texture
+// paths are used as written.
+inline std::string writeTexturedQuadObj(const std::string& name) {
+    const std::filesystem::path image = tempDir() / (name + ".ppm");
+    {
+        std::ofstream out(image, std::ios::binary);
+        out << "P6\n2 2\n255\n";
+        const unsigned char texels[12] = {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255};
+        out.write(reinterpret_cast<const char*>(texels), sizeof texels);
+    }
+    writeFile(tempDir() / (name + ".mtl"),
+              "newmtl picture\nKd 1 1 1\nmap_Kd " + image.string() + "\n");
+    const std::filesystem::path path = tempDir() / (name + ".obj");
+    writeFile(path, "mtllib " + name + ".mtl\n"
+                    "v -1 0 -1\nv -1 0 1\nv 1 0 1\nv 1 0 -1\n"
+                    "vt 0 0\nvt 0 1\nvt 1 1\nvt 1 0\nvn 0 1 0\n"
+                    "usemtl picture\n"
+                    "f 1/1/1 2/2/1 3/3/1\nf 1/1/1 3/3/1 4/4/1\n");
     return path.string();
 }
 
