@@ -1,3 +1,123 @@
 #include "app/Frame.h"
 
-void drawScene() {}
+#include <algorithm>
+#include <iostream>
+
+#include <GL/glew.h>
+#include <btBulletDynamicsCommon.h>
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "anim/HirarchicAnim.h"
+#include "app/Globals.h"
+#include "render/DebugDrawer.h"
+#include "render/LightObject.h"
+#include "render/TexProjector.h"
+#include "scene/Player.h"
+
+namespace {
+
+// The follow camera stays inside the level's box: not above 40 nor below
+// -20, and never further back than just behind the start.
+constexpr float cameraMinY = -20.0f;
+constexpr float cameraMaxY = 40.0f;
+constexpr float cameraMinZ = -26.7f;
+
+struct ReferenceLine {
+    glm::vec3 from;
+    glm::vec3 to;
+    glm::vec3 colour;
+};
+
+// The world axes at the origin and the track's centre line up to the animated
+// pair, as orientation marks in the debug overlay.
+const ReferenceLine referenceLines[] = {
+    {{0.0f, 0.0f, -1.0f}, {0.0f, 0.0f, 1.0f}, {0.7f, 0.2f, 0.4f}},
+    {{0.0f, -1.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {1.0f, 0.4f, 0.0f}},
+    {{-1.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f}, {0.24f, 0.26f, 0.74f}},
+    {{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 304.0f}, {0.24f, 0.26f, 0.74f}},
+};
+
+void applyChangedSettings() {
+    if (blending) {
+        glEnable(GL_BLEND);
+        std::cout << "blending: on" << std::endl;
+    } else {
+        glDisable(GL_BLEND);
+        std::cout << "blending: off" << std::endl;
+    }
+    if (wireFrame) {
+        glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+        std::cout << "wireframe: on" << std::endl;
+    } else {
+        glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+        std::cout << "wireframe: off" << std::endl;
+    }
+    settingsChanged = false;
+}
+
+void drawDebugOverlay() {
+    dynamicsWorld->debugDrawWorld();
+    viewFrustum.drawDebug(debugDrawer);
+    levelObject->drawMeshAxes(debugDrawer);
+    for (const ReferenceLine& line : referenceLines) debugDrawer->addLine(line.from, line.to, line.colour);
+    playerObject->drawMeshAxes(debugDrawer);
+    debugDrawer->flush();
+}
+
+}  // namespace
+
+void drawScene() {
+    Shader* shader = mainShader.get();
+
+    // Shadow passes; the point light's pass ends by clearing the window.
+    for (int i = 0; i < 3; ++i) lights[i]->makeShadow(sceneObjects, playerObject, shader, hirarchicAnim);
+
+    shader->use();
+    glViewport(0, 0, windowWidth, windowHeight);
+
+    // Camera
+    const glm::vec3 followEye = playerObject->getCameraPosition();
+    const glm::vec3 followTarget = playerObject->getPosition() + playerObject->getLookOffset();
+    if (flyingView) {
+        cameraPosition = flyPosition;
+        cameraTarget = flyPosition + flyFront;
+    } else {
+        cameraPosition = glm::vec3(followEye.x, std::clamp(followEye.y, cameraMinY, cameraMaxY),
+                                   std::max(followEye.z, cameraMinZ));
+        cameraTarget = followTarget;
+    }
+    viewMatrix = glm::lookAt(cameraPosition, cameraTarget, cameraUp);
+
+    // Culling always follows the player's own camera, so the flying view can
+    // watch what the follow camera culls.
+    viewFrustum.setCamera(followEye, followTarget, glm::vec3(0.0f, 1.0f, 0.0f));
+
+    if (settingsChanged) applyChangedSettings();
+
+    const Frustum useFrust = frustrumCulling ? viewFrustum : Frustum();
+
+    // Per-frame uniforms
+    shader->setNumLights(static_cast<int>(lights.size()));
+    shader->setCamPos(cameraPosition);
+    const glm::mat4 VP = projectionMatrix * viewMatrix;
+    shader->setVP(VP);
+    shader->setBias(biasMatrix);
+    texProjector->bind();
+    for (size_t i = 0; i < lights.size(); ++i) shader->setLight(lights[i]->data, static_cast<int>(i));
+    shader->setShadowMap(0, lights[0]->getShadowTexture());
+    shader->setShadowMap(1, lights[1]->getShadowTexture());
+    shader->setShadowCubeMap(2, lights[2]->getShadowTexture());
+    shader->setMakeShadow(0);
+    shader->setCellShadingAtt(cellShadingAtt);
+    shader->setCellShadingCol(cellShadingCol);
+
+    // Main pass
+    for (gx::scene::SceneObject* object : sceneObjects) object->draw(useFrust, shader);
+    hirarchicAnim->draw(useFrust, shader);
+    // The win text shows from afar: never culled.
+    winTextObject->draw(Frustum(), shader);
+    playerObject->drawParticles(shader);
+
+    // Debug overlay: only plain wireframe mode (1), as F10 sets it.
+    if (debugDrawer->getDebugMode() == 1) drawDebugOverlay();
+}

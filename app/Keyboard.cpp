@@ -1,14 +1,161 @@
 #include "app/Keyboard.h"
 
-#include <GLFW/glfw3.h>
+#include <iostream>
 
-static bool glfwKeyDown(GLFWwindow* window, int key) {
-    return glfwGetKey(window, key) == GLFW_PRESS;
+#include <GL/glew.h>  // before GLFW, which would pull in the system gl.h
+#include <GLFW/glfw3.h>
+#include <btBulletDynamicsCommon.h>
+#define GLM_ENABLE_EXPERIMENTAL
+#include <glm/gtx/rotate_vector.hpp>
+
+#include "app/Globals.h"
+#include "app/Level.h"
+#include "render/DebugDrawer.h"
+#include "scene/Player.h"
+
+namespace {
+
+bool glfwKeyDown(GLFWwindow* window, int key) { return glfwGetKey(window, key) == GLFW_PRESS; }
+
+// K and F10 hold the toggles back for this long, so a tap flips them once.
+constexpr float toggleCooldown = 0.2f;
+// F10 comes back sooner than the other toggles.
+constexpr double debugKeyThreshold = 0.1;
+// Camera speed in units per second, and the strength of a push.
+constexpr float speed = 10.0f;
+constexpr float forwardFlightFactor = 4.0f;
+constexpr float cameraTurnDegreesPerSecond = 100.0f;
+constexpr double levelTurnRadiansPerSecond = 0.3;
+
+const glm::vec3 cameraTurnAxis(0.0f, -1.0f, 0.0f);
+
+// The word is picked from the value before the flip.
+const char* onOff(bool wasOn) { return wasOn ? "Off" : "on"; }
+
+void toggle(bool& flag, const char* line) {
+    std::cout << line << onOff(flag) << std::endl;
+    flag = !flag;
 }
+
+void readCooldownKeys(GLFWwindow* window, float& keyCooldown) {
+    if (keyStateQuery(window, GLFW_KEY_KP_ADD)) {
+        ++cellShadingCol;
+    } else if (keyStateQuery(window, GLFW_KEY_KP_SUBTRACT) && cellShadingCol > 0) {
+        --cellShadingCol;
+    }
+    if (keyStateQuery(window, GLFW_KEY_KP_MULTIPLY)) {
+        ++cellShadingAtt;
+    } else if (keyStateQuery(window, GLFW_KEY_KP_DIVIDE) && cellShadingAtt > 0) {
+        --cellShadingAtt;
+    }
+    if (keyStateQuery(window, GLFW_KEY_K)) {
+        toggle(flyingView, "flyingView switched ");
+        keyCooldown = toggleCooldown;
+    }
+    if (keyStateQuery(window, GLFW_KEY_F3)) {
+        toggle(wireFrame, "wireFrame switched ");
+        settingsChanged = true;
+    }
+    if (keyStateQuery(window, GLFW_KEY_F4)) {
+        // The line names the filter the textures get from this press.
+        const bool linear = texFilterLinear;
+        std::cout << "Tex Filtering switched to " << (linear ? "linear" : "nearest") << std::endl;
+        texFilterLinear = !texFilterLinear;
+        setTextureFiltering(linear);
+        settingsChanged = true;
+    }
+    if (keyStateQuery(window, GLFW_KEY_F8)) {
+        toggle(frustrumCulling, "frustrumCulling switched ");
+        settingsChanged = true;
+    }
+    if (keyStateQuery(window, GLFW_KEY_F9)) {
+        toggle(blending, "Blending switched ");
+        settingsChanged = true;
+    }
+}
+
+void flyCamera(GLFWwindow* window, float dt) {
+    if (keyStateQuery(window, GLFW_KEY_W)) flyPosition += flyFront * dt * speed * forwardFlightFactor;
+    if (keyStateQuery(window, GLFW_KEY_D))
+        flyFront = glm::rotate(flyFront, glm::radians(cameraTurnDegreesPerSecond * dt), cameraTurnAxis);
+    if (keyStateQuery(window, GLFW_KEY_A))
+        flyFront = glm::rotate(flyFront, glm::radians(-cameraTurnDegreesPerSecond * dt), cameraTurnAxis);
+    if (keyStateQuery(window, GLFW_KEY_S)) flyPosition += -flyFront * dt * speed;
+    if (keyStateQuery(window, GLFW_KEY_SPACE)) {
+        flyPosition += cameraUp * dt * speed;
+        std::cout << trackingPos.x << " - " << trackingPos.y << " - " << trackingPos.z << " - tracking pos"
+                  << std::endl;
+    }
+    if (keyStateQuery(window, GLFW_KEY_C)) flyPosition += -cameraUp * dt * speed;
+}
+
+void push(const btVector3& force) { playerObject->applyCentralForce(force); }
+
+void pushPlayer(GLFWwindow* window, float dt, bool& moved) {
+    moved = false;
+    // The arrows push with a force that the world applies for the whole step,
+    // so they need no dt; the vertical pushes are scaled by it.
+    if (keyStateQuery(window, GLFW_KEY_UP)) {
+        push(btVector3(0.0f, 0.0f, speed));
+        moved = true;
+    }
+    if (keyStateQuery(window, GLFW_KEY_RIGHT)) {
+        push(btVector3(-speed, 0.0f, 0.0f));
+        moved = true;
+    }
+    if (keyStateQuery(window, GLFW_KEY_LEFT)) {
+        push(btVector3(speed, 0.0f, 0.0f));
+        moved = true;
+    }
+    if (keyStateQuery(window, GLFW_KEY_DOWN)) {
+        push(btVector3(0.0f, 0.0f, -speed));
+        moved = true;
+    }
+    if (keyStateQuery(window, GLFW_KEY_PAGE_UP)) push(btVector3(0.0f, -speed * dt, 0.0f));
+    if (keyStateQuery(window, GLFW_KEY_PAGE_DOWN)) push(btVector3(0.0f, speed * dt, 0.0f));
+}
+
+// The level turns about the world Z axis through its origin, to the absolute
+// angle; the motion state and the body both get the pose so that the next
+// update draws it and the next step collides with it.
+void turnLevel() {
+    btRigidBody* body = levelObject->getRigidBody();
+    btMotionState* motionState = body->getMotionState();
+    btTransform transform;
+    motionState->getWorldTransform(transform);
+    transform.setRotation(btQuaternion(btVector3(0.0f, 0.0f, 1.0f), static_cast<float>(levelAngle)));
+    motionState->setWorldTransform(transform);
+    body->setWorldTransform(transform);
+}
+
+void turnLevelKeys(GLFWwindow* window, float dt) {
+    if (keyStateQuery(window, GLFW_KEY_I)) {
+        levelAngle += levelTurnRadiansPerSecond * dt;
+        turnLevel();
+    }
+    if (keyStateQuery(window, GLFW_KEY_O)) {
+        levelAngle -= levelTurnRadiansPerSecond * dt;
+        turnLevel();
+    }
+}
+
+void debugKey(GLFWwindow* window, float& keyCooldown) {
+    if (static_cast<double>(keyCooldown) > debugKeyThreshold || !keyStateQuery(window, GLFW_KEY_F10)) return;
+    // The same line either way.
+    std::cout << "debug on" << std::endl;
+    debugDrawer->setDebugMode(debugDrawer->getDebugMode() == 0 ? 1 : 0);
+    keyCooldown = toggleCooldown;
+}
+
+}  // namespace
 
 KeyStateQuery keyStateQuery = glfwKeyDown;
 
-void processKeyboard(GLFWwindow*, float dt, float& keyCooldown, bool& moved) {
+void processKeyboard(GLFWwindow* window, float dt, float& keyCooldown, bool& moved) {
     keyCooldown -= dt;
-    moved = false;
+    if (keyCooldown <= 0.0f) readCooldownKeys(window, keyCooldown);
+    flyCamera(window, dt);
+    pushPlayer(window, dt, moved);
+    turnLevelKeys(window, dt);
+    debugKey(window, keyCooldown);
 }

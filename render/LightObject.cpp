@@ -1,6 +1,96 @@
 #include "render/LightObject.h"
 
-void LightObject::initShadowMap() {}
+#include <cstdio>
 
-void LightObject::makeShadow(const std::forward_list<gx::scene::SceneObject*>&,
-                             gx::scene::player*, Shader*, HirarchicAnim*) {}
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "anim/HirarchicAnim.h"
+#include "scene/Player.h"
+#include "scene/SceneObject.h"
+
+namespace {
+// A cone of exactly this many degrees means "no cone": a directional light.
+constexpr float NoCone = 360.0f;
+// Orthographic box of the directional light, centred on its line of sight.
+constexpr float OrthoHalfSize = 100.0f;
+constexpr float OrthoNear = -100.0f;
+constexpr float OrthoFar = 1000.0f;
+constexpr float SpotNear = 2.0f;
+constexpr float SpotFar = 250.0f;
+// Pushes the stored depths back a little so lit surfaces do not shadow
+// themselves (acne); reset to zero after the pass for the main pass.
+constexpr float ShadowOffsetFactor = 2.0f;
+const glm::vec3 LightUp{0.0f, 1.0f, 0.0f};
+}  // namespace
+
+void LightObject::initShadowMap() {
+    glGenFramebuffers(1, &shadowFramebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowFramebuffer);
+
+    glGenTextures(1, &shadowTexture);
+    glBindTexture(GL_TEXTURE_2D, shadowTexture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, ShadowMapSize, ShadowMapSize, 0,
+                 GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+
+    glFramebufferTexture(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, shadowTexture, 0);
+    // Depth only: a strict GL 3.3 driver calls a framebuffer whose draw or read
+    // buffer names a missing colour attachment incomplete.
+    glDrawBuffer(GL_NONE);
+    glReadBuffer(GL_NONE);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        std::printf("Framebuffer not complete!\n");
+        std::fflush(stdout);
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+void LightObject::makeShadow(const std::forward_list<gx::scene::SceneObject*>& objects,
+                             gx::scene::player* player, Shader* shader,
+                             HirarchicAnim* animation) {
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowFramebuffer);
+    glViewport(0, 0, ShadowMapSize, ShadowMapSize);
+    glDrawBuffer(GL_NONE);
+
+    // Culling front faces stores the back sides' depths, which keeps lit
+    // front faces out of their own shadow.
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_FRONT);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(ShadowOffsetFactor, 0.0f);
+
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    shader->use();
+
+    // Light camera. w is ignored: a directional light (w = 0) still has an eye.
+    const glm::vec3 eye(data.position);
+    const glm::vec3 target(data.position + data.coneDirection);
+    const glm::mat4 view = glm::lookAt(eye, target, LightUp);
+    glm::mat4 projection;
+    if (data.coneAngle == NoCone) {
+        projection = glm::ortho(-OrthoHalfSize, OrthoHalfSize, -OrthoHalfSize, OrthoHalfSize,
+                                OrthoNear, OrthoFar);
+    } else {
+        const float fov = 2.0f * data.coneAngle;
+        projection = glm::perspective(glm::radians(fov), 1.0f, SpotNear, SpotFar);
+        shadowFrustum.setProjection(fov, 1.0f, SpotNear, SpotFar);
+        shadowFrustum.setCamera(eye, target, LightUp);
+    }
+    data.depthMVP = projection * view;
+
+    shader->setVP(data.depthMVP);
+    shader->setMakeShadow(1);
+
+    // Every draw gets its own copy of the frustum (draw takes it by value).
+    for (gx::scene::SceneObject* object : objects) object->draw(shadowFrustum, shader);
+    if (player) player->drawParticles(shader);
+    if (animation) animation->draw(shadowFrustum, shader);
+
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glPolygonOffset(0.0f, 0.0f);
+}

@@ -1,10 +1,115 @@
 #include "render/PointLight.h"
 
-PointLight::PointLight() {}
+#include <cstdio>
 
-void PointLight::initShadowMap() {}
+#include <glm/gtc/matrix_transform.hpp>
 
-void PointLight::makeShadow(const std::forward_list<gx::scene::SceneObject*>&,
-                            gx::scene::player*, Shader*, HirarchicAnim*) {}
+#include "anim/HirarchicAnim.h"
+#include "scene/Player.h"
+#include "scene/SceneObject.h"
 
-void PointLight::updateFaces() {}
+namespace {
+constexpr float FaceFov = 90.0f;
+// The matrices draw from 0.2 on, but the face frusta cull from 1.2: whatever
+// lies wholly within 1.2 of the light along a face's axis is skipped there.
+constexpr float MatrixNear = 0.2f;
+constexpr float CullNear = 1.2f;
+constexpr float FaceFar = 100.0f;
+constexpr float ShadowOffsetFactor = 2.0f;
+
+// In the order of GL_TEXTURE_CUBE_MAP_POSITIVE_X + i. The up vectors follow
+// GL's cube-map convention (t runs along -y on the side faces), so a lookup
+// with the light-to-fragment direction finds the texel this pass wrote.
+const glm::vec4 FaceDirection[6] = {
+    {1.0f, 0.0f, 0.0f, 0.0f},  {-1.0f, 0.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f, 0.0f},
+    {0.0f, -1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f, 0.0f},  {0.0f, 0.0f, -1.0f, 0.0f},
+};
+const glm::vec3 FaceUp[6] = {
+    {0.0f, -1.0f, 0.0f}, {0.0f, -1.0f, 0.0f}, {0.0f, 0.0f, 1.0f},
+    {0.0f, 0.0f, -1.0f}, {0.0f, -1.0f, 0.0f}, {0.0f, -1.0f, 0.0f},
+};
+
+void reportIncomplete() {
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        std::printf("Framebuffer not complete!\n");
+        std::fflush(stdout);
+    }
+}
+}  // namespace
+
+PointLight::PointLight() {
+    data.projection = glm::perspective(glm::radians(FaceFov), 1.0f, MatrixNear, FaceFar);
+    for (Frustum& frustum : faceFrustum) frustum.setProjection(FaceFov, 1.0f, CullNear, FaceFar);
+}
+
+void PointLight::initShadowMap() {
+    glGenTextures(1, &shadowTexture);
+    glBindTexture(GL_TEXTURE_CUBE_MAP, shadowTexture);
+    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_R, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    for (int i = 0; i < 6; ++i) {
+        glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + i, 0, GL_DEPTH_COMPONENT16, CubeFaceSize,
+                     CubeFaceSize, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
+    }
+
+    glGenFramebuffers(1, &shadowFramebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowFramebuffer);
+    glFramebufferTexture(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, shadowTexture, 0);
+    glDrawBuffer(GL_NONE);
+    // Depth only: a strict GL 3.3 driver also wants no read buffer.
+    glReadBuffer(GL_NONE);
+    reportIncomplete();
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+void PointLight::updateFaces() {
+    // Also true for a light that never moved away from the initial
+    // (0, 0, 0, 0): its faces keep their identity matrices until it moves.
+    if (data.position == lastPosition) return;
+    const glm::vec3 eye(data.position);
+    for (int i = 0; i < 6; ++i) {
+        const glm::vec3 target(data.position + FaceDirection[i]);
+        const glm::mat4 view = glm::lookAt(eye, target, FaceUp[i]);
+        faceFrustum[i].setCamera(eye, target, FaceUp[i]);
+        faceVP[i] = data.projection * view;
+    }
+    lastPosition = data.position;
+}
+
+void PointLight::makeShadow(const std::forward_list<gx::scene::SceneObject*>& objects,
+                            gx::scene::player* player, Shader* shader,
+                            HirarchicAnim* animation) {
+    // The program is already current: the 2D light passes before this one
+    // made it so.
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowFramebuffer);
+    updateFaces();
+
+    glViewport(0, 0, CubeFaceSize, CubeFaceSize);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_FRONT);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(ShadowOffsetFactor, 0.0f);
+
+    for (int i = 0; i < 6; ++i) {
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT,
+                               GL_TEXTURE_CUBE_MAP_POSITIVE_X + i, shadowTexture, 0);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        shader->setVP(faceVP[i]);
+        shader->setMakeShadow(1);
+
+        for (gx::scene::SceneObject* object : objects) object->draw(faceFrustum[i], shader);
+        if (player) player->drawParticles(shader);
+        if (animation) animation->draw(faceFrustum[i], shader);
+    }
+    reportIncomplete();
+
+    // The last shadow pass of the frame: the main pass starts on a cleared window.
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glPolygonOffset(0.0f, 0.0f);
+}

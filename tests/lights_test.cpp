@@ -1,0 +1,355 @@
+// Lights: the 2D shadow map of directional and spot lights, the cube shadow
+// map of the point light, their light matrices and the GL state they leave.
+#include <cstring>
+#include <forward_list>
+#include <vector>
+
+#include <glm/gtc/type_ptr.hpp>
+
+#include "GlContext.h"
+#include "LightTestFixtures.h"
+#include "render/LightObject.h"
+#include "render/PointLight.h"
+
+using lightfix::matNear;
+using lightfix::ndc;
+
+namespace {
+
+const std::forward_list<gx::scene::SceneObject*> NoObjects;
+
+class LightTest : public testgl::GlTest {
+protected:
+    void SetUp() override {
+        GlTest::SetUp();
+        shader = lightfix::makeFixtureShader();
+    }
+    std::unique_ptr<Shader> shader;
+};
+
+GLint getInt(GLenum name) {
+    GLint value = -1;
+    glGetIntegerv(name, &value);
+    return value;
+}
+
+// What every shadow pass leaves behind for the main pass.
+void expectStateAfterPass(int mapSize) {
+    EXPECT_EQ(getInt(GL_FRAMEBUFFER_BINDING), 0);
+    EXPECT_TRUE(glIsEnabled(GL_CULL_FACE));
+    EXPECT_EQ(getInt(GL_CULL_FACE_MODE), GL_FRONT);
+    EXPECT_TRUE(glIsEnabled(GL_POLYGON_OFFSET_FILL));
+    GLfloat factor = -1.0f, units = -1.0f;
+    glGetFloatv(GL_POLYGON_OFFSET_FACTOR, &factor);
+    glGetFloatv(GL_POLYGON_OFFSET_UNITS, &units);
+    EXPECT_EQ(factor, 0.0f);
+    EXPECT_EQ(units, 0.0f);
+    GLint viewport[4] = {};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    EXPECT_EQ(viewport[2], mapSize);
+    EXPECT_EQ(viewport[3], mapSize);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+glm::mat4 uniformMatrix(GLuint program, const char* name) {
+    glm::mat4 m(0.0f);
+    glGetUniformfv(program, glGetUniformLocation(program, name), glm::value_ptr(m));
+    return m;
+}
+
+GLint uniformInt(GLuint program, const char* name) {
+    GLint v = -1;
+    glGetUniformiv(program, glGetUniformLocation(program, name), &v);
+    return v;
+}
+
+TEST(LightObjectDefaults, NoTextureYetAndAnUndefinedFrustum) {
+    LightObject light;
+    EXPECT_EQ(light.getShadowTexture(), 0xFFFFFFFFu);
+    EXPECT_EQ(light.data.coneAngle, 360.0f);
+    EXPECT_TRUE(matNear(light.data.depthMVP, glm::mat4(1.0f), 0.0f));
+    EXPECT_EQ(light.shadowFrustum.sphereInFrustum({0.0f, 0.0f, 1e6f}, 0.0f), FrustumResult::Inside);
+    EXPECT_EQ(LightObject::ShadowMapSize, 1048);
+}
+
+TEST_F(LightTest, InitShadowMapMakesAComparingDepthTextureOnAFramebuffer) {
+    LightObject light;
+    testing::internal::CaptureStdout();
+    light.initShadowMap();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(getInt(GL_FRAMEBUFFER_BINDING), 0);
+
+    GLuint texture = light.getShadowTexture();
+    ASSERT_TRUE(glIsTexture(texture));
+    glBindTexture(GL_TEXTURE_2D, texture);
+    GLint w = 0, h = 0, format = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &w);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &h);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_INTERNAL_FORMAT, &format);
+    EXPECT_EQ(w, 1048);
+    EXPECT_EQ(h, 1048);
+    EXPECT_EQ(format, GL_DEPTH_COMPONENT16);
+    const struct {
+        GLenum name;
+        GLint value;
+    } params[] = {
+        {GL_TEXTURE_MAG_FILTER, GL_LINEAR},        {GL_TEXTURE_MIN_FILTER, GL_LINEAR},
+        {GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE},      {GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE},
+        {GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL},       {GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE},
+    };
+    for (const auto& p : params) {
+        GLint v = 0;
+        glGetTexParameteriv(GL_TEXTURE_2D, p.name, &v);
+        EXPECT_EQ(v, p.value) << "parameter 0x" << std::hex << p.name;
+    }
+    glBindTexture(GL_TEXTURE_2D, 0);
+
+    glBindFramebuffer(GL_FRAMEBUFFER, light.shadowFramebuffer);
+    GLint attached = 0;
+    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT,
+                                          GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &attached);
+    EXPECT_EQ(static_cast<GLuint>(attached), texture);
+    EXPECT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+TEST_F(LightTest, DirectionalLightUsesTheOrthographicBoxAndLeavesItsFrustumAlone) {
+    LightObject light;
+    light.initShadowMap();
+    // w = 0 as for the level's sun: its xyz is still the eye.
+    light.data.position = {10.0f, 40.0f, -20.0f, 0.0f};
+    light.data.coneDirection = {-0.2f, -1.0f, 0.5f, 0.0f};
+    light.makeShadow(NoObjects, nullptr, shader.get(), nullptr);
+
+    const glm::vec3 eye(10.0f, 40.0f, -20.0f);
+    const glm::vec3 dir(-0.2f, -1.0f, 0.5f);
+    const glm::mat4 expected =
+        lightfix::refOrtho(-100.0f, 100.0f, -100.0f, 100.0f, -100.0f, 1000.0f) *
+        lightfix::refLookAt(eye, eye + dir, {0.0f, 1.0f, 0.0f});
+    EXPECT_TRUE(matNear(light.data.depthMVP, expected, 1e-5f));
+    // The box is centred on the line of sight and reaches from 100 behind the
+    // light to 1000 in front of it.
+    const glm::vec3 axis = glm::normalize(dir);
+    EXPECT_NEAR(ndc(light.data.depthMVP, eye + axis * 30.0f).x, 0.0f, 1e-5f);
+    EXPECT_NEAR(ndc(light.data.depthMVP, eye - axis * 100.0f).z, -1.0f, 1e-4f);
+    EXPECT_NEAR(ndc(light.data.depthMVP, eye + axis * 1000.0f).z, 1.0f, 1e-4f);
+
+    EXPECT_FALSE(light.shadowFrustum.cameraSet);
+    EXPECT_FALSE(light.shadowFrustum.projectionSet);
+
+    EXPECT_EQ(getInt(GL_CURRENT_PROGRAM), static_cast<GLint>(shader->program));
+    EXPECT_TRUE(matNear(uniformMatrix(shader->program, "VP"), light.data.depthMVP, 0.0f));
+    EXPECT_EQ(uniformInt(shader->program, "makeShadow"), 1);
+    expectStateAfterPass(1048);
+}
+
+TEST_F(LightTest, SpotLightUsesTwiceItsConeAndAMatchingFrustum) {
+    LightObject light;
+    light.initShadowMap();
+    light.data.position = {0.0f, 20.0f, 0.0f, 1.0f};
+    light.data.coneDirection = {0.0f, -1.0f, 0.2f, 0.0f};
+    light.data.coneAngle = 12.0f;
+    light.makeShadow(NoObjects, nullptr, shader.get(), nullptr);
+
+    const glm::vec3 eye(0.0f, 20.0f, 0.0f);
+    const glm::vec3 dir(0.0f, -1.0f, 0.2f);
+    const glm::mat4 expected = lightfix::refPerspective(24.0f, 1.0f, 2.0f, 250.0f) *
+                               lightfix::refLookAt(eye, eye + dir, {0.0f, 1.0f, 0.0f});
+    EXPECT_TRUE(matNear(light.data.depthMVP, expected, 1e-5f));
+    const glm::vec3 axis = glm::normalize(dir);
+    EXPECT_NEAR(ndc(light.data.depthMVP, eye + axis * 2.0f).z, -1.0f, 1e-4f);
+    EXPECT_NEAR(ndc(light.data.depthMVP, eye + axis * 250.0f).z, 1.0f, 1e-4f);
+
+    const Frustum& f = light.shadowFrustum;
+    EXPECT_TRUE(f.projectionSet && f.cameraSet);
+    EXPECT_NEAR(f.halfAngle, glm::radians(12.0f), 1e-6f);
+    EXPECT_EQ(f.ratio, 1.0f);
+    EXPECT_EQ(f.nearDist, 2.0f);
+    EXPECT_EQ(f.farDist, 250.0f);
+    EXPECT_EQ(f.sphereInFrustum(eye + axis * 50.0f, 1.0f), FrustumResult::Inside);
+    EXPECT_EQ(f.sphereInFrustum(eye - axis * 10.0f, 1.0f), FrustumResult::Outside);  // behind the light
+    EXPECT_EQ(f.sphereInFrustum(eye + axis * 1.0f, 0.5f), FrustumResult::Outside);   // before its near plane
+    // 12 degrees off the axis is the cone's edge: a sphere just beyond it is culled.
+    const glm::vec3 side = glm::normalize(glm::cross(axis, glm::vec3(1.0f, 0.0f, 0.0f)));
+    const glm::vec3 beyond =
+        eye + 50.0f * (std::cos(glm::radians(16.0f)) * axis + std::sin(glm::radians(16.0f)) * side);
+    EXPECT_EQ(f.sphereInFrustum(beyond, 1.0f), FrustumResult::Outside);
+    expectStateAfterPass(1048);
+}
+
+TEST_F(LightTest, SpotFrustumFollowsTheLightFromPassToPass) {
+    LightObject light;
+    light.initShadowMap();
+    light.data.position = {0.0f, 20.0f, 0.0f, 1.0f};
+    light.data.coneDirection = {0.0f, -1.0f, 0.1f, 0.0f};
+    light.data.coneAngle = 20.0f;
+    light.makeShadow(NoObjects, nullptr, shader.get(), nullptr);
+    const glm::vec3 below(0.0f, 0.0f, 2.0f);
+    EXPECT_NE(light.shadowFrustum.sphereInFrustum(below, 1.0f), FrustumResult::Outside);
+
+    light.data.position = {200.0f, 20.0f, 0.0f, 1.0f};
+    light.makeShadow(NoObjects, nullptr, shader.get(), nullptr);
+    EXPECT_EQ(light.shadowFrustum.sphereInFrustum(below, 1.0f), FrustumResult::Outside);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// ---- point light ----
+
+// GL's cube-map face selection and face coordinates for a direction r:
+// (face, s, t) with s, t in 0..1.
+struct CubeHit {
+    int face;
+    float s, t;
+};
+CubeHit cubeLookup(glm::vec3 r) {
+    const glm::vec3 a = glm::abs(r);
+    float sc, tc, ma;
+    int face;
+    if (a.x >= a.y && a.x >= a.z) {
+        face = r.x > 0 ? 0 : 1;
+        sc = r.x > 0 ? -r.z : r.z;
+        tc = -r.y;
+        ma = a.x;
+    } else if (a.y >= a.z) {
+        face = r.y > 0 ? 2 : 3;
+        sc = r.x;
+        tc = r.y > 0 ? r.z : -r.z;
+        ma = a.y;
+    } else {
+        face = r.z > 0 ? 4 : 5;
+        sc = r.z > 0 ? r.x : -r.x;
+        tc = -r.y;
+        ma = a.z;
+    }
+    return {face, (sc / ma + 1.0f) * 0.5f, (tc / ma + 1.0f) * 0.5f};
+}
+
+TEST(PointLightConstruction, FaceLensesCullFromFartherThanTheMatrixDraws) {
+    PointLight light;
+    EXPECT_EQ(PointLight::CubeFaceSize, 1024);
+    EXPECT_TRUE(matNear(light.data.projection, lightfix::refPerspective(90.0f, 1.0f, 0.2f, 100.0f),
+                        1e-6f));
+    for (int i = 0; i < 6; ++i) {
+        const Frustum& f = light.faceFrustum[i];
+        EXPECT_TRUE(f.projectionSet);
+        EXPECT_FALSE(f.cameraSet);
+        EXPECT_EQ(f.nearDist, 1.2f);
+        EXPECT_EQ(f.farDist, 100.0f);
+        EXPECT_NEAR(f.nearHalfWidth, 1.2f, 1e-6f);
+        EXPECT_TRUE(matNear(light.faceVP[i], glm::mat4(1.0f), 0.0f));
+    }
+    EXPECT_EQ(light.lastPosition, glm::vec4(0.0f));
+    EXPECT_TRUE(matNear(light.data.depthMVP, glm::mat4(1.0f), 0.0f));
+}
+
+TEST(PointLightFaces, EachFaceDrawsWhereGlLooksItUp) {
+    PointLight light;
+    const glm::vec3 pos(3.0f, -2.0f, 7.0f);
+    light.data.position = glm::vec4(pos, 1.0f);
+    light.updateFaces();
+    EXPECT_EQ(light.lastPosition, light.data.position);
+
+    const glm::vec3 dirs[] = {{1.0f, 0.3f, -0.2f},  {-1.0f, -0.4f, 0.1f}, {0.2f, 1.0f, 0.6f},
+                              {-0.3f, -1.0f, 0.5f}, {0.4f, -0.1f, 1.0f},  {-0.5f, 0.2f, -1.0f}};
+    for (int i = 0; i < 6; ++i) {
+        const CubeHit hit = cubeLookup(dirs[i]);
+        ASSERT_EQ(hit.face, i);
+        const glm::vec3 p = ndc(light.faceVP[i], pos + 5.0f * dirs[i]);
+        EXPECT_NEAR((p.x + 1.0f) * 0.5f, hit.s, 1e-5f) << "face " << i;
+        EXPECT_NEAR((p.y + 1.0f) * 0.5f, hit.t, 1e-5f) << "face " << i;
+        EXPECT_EQ(light.faceFrustum[i].sphereInFrustum(pos + 5.0f * dirs[i], 0.1f), FrustumResult::Inside);
+        EXPECT_EQ(light.faceFrustum[i].sphereInFrustum(pos - 5.0f * dirs[i], 0.1f), FrustumResult::Outside);
+    }
+}
+
+TEST(PointLightFaces, RecomputedOnlyWhenThePositionChanges) {
+    PointLight light;
+    // Never moved from (0, 0, 0, 0): nothing is computed.
+    light.updateFaces();
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_TRUE(matNear(light.faceVP[i], glm::mat4(1.0f), 0.0f));
+        EXPECT_FALSE(light.faceFrustum[i].cameraSet);
+    }
+
+    light.data.position = {1.0f, 2.0f, 3.0f, 1.0f};
+    light.updateFaces();
+    const glm::mat4 computed = light.faceVP[0];
+    EXPECT_FALSE(matNear(computed, glm::mat4(1.0f), 1e-3f));
+
+    // Marks that a recomputation would overwrite.
+    const glm::mat4 mark(7.0f);
+    light.faceVP[0] = mark;
+    light.faceFrustum[0].cameraSet = false;
+    light.updateFaces();
+    EXPECT_TRUE(matNear(light.faceVP[0], mark, 0.0f));
+    EXPECT_FALSE(light.faceFrustum[0].cameraSet);
+
+    // Only w changes: that still counts as a move.
+    light.data.position.w = 0.0f;
+    light.updateFaces();
+    EXPECT_TRUE(matNear(light.faceVP[0], computed, 0.0f));
+    EXPECT_TRUE(light.faceFrustum[0].cameraSet);
+}
+
+TEST_F(LightTest, PointLightMakesSixComparingDepthFaces) {
+    PointLight light;
+    testing::internal::CaptureStdout();
+    light.initShadowMap();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(getInt(GL_FRAMEBUFFER_BINDING), 0);
+
+    glBindTexture(GL_TEXTURE_CUBE_MAP, light.getShadowTexture());
+    for (int i = 0; i < 6; ++i) {
+        GLint w = 0, h = 0, format = 0;
+        const GLenum face = GL_TEXTURE_CUBE_MAP_POSITIVE_X + i;
+        glGetTexLevelParameteriv(face, 0, GL_TEXTURE_WIDTH, &w);
+        glGetTexLevelParameteriv(face, 0, GL_TEXTURE_HEIGHT, &h);
+        glGetTexLevelParameteriv(face, 0, GL_TEXTURE_INTERNAL_FORMAT, &format);
+        EXPECT_EQ(w, 1024);
+        EXPECT_EQ(h, 1024);
+        EXPECT_EQ(format, GL_DEPTH_COMPONENT16);
+    }
+    GLint compareMode = 0, compareFunc = 0, wrapR = 0;
+    glGetTexParameteriv(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_COMPARE_MODE, &compareMode);
+    glGetTexParameteriv(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_COMPARE_FUNC, &compareFunc);
+    glGetTexParameteriv(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_R, &wrapR);
+    EXPECT_EQ(compareMode, GL_COMPARE_REF_TO_TEXTURE);
+    EXPECT_EQ(compareFunc, GL_LEQUAL);
+    EXPECT_EQ(wrapR, GL_CLAMP_TO_EDGE);
+    glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
+
+    glBindFramebuffer(GL_FRAMEBUFFER, light.shadowFramebuffer);
+    EXPECT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+TEST_F(LightTest, PointLightPassClearsTheWindowAndKeepsItsLightMatrixIdentity) {
+    PointLight light;
+    light.initShadowMap();
+    light.data.position = {0.0f, 1.0f, 0.0f, 1.0f};
+
+    // Paint the window red, then let the pass clear it with blue.
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, 64, 64);
+    glClearColor(1.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glClearColor(0.0f, 0.0f, 1.0f, 1.0f);
+
+    shader->use();
+    testing::internal::CaptureStdout();
+    light.makeShadow(NoObjects, nullptr, shader.get(), nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    expectStateAfterPass(1024);
+
+    unsigned char pixel[4] = {};
+    glReadPixels(10, 10, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+    EXPECT_EQ(pixel[0], 0);
+    EXPECT_EQ(pixel[2], 255);
+
+    EXPECT_TRUE(matNear(light.data.depthMVP, glm::mat4(1.0f), 0.0f));
+    EXPECT_TRUE(matNear(uniformMatrix(shader->program, "VP"), light.faceVP[5], 0.0f));
+    EXPECT_EQ(uniformInt(shader->program, "makeShadow"), 1);
+}
+
+}  // namespace
