@@ -37,6 +37,10 @@ void reportGlError(GLenum code) {
     std::cerr << line << std::endl;
 }
 
+bool windowSizeSupported(int width, int height) {
+    return width >= 1 && height >= 1 && width <= MaxWindowSize && height <= MaxWindowSize;
+}
+
 bool runFramePass(GLFWwindow* window, LoopState& state) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
@@ -99,7 +103,11 @@ int runGame(int argc, char** argv) {
         std::cout << windowWidth << " " << windowHeight << std::endl;
     }
 
-    GLFWwindow* window = glfwCreateWindow(windowWidth, windowHeight, "", nullptr, nullptr);
+    // GLFW asserts on negative sizes and X aborts on sizes beyond its 16-bit
+    // coordinates, so sizes no display can take never reach them.
+    GLFWwindow* window = nullptr;
+    if (windowSizeSupported(windowWidth, windowHeight))
+        window = glfwCreateWindow(windowWidth, windowHeight, "", nullptr, nullptr);
     if (!window) {
         glfwTerminate();
         fatalError("ERROR: Could not create window");

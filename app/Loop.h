@@ -18,6 +18,13 @@ struct LoopState {
 // number; fails when nothing is read or the number does not fit an int.
 bool parseSizeArgument(const char* text, int& out);
 
+// The largest window side the game asks for: the viewport limit that every
+// GL 4.x implementation guarantees, and well inside X's 16-bit window sizes.
+constexpr int MaxWindowSize = 16384;
+
+// Whether a window of this size may be requested at all.
+bool windowSizeSupported(int width, int height);
+
 // One line on standard error for a non-zero OpenGL error code.
 void reportGlError(GLenum code);
 

@@ -1,41 +1,225 @@
 #include "scene/Player.h"
 
+#include <algorithm>
+#include <cstdlib>
+
 #include <BulletDynamics/Dynamics/btDiscreteDynamicsWorld.h>
 #include <BulletDynamics/Dynamics/btRigidBody.h>
 #include <LinearMath/btDefaultMotionState.h>
 
 #include "render/Frustum.h"
+#include "render/Shader.h"
 
 namespace gx::scene {
 
 float particlePositionSizeData[MaxParticles * 4];
 unsigned char particleColorData[MaxParticles * 4];
 
+namespace {
+
+constexpr int MaxPerEmission = 16;
+constexpr double ParticlesPerSecond = 250.0;
+constexpr float ParticleLife = 2.0f;
+constexpr float Spread = 3.2f;
+constexpr float Gravity = -6.81f;
+
+}  // namespace
+
 player::player(glm::mat4& matrix, Shader* shader, float scale, const std::string& modelPath,
                int mode, const std::string& type)
-    : CollidingObject(matrix, shader, scale, modelPath, mode, type) {}
+    : CollidingObject(matrix, shader, scale, modelPath, mode, type) {
+    for (Particle& p : particles) {
+        p.life = -1.0f;
+        p.cameraDistance = -1.0f;
+    }
+    glGenVertexArrays(1, &particleVao);
+    createParticleBuffers();
+
+    // Only the texture of the cloud model is kept; its other GL names stay
+    // unused.
+    glm::mat4 identity(1.0f);
+    SceneObject cloud(identity, shader, 1.0f, ".\\resources\\cloud.obj", 3, "static");
+    cloudTexture = cloud.getTextureId();
+}
 
 void player::draw(Frustum frustum, Shader* pass) { SceneObject::draw(frustum, pass); }
-void player::update(float dt) { CollidingObject::update(dt); }
+
+void player::update(float dt) {
+    CollidingObject::update(dt);
+    worldPosition = glm::vec3(modelMatrix * originPoint);
+}
+
 void player::createRigidBody(const btVector3& startPosition, float mass,
                              btDiscreteDynamicsWorld* world) {
     CollidingObject::createRigidBody(startPosition, mass, world);
 }
-void player::createParticleBuffers() {}
-void player::uploadParticleBuffers() {}
-void player::bindParticleAttributes() {}
-int player::findFreeParticle() { return 0; }
-void player::sortParticles() {}
-void player::emitParticles(float) {}
-void player::drawParticles(Shader*) {}
+
+void player::createParticleBuffers() {
+    static const GLfloat quad[] = {
+        -0.5f, -0.5f, 0.0f, 0.5f, -0.5f, 0.0f, -0.5f, 0.5f, 0.0f, 0.5f, 0.5f, 0.0f,
+    };
+    glBindVertexArray(particleVao);
+    glGenBuffers(1, &quadBuffer);
+    glBindBuffer(GL_ARRAY_BUFFER, quadBuffer);
+    glBufferData(GL_ARRAY_BUFFER, sizeof(quad), quad, GL_STATIC_DRAW);
+    glGenBuffers(1, &positionSizeBuffer);
+    glBindBuffer(GL_ARRAY_BUFFER, positionSizeBuffer);
+    glBufferData(GL_ARRAY_BUFFER, sizeof(particlePositionSizeData), nullptr, GL_STREAM_DRAW);
+    glGenBuffers(1, &colorBuffer);
+    glBindBuffer(GL_ARRAY_BUFFER, colorBuffer);
+    glBufferData(GL_ARRAY_BUFFER, sizeof(particleColorData), nullptr, GL_STREAM_DRAW);
+    glBindVertexArray(0);
+}
+
+void player::uploadParticleBuffers() {
+    // Orphaning lets the driver hand out fresh storage instead of waiting for
+    // the previous draw to finish with the old one.
+    glBindBuffer(GL_ARRAY_BUFFER, positionSizeBuffer);
+    glBufferData(GL_ARRAY_BUFFER, sizeof(particlePositionSizeData), nullptr, GL_STREAM_DRAW);
+    glBufferSubData(GL_ARRAY_BUFFER, 0, particleCount * 4 * sizeof(float), particlePositionSizeData);
+    glBindBuffer(GL_ARRAY_BUFFER, colorBuffer);
+    glBufferData(GL_ARRAY_BUFFER, sizeof(particleColorData), nullptr, GL_STREAM_DRAW);
+    glBufferSubData(GL_ARRAY_BUFFER, 0, particleCount * 4, particleColorData);
+}
+
+void player::bindParticleAttributes() {
+    glEnableVertexAttribArray(0);
+    glBindBuffer(GL_ARRAY_BUFFER, quadBuffer);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 0, nullptr);
+    glEnableVertexAttribArray(1);
+    glBindBuffer(GL_ARRAY_BUFFER, positionSizeBuffer);
+    glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, 0, nullptr);
+    glEnableVertexAttribArray(2);
+    glBindBuffer(GL_ARRAY_BUFFER, colorBuffer);
+    glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, 0, nullptr);
+}
+
+int player::findFreeParticle() {
+    for (int i = lastUsedParticle; i < MaxParticles; ++i) {
+        if (particles[i].life < 0.0f) {
+            lastUsedParticle = i;
+            return i;
+        }
+    }
+    for (int i = 0; i < lastUsedParticle; ++i) {
+        if (particles[i].life < 0.0f) {
+            lastUsedParticle = i;
+            return i;
+        }
+    }
+    return 0;  // pool full: the first particle is overwritten
+}
+
+void player::sortParticles() {
+    // Farthest first, so blended quads are drawn back to front; dead
+    // particles (-1) end up behind the living ones.
+    std::sort(particles, particles + MaxParticles, [](const Particle& a, const Particle& b) {
+        return a.cameraDistance > b.cameraDistance;
+    });
+}
+
+void player::emitParticles(float dt) {
+    int n = static_cast<int>(static_cast<double>(dt) * ParticlesPerSecond);
+    if (n > MaxPerEmission) n = MaxPerEmission;
+
+    const glm::vec3 midPos = worldPosition - glm::vec3(0.0f, 0.0f, 0.4f);
+    const glm::vec3 maindir = glm::vec3(upVector) * 2.0f;
+    for (int i = 0; i < n; ++i) {
+        const glm::vec3 corner = boundingCorners[cornerIndex];
+        cornerIndex = (cornerIndex + 1) % 8;
+        const glm::vec3 spawn = corner * 2.0f + midPos;
+
+        Particle& p = particles[findFreeParticle()];
+        p.life = ParticleLife;
+        p.pos = spawn;
+        const float z = static_cast<float>(std::rand() % 2000 - 1000) / 1000.0f;
+        const float x = static_cast<float>(std::rand() % 2000 - 1000) / 1000.0f;
+        p.speed = maindir + glm::vec3(x, -0.3f, z) * Spread;
+        p.size = static_cast<float>(std::rand() % 100) / 400.0f + 0.1f;
+        // Plain white: the draw tints every particle with "dbg_color".
+        p.r = p.g = p.b = p.a = 255;
+    }
+}
+
+void player::drawParticles(Shader* shader) {
+    static const glm::mat4 identity(1.0f);
+    glBindVertexArray(particleVao);
+    glDisable(GL_CULL_FACE);
+    glVertexAttribDivisor(0, 0);
+    glVertexAttribDivisor(1, 1);
+    glVertexAttribDivisor(2, 1);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, cloudTexture);
+    shader->setModel(identity);
+    shader->setDbgColor(glm::vec4(0.7f, 0.7f, 0.7f, 0.4f));
+    shader->setMode(5);
+    shader->setMeshModel(identity);
+    glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, particleCount);
+    glBindVertexArray(0);
+    glEnable(GL_CULL_FACE);
+}
+
 glm::vec3 player::getPosition() { return worldPosition; }
-void player::applyCentralForce(const btVector3&) {}
-void player::applyTorque(float, const btVector3&) {}
+
+void player::applyCentralForce(const btVector3& force) {
+    if (rigidBody != nullptr) rigidBody->applyCentralForce(force);
+}
+
+void player::applyTorque(float, const btVector3& torque) {
+    if (rigidBody != nullptr) rigidBody->applyTorque(torque);
+}
+
 glm::vec3 player::getCameraPosition() { return worldPosition + cameraOffset; }
+
 glm::vec3 player::getForward() { return glm::vec3(glm::normalize(forwardVector)); }
+
 glm::vec3 player::getUp() { return glm::vec3(upVector); }
-void player::simulateParticles(float, glm::vec3) {}
-void player::respawn(btDiscreteDynamicsWorld*) {}
+
+void player::simulateParticles(float dt, glm::vec3 cameraPosition) {
+    glBindVertexArray(particleVao);
+    particleCount = 0;
+    const glm::vec3 gravity(0.0f, Gravity, 0.0f);
+    for (Particle& p : particles) {
+        if (p.life <= 0.0f) continue;
+        p.life -= dt;
+        if (p.life > 0.0f) {
+            p.speed += gravity * dt * 0.5f;
+            p.pos += p.speed * dt;
+            const glm::vec3 toCamera = p.pos - cameraPosition;
+            p.cameraDistance = glm::dot(toCamera, toCamera);
+            float* ps = particlePositionSizeData + 4 * particleCount;
+            ps[0] = p.pos.x;
+            ps[1] = p.pos.y;
+            ps[2] = p.pos.z;
+            ps[3] = p.size;
+            unsigned char* colour = particleColorData + 4 * particleCount;
+            colour[0] = p.r;
+            colour[1] = p.g;
+            colour[2] = p.b;
+            colour[3] = p.a;
+        } else {
+            p.cameraDistance = -1.0f;
+        }
+        ++particleCount;
+    }
+    sortParticles();
+    uploadParticleBuffers();
+    bindParticleAttributes();
+    glBindVertexArray(0);
+}
+
+void player::respawn(btDiscreteDynamicsWorld* world) {
+    // The old body is freed here rather than kept: a player that falls off
+    // again and again would otherwise pile up bodies and motion states.
+    if (rigidBody != nullptr) {
+        world->removeRigidBody(rigidBody);
+        delete rigidBody->getMotionState();
+        delete rigidBody;
+        rigidBody = nullptr;
+    }
+    createRigidBody(btVector3(0.0f, 15.0f, 0.0f), 1.5f, world);
+}
+
 glm::vec3 player::getLookOffset() { return lookOffset; }
 
 }  // namespace gx::scene

@@ -11,11 +11,10 @@
 #include <GL/glew.h>
 #include <glm/glm.hpp>
 
+#include "render/Frustum.h"
+
 class Shader;
 class DebugDrawer;
-// Only declared here: Frustum.h and Bullet's btDbvt.h both define a global
-// Intersect, so no header of ours brings them together.
-class Frustum;
 class btCollisionShape;
 struct aiScene;
 struct aiMesh;

@@ -77,6 +77,11 @@ TEST(Binary, BadSizesFailWithTheirMessage) {
         {{"800", "abc"}, "ERROR: Could not parse second command line argument\n"},
         {{"99999999999", "600"}, "ERROR: Could not parse first command line argument\n"},
         {{"800", "99999999999"}, "ERROR: Could not parse second command line argument\n"},
+        // Sizes that parse but that no window can have.
+        {{"-5", "600"}, "ERROR: Could not create window\n"},
+        {{"0", "0"}, "ERROR: Could not create window\n"},
+        {{"16385", "100"}, "ERROR: Could not create window\n"},
+        {{"2147483647", "2147483647"}, "ERROR: Could not create window\n"},
     };
     for (const BadArgs& c : cases) {
         GameProcess game(QUILLMERE_EXE, c.args, QUILLMERE_BINARY_DIR);
@@ -84,7 +89,7 @@ TEST(Binary, BadSizesFailWithTheirMessage) {
         EXPECT_EQ(game.err, c.message);
         EXPECT_THAT(game.out, HasSubstr(std::string("you are executing '") + QUILLMERE_EXE + "'\n"));
         EXPECT_THAT(game.out, Not(HasSubstr("Press any key")));
-        EXPECT_THAT(game.out, Not(HasSubstr("800 600")));
+        EXPECT_THAT(game.out, Not(HasSubstr("new debug drawser object")));
     }
 }
 

@@ -1,0 +1,341 @@
+// The player: follow-camera getters, forces, respawn, and the particle pool
+// (emission, corner cycle, simulation, sort, upload and the instanced draw).
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "GlContext.h"
+#include "SceneFixtures.h"
+#include "SceneWorld.h"
+#include "scene/Player.h"
+
+using gx::scene::MaxParticles;
+using gx::scene::player;
+
+// Counts C++ heap allocations while armed, to show that the per-frame
+// particle work allocates nothing.
+namespace {
+std::atomic<bool> countAllocations{false};
+std::atomic<int> allocations{0};
+}  // namespace
+
+// The library's operator delete releases with free(), which matches.
+void* operator new(std::size_t size) {
+    if (countAllocations) ++allocations;
+    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+    throw std::bad_alloc();
+}
+
+namespace {
+
+class PlayerTest : public testgl::GlTest {
+protected:
+    void SetUp() override {
+        testgl::GlTest::SetUp();
+        work = std::make_unique<scenetest::TempWorkDir>();
+        shader = scenetest::makeFixtureShader(work->path());
+        scenetest::writeFile("cube.obj", scenetest::cubeObj("cube.mtl", "c"));
+        scenetest::writeFile("cube.mtl", "newmtl c\nKd 1 1 1\n");
+        scenetest::writeFile("resources/cloud.obj", scenetest::cubeObj("cloud.mtl", "cloud"));
+        scenetest::writeFile("resources/cloud.mtl", "newmtl cloud\nmap_Kd .\\resources\\cloud.png\n");
+        scenetest::writeSolidPng("resources/cloud.png", 255, 255, 255);
+        physics = std::make_unique<scenetest::World>();
+        glDisable(GL_BLEND);
+        glDisable(GL_DEPTH_TEST);
+    }
+    void TearDown() override {
+        physics.reset();
+        players.clear();
+        shader.reset();
+        work.reset();
+        testgl::GlTest::TearDown();
+    }
+
+    player* make(glm::mat4 matrix = glm::mat4(1.0f)) {
+        testing::internal::CaptureStdout();
+        players.push_back(std::make_unique<player>(matrix, shader.get(), 1.0f, "cube.obj", 1, "dynamic"));
+        testing::internal::GetCapturedStdout();
+        return players.back().get();
+    }
+
+    static int alive(const player& p) {
+        int count = 0;
+        for (const gx::scene::Particle& particle : p.particles) count += particle.life > 0.0f ? 1 : 0;
+        return count;
+    }
+
+    std::unique_ptr<scenetest::TempWorkDir> work;
+    std::unique_ptr<Shader> shader;
+    std::unique_ptr<scenetest::World> physics;
+    std::vector<std::unique_ptr<player>> players;
+};
+
+TEST_F(PlayerTest, StartsWithItsOffsetsADeadPoolAndTheCloudTexture) {
+    player* p = make(glm::translate(glm::mat4(1.0f), glm::vec3(3, 4, 5)));
+    EXPECT_EQ(p->getPosition(), glm::vec3(0, 0, 0));
+    EXPECT_EQ(p->getCameraPosition(), glm::vec3(0, 4, -10));
+    EXPECT_EQ(p->getLookOffset(), glm::vec3(0, 3, 0));
+    EXPECT_EQ(p->getUp(), glm::vec3(0, 1, 0));
+    EXPECT_NEAR(p->getForward().z, 0.70710677f, 1e-6f);
+    EXPECT_EQ(p->getForward().x, 0.0f);
+    for (const gx::scene::Particle& particle : p->particles) {
+        ASSERT_EQ(particle.life, -1.0f);
+        ASSERT_EQ(particle.cameraDistance, -1.0f);
+    }
+    EXPECT_EQ(p->particleCount, 0);
+
+    // The cloud texture outlives the temporary object it came from.
+    ASSERT_NE(p->cloudTexture, 0u);
+    EXPECT_EQ(glIsTexture(p->cloudTexture), GL_TRUE);
+    EXPECT_NE(p->cloudTexture, p->getTextureId());
+    GLint size = 0;
+    glBindBuffer(GL_ARRAY_BUFFER, p->positionSizeBuffer);
+    glGetBufferParameteriv(GL_ARRAY_BUFFER, GL_BUFFER_SIZE, &size);
+    EXPECT_EQ(size, 16000);
+    glBindBuffer(GL_ARRAY_BUFFER, p->colorBuffer);
+    glGetBufferParameteriv(GL_ARRAY_BUFFER, GL_BUFFER_SIZE, &size);
+    EXPECT_EQ(size, 4000);
+    glBindBuffer(GL_ARRAY_BUFFER, p->quadBuffer);
+    glGetBufferParameteriv(GL_ARRAY_BUFFER, GL_BUFFER_SIZE, &size);
+    EXPECT_EQ(size, 48);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+}
+
+TEST_F(PlayerTest, EmissionCountFollowsTheFrameTime) {
+    struct Case {
+        float dt;
+        int emitted;
+    };
+    // 250 per second, truncated in double precision, at most 16 per call; the
+    // float 0.02f lies just below 0.02.
+    const Case cases[] = {{0.025f, 6}, {1.0f / 60.0f, 4}, {0.1f, 16}, {0.003f, 0}, {0.02f, 4}, {1.0f, 16}};
+    player* p = make();
+    for (const Case& c : cases) {
+        for (gx::scene::Particle& particle : p->particles) particle.life = -1.0f;
+        p->emitParticles(c.dt);
+        EXPECT_EQ(alive(*p), c.emitted) << "dt " << c.dt;
+    }
+}
+
+TEST_F(PlayerTest, SpawnPointsCycleThroughTheDoubledCornersAboutThePlayer) {
+    player* p = make();
+    p->worldPosition = glm::vec3(10, 20, 30);
+    const glm::vec3 midPos(10, 20, 29.6f);
+    std::srand(7);
+    p->emitParticles(0.025f);  // six: corners 0..5
+    p->emitParticles(0.025f);  // six more: corners 6, 7, 0, 1, 2, 3
+    EXPECT_EQ(p->cornerIndex, 4);
+    for (int k = 0; k < 12; ++k) {
+        const glm::vec3 expected = p->boundingCorners[k % 8] * 2.0f + midPos;
+        EXPECT_EQ(p->particles[k].pos, expected) << "particle " << k;
+        EXPECT_EQ(p->particles[k].life, 2.0f);
+    }
+
+    // z takes the first rand() call, x the second, then the size.
+    std::srand(7);
+    const int z = std::rand() % 2000, x = std::rand() % 2000, size = std::rand() % 100;
+    EXPECT_FLOAT_EQ(p->particles[0].speed.z, (z - 1000) / 1000.0f * 3.2f);
+    EXPECT_FLOAT_EQ(p->particles[0].speed.x, (x - 1000) / 1000.0f * 3.2f);
+    EXPECT_FLOAT_EQ(p->particles[0].speed.y, 1.04f);
+    EXPECT_FLOAT_EQ(p->particles[0].size, size / 400.0f + 0.1f);
+    for (const gx::scene::Particle& particle : p->particles) {
+        if (particle.life <= 0.0f) continue;
+        EXPECT_GE(particle.size, 0.1f);
+        EXPECT_LE(particle.size, 0.3475f + 1e-6f);
+        EXPECT_GE(particle.speed.x, -3.2f);
+        EXPECT_LT(particle.speed.x, 3.2f);
+        EXPECT_EQ(particle.a, 255);  // opaque white; the draw tints them
+    }
+}
+
+TEST_F(PlayerTest, FindFreeParticleSearchesOnFromTheLastOneAndFallsBackToZero) {
+    player* p = make();
+    for (gx::scene::Particle& particle : p->particles) particle.life = 1.0f;
+    p->particles[3].life = -1.0f;
+    p->particles[700].life = -1.0f;
+
+    p->lastUsedParticle = 500;
+    EXPECT_EQ(p->findFreeParticle(), 700);
+    EXPECT_EQ(p->lastUsedParticle, 700);
+    p->particles[700].life = 1.0f;
+    EXPECT_EQ(p->findFreeParticle(), 3) << "wraps around to the start";
+    EXPECT_EQ(p->lastUsedParticle, 3);
+
+    p->particles[3].life = 1.0f;
+    p->lastUsedParticle = 42;
+    EXPECT_EQ(p->findFreeParticle(), 0) << "a full pool overwrites the first particle";
+    EXPECT_EQ(p->lastUsedParticle, 42);
+    p->particles[0].life = 0.5f;
+    p->emitParticles(1.0f / 60.0f);
+    EXPECT_EQ(p->particles[0].life, 2.0f);
+}
+
+TEST_F(PlayerTest, SimulationMovesCountsSortsAndUploads) {
+    player* p = make();
+    gx::scene::Particle* pool = p->particles;
+    const float dt = 0.1f;
+    // Particle 0 moves under half gravity and ends 3 units from the camera.
+    pool[0].life = 2.0f;
+    pool[0].pos = glm::vec3(1, 2, 3);
+    pool[0].speed = glm::vec3(1, 0, 0);
+    pool[0].size = 0.25f;
+    pool[0].r = 1, pool[0].g = 2, pool[0].b = 3, pool[0].a = 4;
+    const glm::vec3 speed = glm::vec3(1, 0, 0) + glm::vec3(0, -6.81f, 0) * dt * 0.5f;
+    const glm::vec3 moved = glm::vec3(1, 2, 3) + speed * dt;
+    const glm::vec3 camera = moved + glm::vec3(0, 0, 3);
+    // Particle 5 is farther away; particle 9 runs out in this step.
+    pool[5].life = 1.0f;
+    pool[5].pos = camera + glm::vec3(0, 10, 0);
+    const float fifthFalls = -6.81f * dt * 0.5f * dt;
+    pool[9].life = 0.05f;
+
+    p->simulateParticles(dt, camera);
+    EXPECT_EQ(p->particleCount, 3) << "the particle that just expired still counts";
+
+    // Farthest first, dead ones last.
+    EXPECT_NEAR(pool[0].cameraDistance, (10.0f + fifthFalls) * (10.0f + fifthFalls), 1e-3f);
+    EXPECT_NEAR(pool[1].cameraDistance, 9.0f, 1e-3f);
+    EXPECT_EQ(pool[1].size, 0.25f);
+    EXPECT_NEAR(pool[1].pos.y, moved.y, 1e-6f);
+    for (int i = 2; i < MaxParticles; ++i) ASSERT_EQ(pool[i].cameraDistance, -1.0f) << i;
+
+    // The instance data keep the order of the pool before sorting.
+    const float* data = gx::scene::particlePositionSizeData;
+    EXPECT_NEAR(data[0], moved.x, 1e-6f);
+    EXPECT_NEAR(data[1], moved.y, 1e-6f);
+    EXPECT_EQ(data[3], 0.25f);
+    EXPECT_EQ(gx::scene::particleColorData[3], 4);
+
+    float uploaded[8] = {};
+    glBindBuffer(GL_ARRAY_BUFFER, p->positionSizeBuffer);
+    glGetBufferSubData(GL_ARRAY_BUFFER, 0, sizeof(uploaded), uploaded);
+    EXPECT_EQ(uploaded[0], data[0]);
+    EXPECT_EQ(uploaded[4], data[4]);
+    unsigned char colours[4] = {};
+    glBindBuffer(GL_ARRAY_BUFFER, p->colorBuffer);
+    glGetBufferSubData(GL_ARRAY_BUFFER, 0, 4, colours);
+    EXPECT_EQ(colours[0], 1);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+
+    // Next step: the expired particle is gone from the count.
+    p->simulateParticles(dt, camera);
+    EXPECT_EQ(p->particleCount, 2);
+
+    // The vertex array reads the three streams.
+    glBindVertexArray(p->particleVao);
+    GLint buffer = 0, normalized = 0;
+    glGetVertexAttribiv(1, GL_VERTEX_ATTRIB_ARRAY_BUFFER_BINDING, &buffer);
+    EXPECT_EQ(static_cast<GLuint>(buffer), p->positionSizeBuffer);
+    glGetVertexAttribiv(2, GL_VERTEX_ATTRIB_ARRAY_NORMALIZED, &normalized);
+    EXPECT_EQ(normalized, GL_TRUE);
+    glBindVertexArray(0);
+}
+
+TEST_F(PlayerTest, ParticlesLiveTwoSecondsOfSteps) {
+    player* p = make();
+    p->emitParticles(1.0f / 60.0f);
+    int stepsCounted = 0;
+    for (int step = 0; step < 30; ++step) {
+        p->simulateParticles(0.1f, glm::vec3(0, 0, -50));
+        if (p->particleCount == 4) ++stepsCounted;
+    }
+    // 2.0 s in steps of 0.1 s: counted in all twenty steps (the last one
+    // ends their life), then never again.
+    EXPECT_GE(stepsCounted, 20);
+    EXPECT_LE(stepsCounted, 21);
+    EXPECT_EQ(p->particleCount, 0);
+    EXPECT_EQ(alive(*p), 0);
+}
+
+// The draw is left out: llvmpipe compiles its shader variants with LLVM,
+// which allocates through operator new inside the driver.
+TEST_F(PlayerTest, ParticleFrameAllocatesNothing) {
+    player* p = make();
+    p->emitParticles(0.05f);
+    p->simulateParticles(0.016f, glm::vec3(0, 0, -10));
+    allocations = 0;
+    countAllocations = true;
+    for (int frame = 0; frame < 5; ++frame) {
+        p->emitParticles(0.05f);
+        p->simulateParticles(0.016f, glm::vec3(0, 0, -10));
+    }
+    countAllocations = false;
+    EXPECT_EQ(allocations.load(), 0);
+}
+
+TEST_F(PlayerTest, ParticlesDrawAsTintedQuadsInOneInstancedCall) {
+    player* p = make();
+    testgl::OffscreenTarget target(16, 16);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    shader->use();
+    shader->setVP(glm::ortho(-2.0f, 2.0f, -2.0f, 2.0f, -10.0f, 10.0f));
+    p->particles[0].life = 1.0f;
+    p->particles[0].pos = glm::vec3(0, 0, 0);
+    p->particles[0].size = 1.0f;
+    p->particles[0].r = p->particles[0].g = p->particles[0].b = p->particles[0].a = 255;
+    p->simulateParticles(0.001f, glm::vec3(0, 0, 5));
+    glEnable(GL_CULL_FACE);
+    p->drawParticles(shader.get());
+
+    const std::string pixels = target.readPixels();
+    const auto* centre = reinterpret_cast<const unsigned char*>(pixels.data()) + 4 * (8 * 16 + 8);
+    const auto* corner = reinterpret_cast<const unsigned char*>(pixels.data());
+    // White texture × dbg_color (0.7) × white particle, no blending.
+    EXPECT_NEAR(centre[0], 178, 2);
+    EXPECT_EQ(corner[0], 0);
+    EXPECT_EQ(glIsEnabled(GL_CULL_FACE), GL_TRUE);
+    GLint mode = 0;
+    glGetUniformiv(shader->program, shader->modeLoc, &mode);
+    EXPECT_EQ(mode, 5);
+    GLint divisor = -1;
+    glBindVertexArray(p->particleVao);
+    glGetVertexAttribiv(1, GL_VERTEX_ATTRIB_ARRAY_DIVISOR, &divisor);
+    glBindVertexArray(0);
+    EXPECT_EQ(divisor, 1);
+    glDisable(GL_CULL_FACE);
+}
+
+TEST_F(PlayerTest, UpdateCachesThePositionAndRespawnKeepsItUntilTheNextUpdate) {
+    player* p = make();
+    p->createRigidBody(btVector3(4, 5, 6), 1.5f, &physics->world);
+    p->update(0.016f);
+    EXPECT_EQ(p->getPosition(), glm::vec3(4, 5, 6));
+    EXPECT_EQ(p->getCameraPosition(), glm::vec3(4, 9, -4));
+
+    p->respawn(&physics->world);
+    EXPECT_EQ(p->getPosition(), glm::vec3(4, 5, 6));
+    p->update(0.016f);
+    EXPECT_EQ(p->getPosition(), glm::vec3(0, 15, 0));
+    EXPECT_FLOAT_EQ(p->getRigidBody()->getInvMass(), 1.0f / 1.5f);
+    EXPECT_EQ(p->getRigidBody()->getActivationState(), DISABLE_DEACTIVATION);
+}
+
+TEST_F(PlayerTest, RepeatedRespawnsLeaveOneBody) {
+    player* p = make();
+    p->createRigidBody(btVector3(0, 15, 0), 1.5f, &physics->world);
+    for (int i = 0; i < 100; ++i) {
+        physics->world.stepSimulation(1.0f / 60.0f, 200, 1.0f / 60.0f);
+        p->respawn(&physics->world);
+    }
+    ASSERT_EQ(physics->world.getNumCollisionObjects(), 1);
+    EXPECT_EQ(physics->world.getCollisionObjectArray()[0], p->getRigidBody());
+    physics->world.stepSimulation(1.0f / 60.0f, 200, 1.0f / 60.0f);
+}
+
+TEST_F(PlayerTest, ForcesAndTorqueReachTheBody) {
+    player* p = make();
+    p->createRigidBody(btVector3(0, 15, 0), 1.5f, &physics->world);
+    p->applyCentralForce(btVector3(0, 0, 10));
+    p->applyCentralForce(btVector3(1, 0, 0));
+    EXPECT_EQ(p->getRigidBody()->getTotalForce(), btVector3(1, 0, 10));
+    p->applyTorque(123.0f, btVector3(0, 2, 0));
+    EXPECT_EQ(p->getRigidBody()->getTotalTorque(), btVector3(0, 2, 0));
+    physics->world.stepSimulation(1.0f / 60.0f, 200, 1.0f / 60.0f);
+    EXPECT_EQ(p->getRigidBody()->getTotalForce(), btVector3(0, 0, 0));
+    EXPECT_GT(p->getRigidBody()->getLinearVelocity().z(), 0.0f);
+}
+
+}  // namespace

@@ -1,0 +1,253 @@
+// Drawing SceneObjects: uniforms sent per object and mesh, culling, relative
+// drawing, mesh axes, and a fixture scene rendered into a small target.
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
+
+#include "GlContext.h"
+#include "SceneFixtures.h"
+#include "render/DebugDrawer.h"
+#include "render/Frustum.h"
+#include "scene/SceneObject.h"
+
+using gx::scene::SceneObject;
+using scenetest::writeFile;
+
+namespace {
+
+constexpr int Size = 32;
+
+class SceneDrawTest : public testgl::GlTest {
+protected:
+    void SetUp() override {
+        testgl::GlTest::SetUp();
+        work = std::make_unique<scenetest::TempWorkDir>();
+        shader = scenetest::makeFixtureShader(work->path());
+        writeFile("red.obj", scenetest::cubeObj("red.mtl", "red"));
+        writeFile("red.mtl", "newmtl red\nKd 1 0 0\n");
+        glDisable(GL_CULL_FACE);
+        glDisable(GL_BLEND);
+        glEnable(GL_DEPTH_TEST);
+    }
+    void TearDown() override {
+        shader.reset();
+        work.reset();
+        testgl::GlTest::TearDown();
+    }
+
+    std::unique_ptr<SceneObject> load(const std::string& path, int mode = 1,
+                                      const glm::mat4& start = glm::mat4(1.0f)) {
+        glm::mat4 matrix = start;
+        testing::internal::CaptureStdout();
+        auto object = std::make_unique<SceneObject>(matrix, shader.get(), 1.0f, path, mode, "static");
+        testing::internal::GetCapturedStdout();
+        return object;
+    }
+
+    glm::mat4 uniformMatrix(const char* name) {
+        glm::mat4 value(0.0f);
+        glGetUniformfv(shader->program, glGetUniformLocation(shader->program, name), glm::value_ptr(value));
+        return value;
+    }
+    int uniformInt(const char* name) {
+        GLint value = -99;
+        glGetUniformiv(shader->program, glGetUniformLocation(shader->program, name), &value);
+        return value;
+    }
+
+    // Clears the target, sets an orthographic view of the -4..4 square and
+    // runs the draw; returns the pixels.
+    template <typename Draw>
+    std::string render(testgl::OffscreenTarget& target, Draw drawCall) {
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        shader->use();
+        shader->setVP(glm::ortho(-4.0f, 4.0f, -4.0f, 4.0f, -10.0f, 10.0f));
+        drawCall();
+        return target.readPixels();
+    }
+
+    // Pixel of the -4..4 square at world (x, y).
+    static const unsigned char* pixelAt(const std::string& pixels, float x, float y) {
+        const int px = static_cast<int>((x + 4.0f) / 8.0f * Size);
+        const int py = static_cast<int>((y + 4.0f) / 8.0f * Size);
+        return reinterpret_cast<const unsigned char*>(pixels.data()) + 4 * (py * Size + px);
+    }
+
+    std::unique_ptr<scenetest::TempWorkDir> work;
+    std::unique_ptr<Shader> shader;
+};
+
+// A frustum whose camera looks away from the origin: everything about the
+// origin lies behind it.
+Frustum lookingAway() {
+    Frustum frustum;
+    frustum.setProjection(45.0f, 1.0f, 0.1f, 100.0f);
+    frustum.setCamera(glm::vec3(0, 0, 50), glm::vec3(0, 0, 100), glm::vec3(0, 1, 0));
+    return frustum;
+}
+
+TEST_F(SceneDrawTest, DrawSendsTheObjectAndMeshUniforms) {
+    auto object = load("red.obj", 2, glm::translate(glm::mat4(1.0f), glm::vec3(0.5f, 0, 0)));
+    object->meshes[0].transform = glm::rotate(glm::mat4(1.0f), 0.3f, glm::vec3(0, 1, 0));
+    glUseProgram(0);
+    object->draw(Frustum(), shader.get());
+
+    GLint current = 0;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &current);
+    EXPECT_EQ(static_cast<GLuint>(current), shader->program);
+    EXPECT_EQ(uniformMatrix("model"), object->modelMatrix);
+    EXPECT_EQ(uniformMatrix("meshModel"), object->meshes[0].transform);
+    EXPECT_EQ(uniformInt("mode"), 2);
+    EXPECT_EQ(uniformInt("texBool"), 0);
+
+    GLuint blockIndex = glGetUniformBlockIndex(shader->program, "Material");
+    GLint binding = -1;
+    glGetActiveUniformBlockiv(shader->program, blockIndex, GL_UNIFORM_BLOCK_BINDING, &binding);
+    EXPECT_EQ(static_cast<GLuint>(binding), object->materialBindingPoint);
+    GLint maxBindings = 0;
+    glGetIntegerv(GL_MAX_UNIFORM_BUFFER_BINDINGS, &maxBindings);
+    EXPECT_LT(object->materialBindingPoint, static_cast<GLuint>(maxBindings));
+    GLint bound = 0;
+    glGetIntegeri_v(GL_UNIFORM_BUFFER_BINDING, object->materialBindingPoint, &bound);
+    EXPECT_EQ(static_cast<GLuint>(bound), object->meshes[0].uniformBlockIndex);
+    glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &bound);
+    EXPECT_EQ(bound, 0);
+}
+
+TEST_F(SceneDrawTest, DrawRelativeUsesTheParentAsModelAndItselfAsMeshModel) {
+    auto parent = load("red.obj", 1, glm::translate(glm::mat4(1.0f), glm::vec3(2, 0, 0)));
+    auto child = load("red.obj", 1, glm::rotate(glm::mat4(1.0f), 0.5f, glm::vec3(1, 0, 0)));
+    child->meshes[0].transform = glm::translate(glm::mat4(1.0f), glm::vec3(0, 9, 0));
+    child->drawRelative(Frustum(), shader.get(), parent.get());
+    EXPECT_EQ(uniformMatrix("model"), parent->modelMatrix);
+    EXPECT_EQ(uniformMatrix("meshModel"), child->modelMatrix);
+
+    // The child is drawn at parent × child, also when culling against a
+    // frustum that sees only that spot.
+    testgl::OffscreenTarget target(Size, Size);
+    child->modelMatrix = glm::translate(glm::mat4(1.0f), glm::vec3(0, -2.5f, 0));
+    Frustum seesChild;
+    seesChild.setProjection(10.0f, 1.0f, 1.0f, 100.0f);
+    seesChild.setCamera(glm::vec3(2, -2.5f, 20), glm::vec3(2, -2.5f, 0), glm::vec3(0, 1, 0));
+    const std::string pixels = render(target, [&] { child->drawRelative(seesChild, shader.get(), parent.get()); });
+    EXPECT_EQ(pixelAt(pixels, 2.0f, -2.5f)[0], 255);
+    EXPECT_EQ(pixelAt(pixels, 0.0f, 0.0f)[0], 0);
+}
+
+TEST_F(SceneDrawTest, CullingSkipsMeshesOutsideUnlessModeIsThree) {
+    testgl::OffscreenTarget target(Size, Size);
+    ASSERT_TRUE(target.complete());
+    auto culled = load("red.obj", 1);
+    auto never = load("red.obj", 3);
+
+    std::string pixels = render(target, [&] { culled->draw(lookingAway(), shader.get()); });
+    EXPECT_EQ(pixelAt(pixels, 0, 0)[0], 0) << "a mesh outside the frustum is not drawn";
+    pixels = render(target, [&] { never->draw(lookingAway(), shader.get()); });
+    EXPECT_EQ(pixelAt(pixels, 0, 0)[0], 255) << "mode 3 ignores the frustum";
+    pixels = render(target, [&] { culled->draw(Frustum(), shader.get()); });
+    EXPECT_EQ(pixelAt(pixels, 0, 0)[0], 255) << "a default frustum culls nothing";
+}
+
+TEST_F(SceneDrawTest, FixtureSceneRendersWhereTheMeshesAre) {
+    // A textured quad whose picture is green above and blue below, and two
+    // coloured cubes (one of them half size).
+    writeFile("quad.obj",
+              "mtllib quad.mtl\nv -1 -1 0\nv 1 -1 0\nv 1 1 0\nv -1 1 0\n"
+              "vt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\nusemtl pic\nf 1/1 2/2 3/3 4/4\n");
+    writeFile("quad.mtl", "newmtl pic\nKd 1 1 1\nmap_Kd pic.png\n");
+    scenetest::writePng("pic.png", 1, 2, {0, 255, 0, 255, 0, 0, 255, 255});
+    writeFile("green.obj", scenetest::cubeObj("green.mtl", "g"));
+    writeFile("green.mtl", "newmtl g\nKd 0 1 0\n");
+
+    testgl::OffscreenTarget target(Size, Size);
+    glm::mat4 left = glm::translate(glm::mat4(1.0f), glm::vec3(-2.5f, 2.5f, 0));
+    auto red = load("red.obj", 1, left);
+    auto green = load("green.obj", 1, glm::scale(glm::translate(glm::mat4(1.0f), glm::vec3(2.5f, 2.5f, 0)), glm::vec3(0.5f)));
+    auto quad = load("quad.obj", 1, glm::scale(glm::translate(glm::mat4(1.0f), glm::vec3(0, -2, 0)), glm::vec3(1.5f)));
+
+    Frustum camera;
+    camera.setProjection(90.0f, 1.0f, 0.1f, 100.0f);
+    camera.setCamera(glm::vec3(0, 0, 8), glm::vec3(0, 0, 0), glm::vec3(0, 1, 0));
+    const std::string pixels = render(target, [&] {
+        red->draw(camera, shader.get());
+        green->draw(camera, shader.get());
+        quad->draw(camera, shader.get());
+    });
+
+    auto expectPixel = [&](float x, float y, int r, int g, int b, const char* what) {
+        const unsigned char* p = pixelAt(pixels, x, y);
+        // llvmpipe filters exactly at texel centres; allow a little for
+        // the linear filter between the quad's two texels.
+        EXPECT_NEAR(p[0], r, 8) << what;
+        EXPECT_NEAR(p[1], g, 8) << what;
+        EXPECT_NEAR(p[2], b, 8) << what;
+    };
+    expectPixel(-2.5f, 2.5f, 255, 0, 0, "red cube");
+    expectPixel(2.5f, 2.5f, 0, 255, 0, "green cube centre");
+    expectPixel(3.7f, 2.5f, 0, 0, 0, "beside the half-size green cube");
+    expectPixel(0.0f, -0.8f, 0, 255, 0, "upper part of the picture");
+    expectPixel(0.0f, -3.2f, 0, 0, 255, "lower part of the picture");
+    expectPixel(0.0f, 2.5f, 0, 0, 0, "empty middle");
+    expectPixel(-3.8f, -3.8f, 0, 0, 0, "empty corner");
+}
+
+TEST_F(SceneDrawTest, UntexturedMeshLeavesTheBoundTextureAlone) {
+    writeFile("tex.obj", scenetest::cubeObj("tex.mtl", "t"));
+    writeFile("tex.mtl", "newmtl t\nmap_Kd t.png\n");
+    scenetest::writeSolidPng("t.png", 1, 2, 3);
+    auto textured = load("tex.obj");
+    auto plain = load("red.obj");
+
+    textured->draw(Frustum(), shader.get());
+    EXPECT_EQ(uniformInt("texBool"), 1);
+    EXPECT_EQ(uniformInt("texUnit"), 0);
+    plain->draw(Frustum(), shader.get());
+    EXPECT_EQ(uniformInt("texBool"), 0);
+    GLint unit = 0, bound = 0;
+    glGetIntegerv(GL_ACTIVE_TEXTURE, &unit);
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    EXPECT_EQ(unit, GL_TEXTURE0);
+    EXPECT_EQ(static_cast<GLuint>(bound), textured->getTextureId());
+}
+
+TEST_F(SceneDrawTest, EmptyObjectDrawsNothingAndAddsNoAxes) {
+    auto empty = load("missing.obj");
+    testgl::OffscreenTarget target(Size, Size);
+    const std::string pixels = render(target, [&] { empty->draw(Frustum(), shader.get()); });
+    EXPECT_EQ(pixelAt(pixels, 0, 0)[0], 0);
+    EXPECT_EQ(uniformInt("mode"), 1);
+
+    testing::internal::CaptureStdout();
+    DebugDrawer drawer;
+    testing::internal::GetCapturedStdout();
+    drawer.setDebugMode(1);
+    empty->drawMeshAxes(&drawer);
+    EXPECT_TRUE(drawer.head->points.empty());
+    drawer.setDebugMode(0);
+}
+
+TEST_F(SceneDrawTest, MeshAxesAreThreeWhiteLinesAboutEachCentre) {
+    auto cube = load("red.obj");
+    testing::internal::CaptureStdout();
+    DebugDrawer drawer;
+    testing::internal::GetCapturedStdout();
+    drawer.setDebugMode(1);
+
+    cube->drawMeshAxes(&drawer);
+    const std::vector<glm::vec3> expected = {{0, 0, -0.3f}, {0, 0, 0.3f}, {0, -0.3f, 0},
+                                             {0, 0.3f, 0},  {-0.3f, 0, 0}, {0.3f, 0, 0}};
+    EXPECT_EQ(drawer.head->points, expected);
+    EXPECT_EQ(drawer.head->colour, btVector3(1, 1, 1));
+    EXPECT_EQ(drawer.head->next, nullptr);
+
+    // The centre follows the object's and the mesh's matrices.
+    drawer.clear();
+    cube->modelMatrix = glm::translate(glm::mat4(1.0f), glm::vec3(5, 0, 0));
+    cube->meshes[0].transform = glm::translate(glm::mat4(1.0f), glm::vec3(0, 1, 0));
+    cube->drawMeshAxes(&drawer);
+    ASSERT_EQ(drawer.head->points.size(), 6u);
+    EXPECT_EQ(drawer.head->points[0], glm::vec3(5, 1, -0.3f));
+    drawer.setDebugMode(0);
+}
+
+}  // namespace
