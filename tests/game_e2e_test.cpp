@@ -164,7 +164,8 @@ TEST_F(GameE2eTest, HoldingUpFromTheStartWinsAndTheToggleKeysAnswer) {
     std::remove(still.c_str());
     std::remove(moving.c_str());
 
-    // Each toggle is held long enough for a frame to see it.
+    // The game reads the keys once per frame, and llvmpipe's frames are long:
+    // each key stays down until the game has answered.
     const std::pair<const char*, const char*> toggles[] = {
         {"k", "flyingView switched on\n"},
         {"F3", "wireFrame switched on\n"},
@@ -172,16 +173,18 @@ TEST_F(GameE2eTest, HoldingUpFromTheStartWinsAndTheToggleKeysAnswer) {
         {"F10", "debug on\n"},
     };
     for (const auto& [key, line] : toggles) {
-        game.holdKey(key, 150);
-        EXPECT_TRUE(game.waitForOutput(line, 10000)) << key;
+        game.keyDown(key);
+        EXPECT_TRUE(game.waitForOutput(line, 30000)) << key;
+        game.keyUp(key);
         game.pump(300);  // past the cool-down
     }
-    EXPECT_THAT(game.out, HasSubstr("wireframe: on\n"));
-    EXPECT_THAT(game.out, HasSubstr("blending: off\n"));
+    EXPECT_TRUE(game.waitForOutput("wireframe: on\n", 30000));
+    EXPECT_TRUE(game.waitForOutput("blending: off\n", 30000));
     EXPECT_THAT(game.out, Not(HasSubstr("GameOver")));
 
-    game.holdKey("Escape", 200);
+    game.keyDown("Escape");
     EXPECT_EQ(game.waitExit(30000), 0) << game.err;
+    game.keyUp("Escape");
     EXPECT_THAT(game.err, Not(HasSubstr("GL: ")));
 }
 
@@ -195,8 +198,9 @@ TEST_F(GameE2eTest, HoldingLeftFallsOffTheLevelAndStartsOver) {
     EXPECT_TRUE(lost) << "holding the left arrow for a minute";
     EXPECT_THAT(game.out, Not(HasSubstr("YOU WON !")));
 
-    game.holdKey("Escape", 200);
+    game.keyDown("Escape");
     EXPECT_EQ(game.waitExit(30000), 0) << game.err;
+    game.keyUp("Escape");
     EXPECT_THAT(game.err, Not(HasSubstr("GL: ")));
 }
 
