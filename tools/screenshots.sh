@@ -54,8 +54,9 @@ xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window
 # second, and the game polls keys once per frame. Movement follows the
 # frame time, so it is driven by holding keys for a time; toggles have to
 # be seen by exactly one frame, so they are held until the game reports
-# them. Space prints the tracking position every frame it is held, which
-# gives a frame counter for the keys that print nothing.
+# them. F4 prints a line on every frame it is held and changes nothing
+# that is drawn, which gives a frame counter for the keys that print
+# nothing.
 count() { grep -c -- "$1" "$log" || true; }
 wait_for_more() {  # PATTERN OLD_COUNT
   for _ in $(seq 1 300); do
@@ -77,23 +78,25 @@ toggle() {  # KEY LINE-IT-PRINTS
   wait_for_more "$2" "$before"
   xdotool keyup "$1"
 }
-# One frame with KEY down, counted by the tracking lines of Space.
+frames='Tex Filtering switched'
+# One frame with KEY down, counted by F4's lines.
 once() {  # KEY
   local before
-  before="$(count 'tracking pos')"
-  xdotool keydown space
-  wait_for_more 'tracking pos' "$before"
+  before="$(count "$frames")"
+  xdotool keydown F4
+  wait_for_more "$frames" "$before"
   xdotool keydown "$1"
-  wait_for_more 'tracking pos' "$((before + 1))"
-  xdotool keyup "$1" space
+  wait_for_more "$frames" "$((before + 1))"
+  xdotool keyup "$1" F4
+  sleep 0.1
 }
 # Lets two frames pass (the second shows everything sent before the first).
 settle() {
   local before
-  before="$(count 'tracking pos')"
-  xdotool keydown space
-  wait_for_more 'tracking pos' "$((before + 1))"
-  xdotool keyup space
+  before="$(count "$frames")"
+  xdotool keydown F4
+  wait_for_more "$frames" "$((before + 1))"
+  xdotool keyup F4
   sleep "${1:-0.5}"
 }
 shot() {
@@ -122,7 +125,7 @@ shot 03-lamps
 
 # Ahead to the gyroscope: straighten up and fly along the track.
 hold d 0.2
-hold w 5.2
+hold w 6.3
 settle
 shot 04-gyroscope
 
