@@ -171,11 +171,10 @@ vec3 applyLight(int i, vec3 albedo, vec3 specColour, vec3 N, vec3 V) {
 }
 
 void main() {
+    // Depth only (the sky never gets here, the vertex stage drops it). No
+    // discard anywhere in this program: it would cost the software
+    // renderer its early depth test in every pass.
     if (makeShadow == 1) {
-        // Depth only. The sky never casts a shadow, and a particle's
-        // shadow is its round puff, not its quad.
-        if (mode == 3) discard;
-        if (mode == 5 && texture(texUnit, uv).a < 0.35) discard;
         fragColour = vec4(0.0);
         return;
     }
@@ -187,7 +186,6 @@ void main() {
     if (mode == 5) {
         vec4 puff = texture(texUnit, uv);
         fragColour = puff * dbg_color;
-        if (fragColour.a < 0.01) discard;
         return;
     }
 
