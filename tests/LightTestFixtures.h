@@ -9,7 +9,9 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include <GL/glew.h>
 #include <glm/glm.hpp>
 #include <gtest/gtest.h>
 
@@ -17,14 +19,22 @@
 
 namespace lightfix {
 
+// One folder per test process, removed when the process ends.
 inline std::filesystem::path tempDir() {
-    static const std::filesystem::path dir = [] {
-        std::filesystem::path d = std::filesystem::temp_directory_path() /
-                                  ("quillmere-lights-" + std::to_string(getpid()));
-        std::filesystem::create_directories(d);
-        return d;
-    }();
-    return dir;
+    struct Folder {
+        std::filesystem::path path;
+        Folder()
+            : path(std::filesystem::temp_directory_path() /
+                   ("quillmere-lights-" + std::to_string(getpid()))) {
+            std::filesystem::create_directories(path);
+        }
+        ~Folder() {
+            std::error_code ignored;
+            std::filesystem::remove_all(path, ignored);
+        }
+    };
+    static const Folder folder;
+    return folder.path;
 }
 
 inline void writeFile(const std::filesystem::path& path, const std::string& text) {
@@ -138,6 +148,28 @@ inline std::string writeQuadObj(const std::string& name, float h) {
     return path.string();
 }
 
+// A square like writeQuadObj with a 2 x 2 texture (a binary PPM) as its
+// diffuse map. The MTL names the image by its absolute path, since texture
+// paths are used as written.
+inline std::string writeTexturedQuadObj(const std::string& name) {
+    const std::filesystem::path image = tempDir() / (name + ".ppm");
+    {
+        std::ofstream out(image, std::ios::binary);
+        out << "P6\n2 2\n255\n";
+        const unsigned char texels[12] = {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255};
+        out.write(reinterpret_cast<const char*>(texels), sizeof texels);
+    }
+    writeFile(tempDir() / (name + ".mtl"),
+              "newmtl picture\nKd 1 1 1\nmap_Kd " + image.string() + "\n");
+    const std::filesystem::path path = tempDir() / (name + ".obj");
+    writeFile(path, "mtllib " + name + ".mtl\n"
+                    "v -1 0 -1\nv -1 0 1\nv 1 0 1\nv 1 0 -1\n"
+                    "vt 0 0\nvt 0 1\nvt 1 1\nvt 1 0\nvn 0 1 0\n"
+                    "usemtl picture\n"
+                    "f 1/1/1 2/2/1 3/3/1\nf 1/1/1 3/3/1 4/4/1\n");
+    return path.string();
+}
+
 // Reference matrices written out from their textbook definitions (OpenGL
 // clip depth -1..1, right-handed), so the tests do not just repeat the calls
 // under test.
@@ -192,6 +224,29 @@ inline ::testing::AssertionResult matNear(const glm::mat4& a, const glm::mat4& b
 inline glm::vec3 ndc(const glm::mat4& vp, glm::vec3 p) {
     const glm::vec4 clip = vp * glm::vec4(p, 1.0f);
     return glm::vec3(clip) / clip.w;
+}
+
+// Reads level 0 of a depth texture (or one cube face) as floats in 0..1,
+// bottom row first.
+inline std::vector<float> readDepth(GLenum bindTarget, GLuint texture, GLenum faceTarget,
+                                    int size) {
+    std::vector<float> depth(static_cast<size_t>(size) * size, -1.0f);
+    glBindTexture(bindTarget, texture);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glGetTexImage(faceTarget, 0, GL_DEPTH_COMPONENT, GL_FLOAT, depth.data());
+    glBindTexture(bindTarget, 0);
+    return depth;
+}
+
+// Texel of a depth map under a world point and the depth the point has there.
+struct MapHit {
+    int x, y;
+    float depth;
+};
+inline MapHit mapHit(const glm::mat4& vp, glm::vec3 p, int size) {
+    const glm::vec3 d = ndc(vp, p);
+    return {static_cast<int>((d.x + 1.0f) * 0.5f * size), static_cast<int>((d.y + 1.0f) * 0.5f * size),
+            (d.z + 1.0f) * 0.5f};
 }
 
 }  // namespace lightfix

@@ -93,4 +93,122 @@ TEST_F(AnimTest, SplitFramesGiveTheSameTurnAsOneFrame) {
     EXPECT_TRUE(matNear(childA->modelMatrix, childB->modelMatrix, 1e-4f));
 }
 
+// ---- drawing the pair ----
+
+struct Coverage {
+    int red = 0, green = 0;
+};
+
+// Renders the animation (or only its parent) seen from above, culled with
+// the given frustum, into a small target and counts parent (red) and child
+// (green) pixels.
+class AnimDrawTest : public AnimTest {
+protected:
+    static constexpr int Size = 64;
+
+    void SetUp() override {
+        AnimTest::SetUp();
+        box = lightfix::writeBoxObj("animbox", {-1.0f, -1.0f, -1.0f}, {1.0f, 1.0f, 1.0f});
+        // Orthographic view from above of x, z in -30..30; the culling frustum
+        // is separate from it.
+        viewProjection = lightfix::refOrtho(-30.0f, 30.0f, -30.0f, 30.0f, 1.0f, 100.0f) *
+                         lightfix::refLookAt({0.0f, 50.0f, 0.0f}, {0.0f, 0.0f, 0.0f},
+                                             {0.0f, 0.0f, -1.0f});
+    }
+
+    template <typename DrawFn>
+    std::string render(DrawFn drawFn) {
+        testgl::OffscreenTarget target(Size, Size);
+        EXPECT_TRUE(target.complete());
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glEnable(GL_DEPTH_TEST);
+        // The child may cover the parent exactly: the later draw wins ties.
+        glDepthFunc(GL_LEQUAL);
+        glDisable(GL_CULL_FACE);
+        shader->use();
+        shader->setVP(viewProjection);
+        shader->setMakeShadow(0);
+        drawFn();
+        glDepthFunc(GL_LESS);
+        glDisable(GL_DEPTH_TEST);
+        return target.readPixels();
+    }
+
+    static Coverage count(const std::string& pixels) {
+        Coverage c;
+        for (size_t i = 0; i + 3 < pixels.size(); i += 4) {
+            const auto r = static_cast<unsigned char>(pixels[i]);
+            const auto g = static_cast<unsigned char>(pixels[i + 1]);
+            if (r > 128 && g < 128) ++c.red;
+            if (g > 128 && r < 128) ++c.green;
+        }
+        return c;
+    }
+
+    // Colour of the pixel under a world point.
+    char pixelAt(const std::string& pixels, glm::vec3 p) const {
+        const glm::vec3 d = lightfix::ndc(viewProjection, p);
+        const int x = static_cast<int>((d.x + 1.0f) * 0.5f * Size);
+        const int y = static_cast<int>((d.y + 1.0f) * 0.5f * Size);
+        const size_t i = (static_cast<size_t>(y) * Size + x) * 4;
+        const auto r = static_cast<unsigned char>(pixels[i]);
+        const auto g = static_cast<unsigned char>(pixels[i + 1]);
+        return r > 128 ? 'r' : g > 128 ? 'g' : '-';
+    }
+
+    std::string box;
+    glm::mat4 viewProjection{1.0f};
+};
+
+TEST_F(AnimDrawTest, RightAfterConstructionTheChildCoversExactlyTheParent) {
+    const glm::mat4 at = glm::rotate(glm::translate(glm::mat4(1.0f), {8.0f, 0.0f, -5.0f}), 0.6f,
+                                     glm::vec3(0.0f, 1.0f, 0.0f));
+    auto parent = makeObject(at, 2.0f, box, 1);
+    // Built somewhere else and at another scale: both are discarded.
+    auto child = makeObject(glm::translate(glm::mat4(1.0f), {-15.0f, 0.0f, 10.0f}), 0.5f, box, 2);
+    const Coverage alone = count(render([&] { parent->draw(Frustum(), shader.get()); }));
+    ASSERT_GT(alone.red, 0);
+
+    HirarchicAnim anim(parent.get(), child.get());
+    const Coverage both = count(render([&] { anim.draw(Frustum(), shader.get()); }));
+    EXPECT_EQ(both.red, 0);
+    EXPECT_EQ(both.green, alone.red);
+}
+
+TEST_F(AnimDrawTest, TheChildIsCulledWithParentTimesChild) {
+    // The culling camera sits at the origin and looks down -z.
+    Frustum frustum;
+    frustum.setProjection(60.0f, 1.0f, 0.1f, 100.0f);
+    frustum.setCamera({0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, -1.0f}, {0.0f, 1.0f, 0.0f});
+
+    struct Case {
+        const char* what;
+        glm::vec3 parentAt, childOffset;
+        bool childDrawn;
+    } cases[] = {
+        // Parent outside, child alone outside, but parent x child in view.
+        {"pair in view", {20.0f, 0.0f, -10.0f}, {-20.0f, 0.0f, 0.0f}, true},
+        // Child alone would be in view, parent x child is not.
+        {"pair out of view", {20.0f, 0.0f, 0.0f}, {0.0f, 0.0f, -10.0f}, false},
+    };
+    for (const Case& c : cases) {
+        auto parent = makeObject(glm::translate(glm::mat4(1.0f), c.parentAt), 1.0f, box, 1);
+        auto child = makeObject(glm::mat4(1.0f), 1.0f, box, 2);
+        HirarchicAnim anim(parent.get(), child.get());
+        child->modelMatrix = glm::translate(glm::mat4(1.0f), c.childOffset);
+
+        const std::string pixels = render([&] { anim.draw(frustum, shader.get()); });
+        const Coverage seen = count(pixels);
+        // The parent's own matrix puts it outside in both cases.
+        EXPECT_EQ(seen.red, 0) << c.what;
+        if (c.childDrawn) {
+            EXPECT_GT(seen.green, 0) << c.what;
+            EXPECT_EQ(pixelAt(pixels, c.parentAt + c.childOffset), 'g') << c.what;
+        } else {
+            EXPECT_EQ(seen.green, 0) << c.what;
+        }
+    }
+}
+
 }  // namespace

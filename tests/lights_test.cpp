@@ -1,15 +1,20 @@
 // Lights: the 2D shadow map of directional and spot lights, the cube shadow
 // map of the point light, their light matrices and the GL state they leave.
+#include <algorithm>
 #include <cstring>
 #include <forward_list>
 #include <vector>
 
+#include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
 #include "GlContext.h"
 #include "LightTestFixtures.h"
 #include "render/LightObject.h"
 #include "render/PointLight.h"
+#include "anim/HirarchicAnim.h"
+#include "scene/Player.h"
+#include "scene/SceneObject.h"
 
 using lightfix::matNear;
 using lightfix::ndc;
@@ -328,12 +333,15 @@ TEST_F(LightTest, PointLightPassClearsTheWindowAndKeepsItsLightMatrixIdentity) {
     light.initShadowMap();
     light.data.position = {0.0f, 1.0f, 0.0f, 1.0f};
 
-    // Paint the window red, then let the pass clear it with blue.
+    // Paint the window red at depth 0.25, then let the pass clear it with
+    // blue at depth 1.
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, 64, 64);
     glClearColor(1.0f, 0.0f, 0.0f, 1.0f);
+    glClearDepth(0.25);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glClearColor(0.0f, 0.0f, 1.0f, 1.0f);
+    glClearDepth(1.0);
 
     shader->use();
     testing::internal::CaptureStdout();
@@ -346,10 +354,146 @@ TEST_F(LightTest, PointLightPassClearsTheWindowAndKeepsItsLightMatrixIdentity) {
     glReadPixels(10, 10, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
     EXPECT_EQ(pixel[0], 0);
     EXPECT_EQ(pixel[2], 255);
+    float depth = 0.0f;
+    glReadPixels(10, 10, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &depth);
+    EXPECT_EQ(depth, 1.0f);
 
     EXPECT_TRUE(matNear(light.data.depthMVP, glm::mat4(1.0f), 0.0f));
     EXPECT_TRUE(matNear(uniformMatrix(shader->program, "VP"), light.faceVP[5], 0.0f));
     EXPECT_EQ(uniformInt(shader->program, "makeShadow"), 1);
+}
+
+// ---- shadow maps of fixture scenes ----
+
+// The live particle with the smallest z: nothing lies in front of it for a
+// light looking along +z from below that z.
+glm::vec3 particlePosition(const gx::scene::player& body) {
+    glm::vec3 best(0.0f, 0.0f, 1e9f);
+    for (const gx::scene::Particle& p : body.particles)
+        if (p.life > 0.0f && p.pos.z < best.z) best = p.pos;
+    return best;
+}
+
+class ShadowSceneTest : public LightTest {
+protected:
+    // The level's fixed state, set once before any pass.
+    void SetUp() override {
+        LightTest::SetUp();
+        glEnable(GL_DEPTH_TEST);
+    }
+    void TearDown() override {
+        glDisable(GL_DEPTH_TEST);
+        LightTest::TearDown();
+    }
+    gx::scene::SceneObject* add(const std::string& path, glm::vec3 at, int mode = 1) {
+        glm::mat4 m = glm::translate(glm::mat4(1.0f), at);
+        owned.push_back(std::make_unique<gx::scene::SceneObject>(m, shader.get(), 1.0f, path, mode,
+                                                                 "static"));
+        return owned.back().get();
+    }
+    std::vector<std::unique_ptr<gx::scene::SceneObject>> owned;
+};
+
+// The map keeps the depth of the surfaces turned away from the light (front
+// faces are culled), so a closed box shows its far side. Depth of 16 bits
+// and the slope-scaled offset keep values within 5e-4 of the exact depth;
+// the surfaces compared here lie more than 3e-3 apart.
+constexpr float DepthTolerance = 5e-4f;
+
+TEST_F(ShadowSceneTest, DirectionalMapHoldsTheBoxAboveTheFloorAndTheAnimation) {
+    const std::string slab = lightfix::writeBoxObj("slab", {-10.0f, -1.0f, -10.0f}, {10.0f, 0.0f, 10.0f});
+    const std::string cube = lightfix::writeBoxObj("cube", {-1.0f, -1.0f, -1.0f}, {1.0f, 1.0f, 1.0f});
+    std::forward_list<gx::scene::SceneObject*> objects{add(slab, {0.0f, 0.0f, 0.0f}),
+                                                       add(cube, {0.0f, 4.0f, 0.0f})};
+    // The animated pair hangs above another part of the floor.
+    gx::scene::SceneObject* parent = add(cube, {-6.0f, 5.0f, -6.0f});
+    gx::scene::SceneObject* child = add(cube, {0.0f, 0.0f, 0.0f}, 2);
+    HirarchicAnim anim(parent, child);
+
+    LightObject light;
+    light.initShadowMap();
+    light.data.position = {0.0f, 50.0f, 0.0f, 0.0f};
+    light.data.coneDirection = {0.0f, -1.0f, 0.3f, 0.0f};
+    light.makeShadow(objects, nullptr, shader.get(), &anim);
+    expectStateAfterPass(1048);
+
+    const int n = LightObject::ShadowMapSize;
+    const std::vector<float> map =
+        lightfix::readDepth(GL_TEXTURE_2D, light.getShadowTexture(), GL_TEXTURE_2D, n);
+    const glm::mat4& vp = light.data.depthMVP;
+    auto at = [&](const lightfix::MapHit& h) { return map[static_cast<size_t>(h.y) * n + h.x]; };
+
+    // Under the box: its bottom face, nearer than the floor behind it.
+    const lightfix::MapHit boxBottom = lightfix::mapHit(vp, {0.0f, 3.0f, 0.0f}, n);
+    const lightfix::MapHit floorBehind = lightfix::mapHit(vp, {0.0f, -1.0f, 0.0f}, n);
+    EXPECT_NEAR(at(boxBottom), boxBottom.depth, DepthTolerance);
+    EXPECT_LT(at(boxBottom), floorBehind.depth - 3e-3f);
+    // Open floor: the slab's underside.
+    const lightfix::MapHit openFloor = lightfix::mapHit(vp, {6.0f, -1.0f, 5.0f}, n);
+    EXPECT_NEAR(at(openFloor), openFloor.depth, DepthTolerance);
+    // The animation is drawn with the objects.
+    const lightfix::MapHit animBottom = lightfix::mapHit(vp, {-6.0f, 4.0f, -6.0f}, n);
+    EXPECT_NEAR(at(animBottom), animBottom.depth, DepthTolerance);
+    // Beyond the slab nothing was drawn: the cleared depth.
+    const lightfix::MapHit empty = lightfix::mapHit(vp, {40.0f, -1.0f, 40.0f}, n);
+    EXPECT_EQ(at(empty), 1.0f);
+}
+
+TEST_F(ShadowSceneTest, ParticlesOfThePlayerAreDrawnIntoTheMap) {
+    glm::mat4 m(1.0f);
+    const std::string cube = lightfix::writeBoxObj("cube", {-1.0f, -1.0f, -1.0f}, {1.0f, 1.0f, 1.0f});
+    gx::scene::player body(m, shader.get(), 1.0f, cube, 1, "dynamic");
+    body.emitParticles(0.1f);
+    body.simulateParticles(0.001f, glm::vec3(0.0f, 0.0f, -10.0f));
+    ASSERT_GT(body.particleCount, 0);
+    const glm::vec3 spot = glm::vec3(particlePosition(body));
+
+    // A narrow spot light straight at one particle, with nothing else in the list.
+    LightObject light;
+    light.initShadowMap();
+    light.data.position = glm::vec4(spot + glm::vec3(0.0f, 0.0f, -10.0f), 1.0f);
+    light.data.coneDirection = {0.0f, 0.0f, 1.0f, 0.0f};
+    light.data.coneAngle = 5.0f;
+    light.makeShadow(NoObjects, &body, shader.get(), nullptr);
+    expectStateAfterPass(1048);
+
+    const int n = LightObject::ShadowMapSize;
+    const std::vector<float> map =
+        lightfix::readDepth(GL_TEXTURE_2D, light.getShadowTexture(), GL_TEXTURE_2D, n);
+    const lightfix::MapHit hit = lightfix::mapHit(light.data.depthMVP, spot, n);
+    // Particle quads face the light here, so no offset slope: only 16-bit depth.
+    EXPECT_NEAR(map[static_cast<size_t>(hit.y) * n + hit.x], hit.depth, DepthTolerance);
+}
+
+TEST_F(ShadowSceneTest, PointLightSkipsWhatIsNearerThanTheFaceFrustumAndDrawsTheRest) {
+    const glm::vec3 pos(0.0f, 5.0f, 0.0f);
+    // Wholly within 0.96 of the light along +X: beyond the matrix's near 0.2
+    // but before the face frustum's 1.2.
+    const std::string small = lightfix::writeBoxObj("small", {-0.15f, -0.15f, -0.15f}, {0.15f, 0.15f, 0.15f});
+    const std::string cube = lightfix::writeBoxObj("unit", {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f});
+    std::forward_list<gx::scene::SceneObject*> objects{add(small, pos + glm::vec3(0.7f, 0.0f, 0.0f)),
+                                                       add(cube, pos + glm::vec3(-5.0f, 0.0f, 0.0f))};
+    PointLight light;
+    light.initShadowMap();
+    light.data.position = glm::vec4(pos, 1.0f);
+    shader->use();
+    light.makeShadow(objects, nullptr, shader.get(), nullptr);
+    expectStateAfterPass(1024);
+
+    const int n = PointLight::CubeFaceSize;
+    for (int i = 0; i < 6; ++i) {
+        const std::vector<float> face = lightfix::readDepth(
+            GL_TEXTURE_CUBE_MAP, light.getShadowTexture(), GL_TEXTURE_CUBE_MAP_POSITIVE_X + i, n);
+        const float nearest = *std::min_element(face.begin(), face.end());
+        if (i == 1) {
+            // -X: the far side of the unit box.
+            const lightfix::MapHit hit =
+                lightfix::mapHit(light.faceVP[1], pos + glm::vec3(-5.5f, 0.0f, 0.0f), n);
+            EXPECT_NEAR(face[static_cast<size_t>(hit.y) * n + hit.x], hit.depth, DepthTolerance);
+        } else {
+            EXPECT_EQ(nearest, 1.0f) << "face " << i << " should be empty";
+        }
+    }
 }
 
 }  // namespace

@@ -21,12 +21,20 @@ std::atomic<bool> countAllocations{false};
 std::atomic<int> allocations{0};
 }  // namespace
 
-// The library's operator delete releases with free(), which matches.
+// new and delete are replaced as a pair (malloc and free); GCC cannot tell
+// that they belong together. Sanitizer builds keep their own pair, which
+// libraries loaded before this one already use.
+#ifndef __SANITIZE_ADDRESS__
+#define QUILLMERE_COUNT_ALLOCATIONS 1
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(std::size_t size) {
     if (countAllocations) ++allocations;
     if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
     throw std::bad_alloc();
 }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#endif
 
 namespace {
 
@@ -252,6 +260,9 @@ TEST_F(PlayerTest, ParticlesLiveTwoSecondsOfSteps) {
 // The draw is left out: llvmpipe compiles its shader variants with LLVM,
 // which allocates through operator new inside the driver.
 TEST_F(PlayerTest, ParticleFrameAllocatesNothing) {
+#ifndef QUILLMERE_COUNT_ALLOCATIONS
+    GTEST_SKIP() << "allocations are not counted in sanitizer builds";
+#endif
     player* p = make();
     p->emitParticles(0.05f);
     p->simulateParticles(0.016f, glm::vec3(0, 0, -10));

@@ -20,7 +20,7 @@ protected:
         shader = lightfix::makeFixtureShader();
         glm::mat4 m(1.0f);
         source = std::make_unique<gx::scene::SceneObject>(
-            m, shader.get(), 1.0f, lightfix::writeQuadObj("projected", 1.0f), 1, "static");
+            m, shader.get(), 1.0f, lightfix::writeTexturedQuadObj("projected"), 1, "static");
     }
     std::unique_ptr<Shader> shader;
     std::unique_ptr<gx::scene::SceneObject> source;
@@ -45,6 +45,7 @@ TEST_F(ProjectorTest, ConstructorBuildsTheWideLensLookingAlongTheDirection) {
                             1e-5f));
         EXPECT_EQ(projector.getPosition(), c.position);
         EXPECT_EQ(projector.texture, source->getTextureId());
+        EXPECT_TRUE(glIsTexture(projector.texture));
 
         // A point 10 units down the axis lands in the middle of the image,
         // points at the near and far distances on the depth limits.
@@ -78,16 +79,10 @@ TEST_F(ProjectorTest, SetPositionNarrowsTheLensEvenInPlace) {
 }
 
 TEST_F(ProjectorTest, BindLeavesUnitFiveActiveWithTheImageAndUniforms) {
-    GLuint image = 0;
-    glGenTextures(1, &image);
-    glBindTexture(GL_TEXTURE_2D, image);
-    const unsigned char texel[4] = {255, 0, 0, 255};
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, texel);
-    glBindTexture(GL_TEXTURE_2D, 0);
-
     TexProjector projector(source.get(), {0.0f, 1.0f, 0.0f, 1.0f}, {0.0f, 0.0f, 1.0f, 0.0f},
                            shader.get());
-    projector.texture = image;
+    const GLuint image = source->getTextureId();
+    ASSERT_NE(image, 0u);
     shader->use();
     glActiveTexture(GL_TEXTURE0);
     projector.bind();
@@ -107,7 +102,6 @@ TEST_F(ProjectorTest, BindLeavesUnitFiveActiveWithTheImageAndUniforms) {
     EXPECT_TRUE(matNear(uploaded, projector.projectorVP, 0.0f));
 
     glActiveTexture(GL_TEXTURE0);
-    glDeleteTextures(1, &image);
 }
 
 }  // namespace

@@ -251,3 +251,41 @@ TEST_F(SceneDrawTest, MeshAxesAreThreeWhiteLinesAboutEachCentre) {
 }
 
 }  // namespace
+
+namespace {
+
+// The game's own shader pair takes the same vertex arrays and blocks.
+TEST_F(SceneDrawTest, GameShaderPairDrawsImportedMeshes) {
+    Shader game(QUILLMERE_SOURCE_DIR "/Shader/mult light blinn.vert",
+                QUILLMERE_SOURCE_DIR "/Shader/mult light blinn.frag");
+    glm::mat4 matrix(1.0f);
+    testing::internal::CaptureStdout();
+    SceneObject cube(matrix, &game, 1.0f, "red.obj", 1, "static");
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(cube.meshes.size(), 1u);
+
+    const GLint normalLoc = glGetAttribLocation(game.program, "normal");
+    const GLint texCoordLoc = glGetAttribLocation(game.program, "texCoord");
+    ASSERT_GE(normalLoc, 0);
+    ASSERT_GE(texCoordLoc, 0);
+    glBindVertexArray(cube.meshes[0].vao);
+    GLint enabled[3] = {};
+    glGetVertexAttribiv(3, GL_VERTEX_ATTRIB_ARRAY_ENABLED, &enabled[0]);
+    glGetVertexAttribiv(static_cast<GLuint>(normalLoc), GL_VERTEX_ATTRIB_ARRAY_ENABLED, &enabled[1]);
+    glGetVertexAttribiv(static_cast<GLuint>(texCoordLoc), GL_VERTEX_ATTRIB_ARRAY_ENABLED, &enabled[2]);
+    glBindVertexArray(0);
+    EXPECT_EQ(enabled[0], GL_TRUE);
+    EXPECT_EQ(enabled[1], GL_TRUE);
+    EXPECT_EQ(enabled[2], GL_TRUE);
+
+    testgl::OffscreenTarget target(Size, Size);
+    game.use();
+    game.setVP(glm::ortho(-4.0f, 4.0f, -4.0f, 4.0f, -10.0f, 10.0f));
+    cube.draw(Frustum(), &game);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    GLint mode = 0;
+    glGetUniformiv(game.program, game.modeLoc, &mode);
+    EXPECT_EQ(mode, 1);
+}
+
+}  // namespace

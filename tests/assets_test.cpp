@@ -1,0 +1,494 @@
+// The generated models and textures: they load the way the game loads them,
+// they hold what the game relies on, and the level can be played through in
+// the real physics.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <IL/il.h>
+#include <assimp/Importer.hpp>
+#include <assimp/postprocess.h>
+#include <assimp/scene.h>
+#include <btBulletDynamicsCommon.h>
+#include <glm/glm.hpp>
+#include <glm/gtc/matrix_transform.hpp>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+namespace {
+
+const std::string resources = std::string(QUILLMERE_BINARY_DIR) + "/resources/";
+
+// The game's import flags: tangent space, joined vertices, triangulation,
+// primitives sorted by type. No normals are generated, so the files bring
+// their own.
+constexpr unsigned ImportFlags = aiProcess_CalcTangentSpace | aiProcess_JoinIdenticalVertices |
+                                 aiProcess_Triangulate | aiProcess_SortByPType;
+static_assert(ImportFlags == 0x800B);
+
+struct Model {
+    std::unique_ptr<Assimp::Importer> importer = std::make_unique<Assimp::Importer>();
+    const aiScene* scene = nullptr;
+};
+
+Model load(const std::string& file) {
+    Model m;
+    m.scene = m.importer->ReadFile(resources + file, ImportFlags);
+    return m;
+}
+
+glm::vec3 toGlm(const aiVector3D& v) { return {v.x, v.y, v.z}; }
+
+struct Box {
+    glm::vec3 lo{1e30f}, hi{-1e30f};
+    void add(const glm::vec3& p) {
+        lo = glm::min(lo, p);
+        hi = glm::max(hi, p);
+    }
+};
+
+Box boundsOf(const aiMesh* mesh, const glm::mat4& transform = glm::mat4(1.0f)) {
+    Box b;
+    for (unsigned i = 0; i < mesh->mNumVertices; ++i) b.add(glm::vec3(transform * glm::vec4(toGlm(mesh->mVertices[i]), 1.0f)));
+    return b;
+}
+
+// ------------------------------------------------------------------ files
+
+struct ModelCase {
+    const char* file;
+    unsigned meshes;      // 0: checked elsewhere
+    unsigned maxTriangles;
+};
+
+const ModelCase modelCases[] = {
+    {"cube.obj", 1, 5000},   {"skybox.obj", 2, 5000}, {"sphere.obj", 1, 5000}, {"ausen.obj", 1, 5000},
+    {"innen.obj", 1, 5000},  {"winText.obj", 1, 5000}, {"cloud.obj", 1, 5000},
+    {"New_gameDayFinWithCar.obj", 0, 40000},
+};
+
+class ModelFiles : public ::testing::TestWithParam<ModelCase> {};
+
+TEST_P(ModelFiles, LoadAsTexturedTriangleMeshesWithinBudget) {
+    const ModelCase& c = GetParam();
+    Model m = load(c.file);
+    ASSERT_NE(m.scene, nullptr) << m.importer->GetErrorString();
+    if (c.meshes) {
+        EXPECT_EQ(m.scene->mNumMeshes, c.meshes);
+    }
+    unsigned triangles = 0;
+    for (unsigned i = 0; i < m.scene->mNumMeshes; ++i) {
+        const aiMesh* mesh = m.scene->mMeshes[i];
+        SCOPED_TRACE(mesh->mName.C_Str());
+        EXPECT_EQ(mesh->mPrimitiveTypes, static_cast<unsigned>(aiPrimitiveType_TRIANGLE));
+        for (unsigned f = 0; f < mesh->mNumFaces; ++f) ASSERT_EQ(mesh->mFaces[f].mNumIndices, 3u);
+        triangles += mesh->mNumFaces;
+        EXPECT_TRUE(mesh->HasNormals());
+        // The material index 0 is the importer's own default material.
+        ASSERT_GT(mesh->mMaterialIndex, 0u);
+        const aiMaterial* material = m.scene->mMaterials[mesh->mMaterialIndex];
+        aiString path;
+        if (aiGetMaterialTexture(material, aiTextureType_DIFFUSE, 0, &path) == AI_SUCCESS) {
+            ASSERT_TRUE(mesh->HasTextureCoords(0));
+            // The game clamps textures to their edges: coordinates outside
+            // [0, 1] would smear the border.
+            for (unsigned v = 0; v < mesh->mNumVertices; ++v) {
+                const aiVector3D t = mesh->mTextureCoords[0][v];
+                ASSERT_TRUE(t.x >= 0.0f && t.x <= 1.0f && t.y >= 0.0f && t.y <= 1.0f) << t.x << ", " << t.y;
+            }
+        }
+        // Material colours must not make anything invisible.
+        aiColor4D diffuse;
+        if (aiGetMaterialColor(material, AI_MATKEY_COLOR_DIFFUSE, &diffuse) == AI_SUCCESS) {
+            EXPECT_EQ(diffuse.a, 1.0f);
+        }
+    }
+    EXPECT_LE(triangles, c.maxTriangles);
+}
+
+// Every pass culls GL_FRONT, so the side meant to be seen must be stored
+// clockwise: the winding normal points against the vertex normals.
+TEST_P(ModelFiles, VisibleSidesAreWoundClockwise) {
+    Model m = load(GetParam().file);
+    ASSERT_NE(m.scene, nullptr);
+    for (unsigned i = 0; i < m.scene->mNumMeshes; ++i) {
+        const aiMesh* mesh = m.scene->mMeshes[i];
+        SCOPED_TRACE(mesh->mName.C_Str());
+        for (unsigned f = 0; f < mesh->mNumFaces; ++f) {
+            const unsigned* idx = mesh->mFaces[f].mIndices;
+            const glm::vec3 a = toGlm(mesh->mVertices[idx[0]]), b = toGlm(mesh->mVertices[idx[1]]),
+                            c = toGlm(mesh->mVertices[idx[2]]);
+            const glm::vec3 winding = glm::cross(b - a, c - a);
+            const glm::vec3 n = toGlm(mesh->mNormals[idx[0]]) + toGlm(mesh->mNormals[idx[1]]) + toGlm(mesh->mNormals[idx[2]]);
+            ASSERT_LT(glm::dot(winding, n), 0.0f) << "face " << f;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Generated, ModelFiles, ::testing::ValuesIn(modelCases),
+                         [](const auto& info) {
+                             std::string name = info.param.file;
+                             name = name.substr(0, name.find('.'));
+                             name.erase(std::remove(name.begin(), name.end(), '_'), name.end());
+                             return name;
+                         });
+
+TEST(TextureFiles, EveryTextureNamedByAMaterialLoadsWithDevIL) {
+    ilInit();
+    std::set<std::string> paths;
+    for (const ModelCase& c : modelCases) {
+        Model m = load(c.file);
+        ASSERT_NE(m.scene, nullptr) << c.file;
+        for (unsigned i = 0; i < m.scene->mNumMaterials; ++i) {
+            aiString path;
+            for (unsigned t = 0; aiGetMaterialTexture(m.scene->mMaterials[i], aiTextureType_DIFFUSE, t, &path) == AI_SUCCESS; ++t)
+                paths.insert(path.C_Str());
+        }
+    }
+    ASSERT_GE(paths.size(), 10u);
+    // The game resolves texture paths against its working directory, the
+    // build folder.
+    for (const std::string& p : paths) {
+        SCOPED_TRACE(p);
+        EXPECT_EQ(p.find('\\'), std::string::npos);
+        EXPECT_EQ(p.rfind("resources/textures/", 0), 0u);
+        ILuint id = 0;
+        ilGenImages(1, &id);
+        ilBindImage(id);
+        ASSERT_TRUE(ilLoadImage((std::string(QUILLMERE_BINARY_DIR) + "/" + p).c_str())) << std::hex << ilGetError();
+        EXPECT_GE(ilGetInteger(IL_IMAGE_WIDTH), 16);
+        EXPECT_GE(ilGetInteger(IL_IMAGE_HEIGHT), 16);
+        ilDeleteImages(1, &id);
+    }
+}
+
+// Loaded like the game (origin lower left), the sky image has blue sky in
+// its last rows and dark land in its first: the horizon is not upside down.
+TEST(TextureFiles, ImagesAreStoredUpright) {
+    ilInit();
+    ILuint id = 0;
+    ilGenImages(1, &id);
+    ilBindImage(id);
+    ilEnable(IL_ORIGIN_SET);
+    ilOriginFunc(IL_ORIGIN_LOWER_LEFT);
+    ASSERT_TRUE(ilLoadImage((resources + "textures/sky.png").c_str()));
+    ilConvertImage(IL_RGBA, IL_UNSIGNED_BYTE);
+    const int w = ilGetInteger(IL_IMAGE_WIDTH), h = ilGetInteger(IL_IMAGE_HEIGHT);
+    const ILubyte* px = ilGetData();
+    const ILubyte* bottom = px + (w / 4) * 4;
+    const ILubyte* top = px + ((h - 1) * w + w / 4) * 4;
+    EXPECT_GT(top[2], top[0] + 60);      // top row: deep blue
+    EXPECT_LT(bottom[2], 120);           // bottom row: dark ground
+    ilDeleteImages(1, &id);
+}
+
+TEST(ModelContent, CubeSpansMinusOneToOne) {
+    Model m = load("cube.obj");
+    ASSERT_NE(m.scene, nullptr);
+    const Box b = boundsOf(m.scene->mMeshes[0]);
+    EXPECT_EQ(b.lo, glm::vec3(-1.0f));
+    EXPECT_EQ(b.hi, glm::vec3(1.0f));
+}
+
+// The level set-up draws the win text through T(0,70,560) Ry(180) Rx(180)
+// S(10). Seen from the track, looking along +z, the viewer's left is +x.
+TEST(ModelContent, WinTextReadsUprightFromTheTrack) {
+    Model m = load("winText.obj");
+    ASSERT_NE(m.scene, nullptr);
+    glm::mat4 set = glm::translate(glm::mat4(1.0f), glm::vec3(0.0f, 70.0f, 560.0f));
+    set = glm::rotate(set, glm::radians(180.0f), glm::vec3(0.0f, 1.0f, 0.0f));
+    set = glm::rotate(set, glm::radians(180.0f), glm::vec3(1.0f, 0.0f, 0.0f));
+    set = glm::scale(set, glm::vec3(10.0f));
+    const aiMesh* mesh = m.scene->mMeshes[0];
+    const Box b = boundsOf(mesh, set);
+    // Up in the air beyond the goal, centred on the track, readable size.
+    EXPECT_GT(b.lo.y, 0.0f);
+    EXPECT_LT(b.hi.y, 80.0f);
+    EXPECT_NEAR(b.lo.z, 558.0f, 3.0f);
+    EXPECT_NEAR(b.lo.x + b.hi.x, 0.0f, 1.0f);
+    EXPECT_GT(b.hi.x - b.lo.x, 60.0f);
+
+    // "Y" comes first: at the viewer's far left only its two arms are set,
+    // in the upper rows. Mirrored or upside down, that column would hold
+    // the "!" (set almost full height) or the Y's arms low down.
+    const float mid = 0.5f * (b.lo.y + b.hi.y);
+    int inLeftColumn = 0;
+    for (unsigned i = 0; i < mesh->mNumVertices; ++i) {
+        const glm::vec3 p(set * glm::vec4(toGlm(mesh->mVertices[i]), 1.0f));
+        if (p.x > b.hi.x - 1.0f) {
+            ++inLeftColumn;
+            EXPECT_GT(p.y, mid) << "left column reaches the lower half";
+        }
+    }
+    EXPECT_GT(inLeftColumn, 0);
+
+    // The reading side faces the track (-z in the world).
+    const glm::mat3 turn(set);
+    int facingTrack = 0;
+    for (unsigned i = 0; i < mesh->mNumVertices; ++i)
+        if (glm::dot(glm::normalize(turn * toGlm(mesh->mNormals[i])), glm::vec3(0.0f, 0.0f, -1.0f)) > 0.99f) ++facingTrack;
+    EXPECT_GT(facingTrack, 100);
+}
+
+// ------------------------------------------------------------------ level
+
+class Level : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        level = new Model(load("New_gameDayFinWithCar.obj"));
+        ASSERT_NE(level->scene, nullptr) << level->importer->GetErrorString();
+    }
+    static void TearDownTestSuite() {
+        delete level;
+        level = nullptr;
+    }
+    static Model* level;
+};
+Model* Level::level = nullptr;
+
+// Each mesh collides as its convex hull, so a mesh that is not convex
+// would collide with space that is not drawn.
+TEST_F(Level, EveryMeshIsConvex) {
+    const aiScene* s = level->scene;
+    EXPECT_GE(s->mNumMeshes, 40u);
+    for (unsigned i = 0; i < s->mNumMeshes; ++i) {
+        const aiMesh* mesh = s->mMeshes[i];
+        SCOPED_TRACE(mesh->mName.C_Str());
+        for (unsigned f = 0; f < mesh->mNumFaces; ++f) {
+            const unsigned* idx = mesh->mFaces[f].mIndices;
+            const glm::vec3 a = toGlm(mesh->mVertices[idx[0]]), b = toGlm(mesh->mVertices[idx[1]]),
+                            c = toGlm(mesh->mVertices[idx[2]]);
+            // Stored clockwise from outside: the winding normal points inwards.
+            const glm::vec3 inward = glm::normalize(glm::cross(b - a, c - a));
+            for (unsigned v = 0; v < mesh->mNumVertices; ++v)
+                ASSERT_GT(glm::dot(inward, toGlm(mesh->mVertices[v]) - a), -1e-3f) << "face " << f << " vertex " << v;
+        }
+    }
+}
+
+// Highest top of any mesh under the point (x, z), below `ceiling`.
+float surfaceBelow(const aiScene* s, float x, float z, float ceiling, std::string* name = nullptr) {
+    float best = -1e30f;
+    for (unsigned i = 0; i < s->mNumMeshes; ++i) {
+        const Box b = boundsOf(s->mMeshes[i]);
+        if (x >= b.lo.x && x <= b.hi.x && z >= b.lo.z && z <= b.hi.z && b.hi.y < ceiling && b.hi.y > best) {
+            best = b.hi.y;
+            if (name) *name = s->mMeshes[i]->mName.C_Str();
+        }
+    }
+    return best;
+}
+
+TEST_F(Level, StartPadLiesUnderTheStartAndTheLampStretchIsThirtyWide) {
+    const aiScene* s = level->scene;
+    EXPECT_NEAR(surfaceBelow(s, 0.0f, 0.0f, 15.0f), -2.0f, 0.05f);
+    // The projected image falls on the pad a few units ahead of the start.
+    EXPECT_NEAR(surfaceBelow(s, 0.0f, 8.0f, 15.0f), -2.0f, 0.05f);
+    // The green and red lamps stand on its edges, 1.5 above the deck.
+    EXPECT_NEAR(surfaceBelow(s, 16.7f, 43.8f, -1.0f), -2.0f, 0.05f);
+    EXPECT_NEAR(surfaceBelow(s, -16.7f, 43.8f, -1.0f), -2.0f, 0.05f);
+    EXPECT_LT(surfaceBelow(s, 17.5f, 30.0f, -1.0f), -40.0f);
+}
+
+TEST_F(Level, TrackStaysWithinTheFollowCameraLimitsAndPassesUnderTheGyroscope) {
+    const aiScene* s = level->scene;
+    for (float z = -20.0f; z <= 470.0f; z += 5.0f) {
+        const float top = surfaceBelow(s, 0.0f, z, 10.0f);
+        // The camera's eye sits 4 above the player and is clamped to [-20, 40].
+        EXPECT_GT(top, -23.0f) << "z " << z;
+        EXPECT_LT(top, 35.0f) << "z " << z;
+    }
+    // The deck under the rings fits inside the outer ring's opening
+    // (radius 13.0 = 2 x 6.5 in the world) and outside the sphere the
+    // tumbling inner ring sweeps (radius 6.4), player included.
+    const float deck = surfaceBelow(s, 0.0f, 304.0f, 10.0f);
+    EXPECT_LT(deck + 2.0f, -6.5f);
+    for (unsigned i = 0; i < s->mNumMeshes; ++i) {
+        const Box b = boundsOf(s->mMeshes[i]);
+        if (b.lo.z > 304.0f + 1.0f || b.hi.z < 304.0f - 1.0f) continue;
+        const float far = glm::length(glm::vec2(std::max(std::fabs(b.lo.x), std::fabs(b.hi.x)),
+                                                std::max(std::fabs(b.lo.y), std::fabs(b.hi.y))));
+        EXPECT_LT(far, 13.0f) << s->mMeshes[i]->mName.C_Str();
+    }
+}
+
+TEST_F(Level, GoalGateSpansTheTrackAtZ450) {
+    const aiScene* s = level->scene;
+    bool banner = false;
+    int posts = 0;
+    const float deck = surfaceBelow(s, 0.0f, 450.0f, 0.0f);
+    for (unsigned i = 0; i < s->mNumMeshes; ++i) {
+        const Box b = boundsOf(s->mMeshes[i]);
+        if (b.lo.z > 450.0f || b.hi.z < 450.0f) continue;
+        // above the player and the follow camera, across the whole deck
+        if (b.lo.y > deck + 6.0f && b.lo.x < -8.0f && b.hi.x > 8.0f) banner = true;
+        if (b.lo.y <= deck && b.hi.y > deck + 6.0f) ++posts;
+    }
+    EXPECT_TRUE(banner);
+    EXPECT_EQ(posts, 2);
+}
+
+// ------------------------------------------------------------------ physics
+
+// The game's physics, built from the same files: every level mesh a convex
+// hull in one compound with margin 0.01, the cube and the sphere single
+// hulls, fixed steps of 1/60 s.
+class Playthrough : public ::testing::TestWithParam<float> {
+protected:
+    void SetUp() override {
+        world = std::make_unique<btDiscreteDynamicsWorld>(&dispatcher, &broadphase, &solver, &configuration);
+        world->setGravity(btVector3(0, -9.81f, 0));
+        levelShape = shapeOf("New_gameDayFinWithCar.obj");
+        cubeShape = shapeOf("cube.obj");
+        sphereShape = shapeOf("sphere.obj");
+        ASSERT_TRUE(levelShape && cubeShape && sphereShape);
+        // The level's order: level, cube, player, sphere.
+        addBody(levelShape.get(), btVector3(0, 0, 0), 0.0f);
+        cube = addBody(cubeShape.get(), btVector3(0, 15, 0), 0.8f);
+        player = addBody(cubeShape.get(), btVector3(0, 15, 0), GetParam());
+        addBody(sphereShape.get(), btVector3(0, 15, 20), 0.1f);
+    }
+    void TearDown() override {
+        for (int i = world->getNumCollisionObjects() - 1; i >= 0; --i) {
+            btRigidBody* body = btRigidBody::upcast(world->getCollisionObjectArray()[i]);
+            world->removeRigidBody(body);
+            delete body->getMotionState();
+            delete body;
+        }
+        world.reset();
+    }
+
+    std::unique_ptr<btCollisionShape> shapeOf(const std::string& file) {
+        Model m = load(file);
+        if (!m.scene) return nullptr;
+        std::vector<btCollisionShape*> hulls;
+        for (unsigned i = 0; i < m.scene->mNumMeshes; ++i) {
+            auto* hull = new btConvexHullShape();
+            const aiMesh* mesh = m.scene->mMeshes[i];
+            for (unsigned v = 0; v < mesh->mNumVertices; ++v)
+                hull->addPoint(btVector3(mesh->mVertices[v].x, mesh->mVertices[v].y, mesh->mVertices[v].z), false);
+            hull->recalcLocalAabb();
+            hulls.push_back(hull);
+            children.emplace_back(hull);
+        }
+        btCollisionShape* shape = hulls.front();
+        if (hulls.size() > 1) {
+            auto* compound = new btCompoundShape(true, 0);
+            btTransform identity;
+            identity.setIdentity();
+            for (btCollisionShape* h : hulls) compound->addChildShape(identity, h);
+            shape = compound;
+        } else {
+            children.back().release();
+        }
+        shape->setMargin(0.01f);
+        return std::unique_ptr<btCollisionShape>(shape);
+    }
+
+    btRigidBody* addBody(btCollisionShape* shape, const btVector3& at, float mass) {
+        btTransform start(btQuaternion(0, 0, 0, 1), at);
+        auto* motion = new btDefaultMotionState(start);
+        btVector3 inertia(0, 0, 0);
+        shape->calculateLocalInertia(mass, inertia);
+        auto* body = new btRigidBody(btRigidBody::btRigidBodyConstructionInfo(mass, motion, shape, inertia));
+        world->addRigidBody(body);
+        body->setActivationState(DISABLE_DEACTIVATION);
+        return body;
+    }
+
+    btVector3 position(btRigidBody* body) {
+        btTransform t;
+        body->getMotionState()->getWorldTransform(t);
+        return t.getOrigin();
+    }
+
+    // Steps with the force applied before every step, as the keyboard does
+    // every frame. Returns the number of steps run until `done`, or -1.
+    template <typename Done>
+    int run(const btVector3& force, float seconds, Done done) {
+        const int steps = static_cast<int>(seconds * 60.0f);
+        for (int i = 0; i < steps; ++i) {
+            if (!force.isZero()) player->applyCentralForce(force);
+            world->stepSimulation(1.0f / 60.0f, 200, 1.0f / 60.0f);
+            if (done(position(player))) return i;
+        }
+        return -1;
+    }
+
+    btDbvtBroadphase broadphase;
+    btDefaultCollisionConfiguration configuration;
+    btCollisionDispatcher dispatcher{&configuration};
+    btSequentialImpulseConstraintSolver solver;
+    std::unique_ptr<btDiscreteDynamicsWorld> world;
+    std::vector<std::unique_ptr<btCollisionShape>> children;
+    std::unique_ptr<btCollisionShape> levelShape, cubeShape, sphereShape;
+    btRigidBody* cube = nullptr;
+    btRigidBody* player = nullptr;
+};
+
+TEST_P(Playthrough, HoldingUpReachesTheGoalLine) {
+    float lowest = 1e30f;
+    const int steps = run(btVector3(0, 0, 10), 60.0f, [&](const btVector3& p) {
+        lowest = std::min(lowest, p.y());
+        return p.z() > 450.0f || p.y() < -100.0f;
+    });
+    ASSERT_GE(steps, 0) << "still on the way after 60 s at " << position(player).z();
+    EXPECT_GT(position(player).z(), 450.0f) << "fell off at z " << position(player).z();
+    std::printf("goal reached after %.1f s, lowest y %.1f\n", steps / 60.0f, lowest);
+}
+
+TEST_P(Playthrough, HoldingLeftFallsOffTheLevel) {
+    const int steps = run(btVector3(10, 0, 0), 30.0f, [](const btVector3& p) { return p.y() < -100.0f; });
+    EXPECT_GE(steps, 0) << "still at " << position(player).x() << ", " << position(player).y();
+}
+
+// The player and the loose cube start in the same place and shove each
+// other apart; the pad's rails and kerbs keep both on it.
+TEST_P(Playthrough, StartPadKeepsBothCubesWhenNothingIsPressed) {
+    run(btVector3(0, 0, 0), 8.0f, [](const btVector3&) { return false; });
+    for (btRigidBody* body : {player, cube}) {
+        const btVector3 p = position(body);
+        EXPECT_NEAR(p.y(), -1.0f, 0.3f);
+        EXPECT_LT(std::fabs(p.x()), 10.0f);
+        EXPECT_GT(p.z(), -25.0f);
+        EXPECT_LT(p.z(), 22.0f);
+    }
+}
+
+// The level gives the player mass 1.0; after a respawn it has 1.5.
+INSTANTIATE_TEST_SUITE_P(Masses, Playthrough, ::testing::Values(1.0f, 1.5f),
+                         [](const auto& info) { return info.param == 1.0f ? "Start" : "Respawned"; });
+
+}  // namespace
+
+namespace {
+
+// Two runs of the generator give the same bytes: the build is reproducible
+// and nothing depends on uninitialised memory or the clock.
+TEST(Generator, WritesTheSameFilesAgain) {
+    namespace fs = std::filesystem;
+    const fs::path again = fs::temp_directory_path() / ("quillmere-assets-" + std::to_string(::getpid()));
+    const std::string command = std::string(QUILLMERE_BINARY_DIR) + "/tools/quillmere-assetgen " + again.string();
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    int compared = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(again)) {
+        if (!entry.is_regular_file()) continue;
+        const fs::path original = fs::path(resources) / fs::relative(entry.path(), again);
+        std::ifstream a(entry.path(), std::ios::binary), b(original, std::ios::binary);
+        const std::string bytesA((std::istreambuf_iterator<char>(a)), std::istreambuf_iterator<char>());
+        const std::string bytesB((std::istreambuf_iterator<char>(b)), std::istreambuf_iterator<char>());
+        EXPECT_TRUE(bytesA == bytesB) << original;
+        ++compared;
+    }
+    EXPECT_GE(compared, 20);
+    fs::remove_all(again);
+}
+
+}  // namespace
