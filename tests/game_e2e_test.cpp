@@ -95,6 +95,7 @@ Picture loadPicture(const std::string& path) {
 
 // Share of the pixels that are not the picture's most common colour.
 double shareOffMainColour(const Picture& p) {
+    if (p.rgb.empty()) return 0.0;
     std::map<unsigned, int> counts;
     for (size_t i = 0; i + 2 < p.rgb.size(); i += 3) ++counts[p.rgb[i] << 16 | p.rgb[i + 1] << 8 | p.rgb[i + 2]];
     int most = 0;
@@ -141,28 +142,36 @@ TEST_F(GameE2eTest, HoldingUpFromTheStartWinsAndTheToggleKeysAnswer) {
     ASSERT_NE(game.waitForWindow(60000), 0u) << game.err;
     ASSERT_TRUE(game.waitForOutput("wireframe: off\n", 60000)) << game.out << game.err;
     EXPECT_EQ(game.windowName(), "Quillmere");
-    game.pump(1000);
 
+    // A frame can take over a second here: look again until the picture is
+    // there, then until holding the up arrow has changed it.
     const std::string still = shotPath("still");
     const std::string moving = shotPath("moving");
-    ASSERT_TRUE(game.screenshot(still));
+    Picture a;
+    for (int i = 0; i < 60 && shareOffMainColour(a) <= 0.2; ++i) {
+        game.pump(500);
+        ASSERT_TRUE(game.screenshot(still));
+        a = loadPicture(still);
+    }
+    ASSERT_EQ(a.width, 640);
+    ASSERT_EQ(a.height, 360);
+    EXPECT_GT(shareOffMainColour(a), 0.2) << "the picture shows the level, not one flat colour";
+
     game.keyDown("Up");
-    game.pump(2500);
-    ASSERT_TRUE(game.screenshot(moving));
+    Picture b;
+    for (int i = 0; i < 60 && shareChanged(a, b) <= 0.05; ++i) {
+        game.pump(500);
+        ASSERT_TRUE(game.screenshot(moving));
+        b = loadPicture(moving);
+    }
+    EXPECT_GT(shareChanged(a, b), 0.05) << "the follow camera moved with the player";
+    EXPECT_GT(shareOffMainColour(b), 0.2);
+    std::remove(still.c_str());
+    std::remove(moving.c_str());
 
     const bool won = game.waitForOutput("YOU WON !\n", 60000);
     game.keyUp("Up");
     EXPECT_TRUE(won) << "holding the up arrow for a minute";
-
-    const Picture a = loadPicture(still);
-    const Picture b = loadPicture(moving);
-    ASSERT_EQ(a.width, 640);
-    ASSERT_EQ(a.height, 360);
-    EXPECT_GT(shareOffMainColour(a), 0.2) << "the picture shows the level, not one flat colour";
-    EXPECT_GT(shareOffMainColour(b), 0.2);
-    EXPECT_GT(shareChanged(a, b), 0.05) << "the follow camera moved with the player";
-    std::remove(still.c_str());
-    std::remove(moving.c_str());
 
     // The game reads the keys once per frame, and llvmpipe's frames are long:
     // each key stays down until the game has answered.
