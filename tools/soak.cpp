@@ -4,13 +4,21 @@
 // long session could wear down: OpenGL error lines, the player's body after
 // every respawn, and resident memory.
 //
-//   quillmere-soak [frames] [seed] [width] [height]
+//   quillmere-soak [frames] [seed] [width] [height] [logic]
+//
+// With "logic" as the fifth argument each frame is the pass without the
+// drawing and the buffer swap, at a fixed dt of 1/60 s: keys, particles,
+// world update and the GL error check. On a software renderer a drawn frame
+// costs a second or more, which puts tens of thousands of them out of reach;
+// the logic pass carries the same rules, respawns and particle buffers.
 //
 // Run it from the build folder (resources/ and ../Shader are found from
 // there). Prints one "soak:" summary block at the end; exits 1 if any check
 // failed, 0 otherwise.
+#include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -137,6 +145,10 @@ long residentKb() {
     return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
+// SIGINT or SIGTERM end the run early, with the summary of the frames done.
+volatile sig_atomic_t stopRequested = 0;
+void requestStop(int) { stopRequested = 1; }
+
 // Marks a body as seen, so that a body without the mark is a new one.
 constexpr int seenMark = 0x5eed;
 
@@ -147,7 +159,10 @@ int main(int argc, char** argv) {
     const unsigned seed = argc > 2 ? static_cast<unsigned>(std::strtoul(argv[2], nullptr, 10)) : 1u;
     const int width = argc > 3 ? std::atoi(argv[3]) : 320;
     const int height = argc > 4 ? std::atoi(argv[4]) : 180;
-    constexpr long baselineFrame = 1000;
+    const bool logicOnly = argc > 5 && std::string(argv[5]) == "logic";
+    // Memory is measured from frame 1000 on; a short run starts after its
+    // first fifth instead.
+    const long baselineFrame = frames >= 5000 ? 1000 : std::max(1L, frames / 5);
     constexpr long maxGrowthKb = 2048;
 
     LineCounter errLines(std::cerr.rdbuf(), "GL:");
@@ -191,9 +206,20 @@ int main(int argc, char** argv) {
     long respawns = 0, badBodyFrames = 0;
     long baselineKb = -1, peakKb = 0;
     long frame = 0;
-    for (frame = 1; frame <= frames; ++frame) {
+    signal(SIGINT, requestStop);
+    signal(SIGTERM, requestStop);
+    for (frame = 1; frame <= frames && !stopRequested; ++frame) {
         advanceScript(random);
-        runFramePass(window, state);
+        if (logicOnly) {
+            constexpr float dt = 1.0f / 60.0f;
+            glfwPollEvents();
+            processKeyboard(window, dt, state.keyCooldown, state.moved);
+            if (state.moved) playerObject->emitParticles(dt);
+            updateScene(dt);
+            reportGlError(glGetError());
+        } else {
+            runFramePass(window, state);
+        }
 
         btRigidBody* body = playerObject->getRigidBody();
         if (body->getUserIndex3() != seenMark) {
@@ -236,8 +262,8 @@ int main(int argc, char** argv) {
     const long growthKb = baselineKb >= 0 ? endKb - baselineKb : 0;
     const long peakGrowthKb = baselineKb >= 0 ? peakKb - baselineKb : 0;
     const long glErrors = errLines.count[0];
-    std::printf("soak: frames %ld (%.1f s, %.1f frames/s), seed %u\n", frame, seconds,
-                seconds > 0 ? frame / seconds : 0.0, seed);
+    std::printf("soak: frames %ld (%s, %.1f s, %.1f frames/s), seed %u\n", frame,
+                logicOnly ? "logic only, dt 1/60 s" : "drawn", seconds, seconds > 0 ? frame / seconds : 0.0, seed);
     std::printf("soak: GL errors %ld\n", glErrors);
     std::printf("soak: respawns %ld (GameOver lines %ld, YOU WON lines %ld), frames with a wrong body count %ld\n",
                 respawns, outLines.count[0], outLines.count[1], badBodyFrames);
