@@ -6,9 +6,9 @@
 //
 //   quillmere-soak [frames] [seed] [width] [height] [logic]
 //
-// With "logic" as the fifth argument each frame is the pass without the
-// drawing and the buffer swap, at a fixed dt of 1/60 s: keys, particles,
-// world update and the GL error check. On a software renderer a drawn frame
+// With "logic" as the fifth argument every frame after the first is the pass
+// without drawScene, at a fixed dt of 1/60 s: clear, keys, particles, world
+// update, swap and the GL error check. On a software renderer a drawn frame
 // costs a second or more, which puts tens of thousands of them out of reach;
 // the logic pass carries the same rules, respawns and particle buffers.
 //
@@ -210,12 +210,17 @@ int main(int argc, char** argv) {
     signal(SIGTERM, requestStop);
     for (frame = 1; frame <= frames && !stopRequested; ++frame) {
         advanceScript(random);
-        if (logicOnly) {
+        // Even without drawing, the first frame is a whole one, as in the game:
+        // it leaves the main program in use, which the win particles drawn
+        // during the update rely on, and sets the renderer up.
+        if (logicOnly && frame > 1) {
             constexpr float dt = 1.0f / 60.0f;
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
             glfwPollEvents();
             processKeyboard(window, dt, state.keyCooldown, state.moved);
             if (state.moved) playerObject->emitParticles(dt);
             updateScene(dt);
+            glfwSwapBuffers(window);
             reportGlError(glGetError());
         } else {
             runFramePass(window, state);
