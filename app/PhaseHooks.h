@@ -27,6 +27,7 @@ enum class LoadPhase {
     CollisionShapes,  // a model's convex hulls and compound
     Meshes,           // a model's vertex arrays, buffers and materials
     ShaderBuild,      // reading, compiling and linking the shader pair
+    ShadowMaps,       // one light's shadow texture and framebuffer
 };
 
 inline void (*framePhaseHook)(FramePhase phase) = nullptr;
