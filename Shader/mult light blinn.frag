@@ -171,11 +171,10 @@ vec3 applyLight(int i, vec3 albedo, vec3 specColour, vec3 N, vec3 V) {
 }
 
 void main() {
+    // Depth only (the sky never gets here, the vertex stage drops it). No
+    // discard anywhere in this program: it would cost the software
+    // renderer its early depth test in every pass.
     if (makeShadow == 1) {
-        // Depth only. The sky never casts a shadow, and a particle's
-        // shadow is its round puff, not its quad.
-        if (mode == 3) discard;
-        if (mode == 5 && texture(texUnit, uv).a < 0.35) discard;
         fragColour = vec4(0.0);
         return;
     }
@@ -187,7 +186,6 @@ void main() {
     if (mode == 5) {
         vec4 puff = texture(texUnit, uv);
         fragColour = puff * dbg_color;
-        if (fragColour.a < 0.01) discard;
         return;
     }
 
@@ -223,14 +221,17 @@ void main() {
         colour += applyLight(i, albedo, material.specular.rgb, N, V);
     colour += material.emissive.rgb;
 
-    if (cellShadingCol > 0) {
-        // Bands of brightness; the hue of each pixel is kept.
-        float value = max(colour.r, max(colour.g, colour.b));
-        if (value > 1e-4) colour *= (ceil(min(value, 1.0) * float(cellShadingCol)) / float(cellShadingCol)) / value;
-    }
+    // Strong coloured lights (the blue spot over the start runs at eight
+    // times full strength) would clip to flat primaries: keep the hue and
+    // the texture's contrast, and let the excess bleach towards white.
+    float peak = max(colour.r, max(colour.g, colour.b));
+    if (peak > 1.0) colour = mix(colour / peak, vec3(1.0), min((peak - 1.0) * 0.2, 0.5));
 
     float haze = 1.0 - exp(-HazeDensity * length(camPos - worldPos));
     colour = mix(colour, HazeColour, haze * 0.6);
+
+    // Poster colours: each channel in cellShadingCol + 1 levels.
+    if (cellShadingCol > 0) colour = floor(clamp(colour, 0.0, 1.0) * float(cellShadingCol) + 0.5) / float(cellShadingCol);
 
     fragColour = vec4(colour, base.a);
 }

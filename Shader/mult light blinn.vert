@@ -41,6 +41,16 @@ void main() {
         return;
     }
 
+    // The sky casts no shadow: in the depth passes it is sent outside the
+    // clip volume whole, so it costs no fragments there.
+    if (mode == 3 && makeShadow == 1) {
+        worldPos = vec3(0.0);
+        worldNormal = vec3(0.0, 1.0, 0.0);
+        uv = vec2(0.0);
+        gl_Position = vec4(2.0, 2.0, 2.0, 1.0);
+        return;
+    }
+
     vec4 p = world * vec4(position, 1.0);
     worldPos = p.xyz;
     // Every model matrix of the game is a rotation, translation and uniform

@@ -333,12 +333,15 @@ TEST_F(LightTest, PointLightPassClearsTheWindowAndKeepsItsLightMatrixIdentity) {
     light.initShadowMap();
     light.data.position = {0.0f, 1.0f, 0.0f, 1.0f};
 
-    // Paint the window red, then let the pass clear it with blue.
+    // Paint the window red at depth 0.25, then let the pass clear it with
+    // blue at depth 1.
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, 64, 64);
     glClearColor(1.0f, 0.0f, 0.0f, 1.0f);
+    glClearDepth(0.25);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glClearColor(0.0f, 0.0f, 1.0f, 1.0f);
+    glClearDepth(1.0);
 
     shader->use();
     testing::internal::CaptureStdout();
@@ -351,6 +354,9 @@ TEST_F(LightTest, PointLightPassClearsTheWindowAndKeepsItsLightMatrixIdentity) {
     glReadPixels(10, 10, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
     EXPECT_EQ(pixel[0], 0);
     EXPECT_EQ(pixel[2], 255);
+    float depth = 0.0f;
+    glReadPixels(10, 10, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &depth);
+    EXPECT_EQ(depth, 1.0f);
 
     EXPECT_TRUE(matNear(light.data.depthMVP, glm::mat4(1.0f), 0.0f));
     EXPECT_TRUE(matNear(uniformMatrix(shader->program, "VP"), light.faceVP[5], 0.0f));

@@ -1,8 +1,14 @@
 // The game's shader pair under Mesa: it builds, it declares every name the
 // program feeds, and small fixture scenes show that its lighting, shadows,
 // projected image and cel shading do what they are for.
+#include <cmath>
+#include <ostream>
+#include <set>
 #include <string>
+#include <vector>
 
+#include <glm/glm.hpp>
+#include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
 
 #include "render/Shader.h"
@@ -51,6 +57,448 @@ TEST_F(ShaderPairTest, BuildsAndDeclaresEveryNameTheProgramFeeds) {
     glGetActiveUniformsiv(shader.program, 6, indices, GL_UNIFORM_OFFSET, offsets);
     const GLint expected[6] = {0, 16, 32, 48, 64, 68};
     for (int i = 0; i < 6; ++i) EXPECT_EQ(offsets[i], expected[i]) << members[i];
+}
+
+
+// ------------------------------------------------------------------ scenes
+
+// A triangle soup with normals and texture coordinates, drawn the way the
+// game draws meshes: positions at location 3, the other attributes where
+// the program put them, visible sides wound clockwise (every pass culls
+// GL_FRONT).
+struct TestMesh {
+    GLuint vao = 0, buffers[3] = {0, 0, 0};
+    GLsizei count = 0;
+};
+
+struct Soup {
+    std::vector<float> p, n, t;
+    // Quad a-b-c-d, counter-clockwise from the side that is meant to be
+    // seen; stored clockwise like the game's models.
+    void quad(glm::vec3 a, glm::vec3 b, glm::vec3 c, glm::vec3 d) {
+        const glm::vec3 normal = glm::normalize(glm::cross(b - a, d - a));
+        const glm::vec3 corners[6] = {a, c, b, a, d, c};
+        const glm::vec2 uvs[6] = {{0, 0}, {1, 1}, {1, 0}, {0, 0}, {0, 1}, {1, 1}};
+        for (int i = 0; i < 6; ++i) {
+            p.insert(p.end(), {corners[i].x, corners[i].y, corners[i].z});
+            n.insert(n.end(), {normal.x, normal.y, normal.z});
+            t.insert(t.end(), {uvs[i].x, uvs[i].y});
+        }
+    }
+    void floor(float half, float y) {
+        quad({half, y, -half}, {-half, y, -half}, {-half, y, half}, {half, y, half});
+    }
+    void box(glm::vec3 lo, glm::vec3 hi) {
+        auto C = [&](int x, int y, int z) { return glm::vec3(x ? hi.x : lo.x, y ? hi.y : lo.y, z ? hi.z : lo.z); };
+        quad(C(1, 1, 0), C(0, 1, 0), C(0, 1, 1), C(1, 1, 1));
+        quad(C(0, 0, 0), C(1, 0, 0), C(1, 0, 1), C(0, 0, 1));
+        quad(C(1, 0, 1), C(1, 0, 0), C(1, 1, 0), C(1, 1, 1));
+        quad(C(0, 0, 0), C(0, 0, 1), C(0, 1, 1), C(0, 1, 0));
+        quad(C(0, 0, 1), C(1, 0, 1), C(1, 1, 1), C(0, 1, 1));
+        quad(C(1, 0, 0), C(0, 0, 0), C(0, 1, 0), C(1, 1, 0));
+    }
+};
+
+struct Material {
+    glm::vec4 diffuse{0.8f, 0.8f, 0.8f, 1.0f};
+    glm::vec4 ambient{0.001f, 0.001f, 0.001f, 1.0f};
+    glm::vec4 specular{0.0f, 0.0f, 0.0f, 1.0f};
+    glm::vec4 emissive{0.0f, 0.0f, 0.0f, 1.0f};
+    float shininess = 0.0f;
+    int texCount = 0;
+};
+static_assert(sizeof(Material) == 72);
+
+// One light as the game's level set-up writes it.
+LightData light(glm::vec4 position, glm::vec3 colour, float constant = 1.0f, float linear = 0.0f, float quadratic = 0.0f) {
+    LightData l;
+    l.position = position;
+    l.intensities = glm::vec4(colour, 1.0f);
+    l.attenuationConst = constant;
+    l.attenuationLin = linear;
+    l.attenuationQuad = quadratic;
+    l.ambientCoefficient = 0.0001f;
+    return l;
+}
+
+const glm::mat4 biasMatrix(glm::vec4(0.5f, 0, 0, 0), glm::vec4(0, 0.5f, 0, 0), glm::vec4(0, 0, 0.5f, 0),
+                           glm::vec4(0.5f, 0.5f, 0.5f, 1.0f));
+
+class ShadingTest : public testgl::GlTest {
+protected:
+    static constexpr int Size = 128;
+
+    void SetUp() override {
+        GlTest::SetUp();
+        shader = std::make_unique<Shader>(vertexPath, fragmentPath);
+        shader->use();
+        glGenBuffers(1, &materialBuffer);
+        glBindBuffer(GL_UNIFORM_BUFFER, materialBuffer);
+        glBufferData(GL_UNIFORM_BUFFER, sizeof(Material), nullptr, GL_DYNAMIC_DRAW);
+        glUniformBlockBinding(shader->program, glGetUniformBlockIndex(shader->program, "Material"), 7);
+        texBoolLoc = glGetUniformLocation(shader->program, "texBool");
+        projectorLoc = glGetUniformLocation(shader->program, "projectorVP");
+        setMaterial(Material{});
+        // The frame's fixed state: depth test, front faces culled.
+        glEnable(GL_DEPTH_TEST);
+        glEnable(GL_CULL_FACE);
+        glCullFace(GL_FRONT);
+        shader->setModel(glm::mat4(1.0f));
+        shader->setMeshModel(glm::mat4(1.0f));
+        shader->setMode(2);
+        shader->setMakeShadow(0);
+        shader->setBias(biasMatrix);
+        shader->setCellShadingAtt(0);
+        shader->setCellShadingCol(0);
+        glUniform1i(texBoolLoc, 0);
+        // A projector pointing straight up from far below paints nothing.
+        setProjector(glm::vec3(0.0f, -500.0f, 0.0f), glm::vec3(0.0f, -1.0f, 0.0f));
+        // Every light slot exists; unused ones are dark.
+        for (int i = 0; i < Shader::MaxLights; ++i) shader->setLight(light(glm::vec4(0, 10, 0, 1), glm::vec3(0.0f)), i);
+        ASSERT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    }
+
+    void TearDown() override {
+        for (TestMesh& m : meshes) {
+            glDeleteBuffers(3, m.buffers);
+            glDeleteVertexArrays(1, &m.vao);
+        }
+        glDeleteBuffers(1, &materialBuffer);
+        for (GLuint t : textures) glDeleteTextures(1, &t);
+        glDeleteFramebuffers(1, &shadowFbo);
+        shader.reset();
+        glDisable(GL_CULL_FACE);
+        glDisable(GL_DEPTH_TEST);
+        GlTest::TearDown();
+    }
+
+    TestMesh upload(const Soup& soup) {
+        TestMesh m;
+        glGenVertexArrays(1, &m.vao);
+        glBindVertexArray(m.vao);
+        glGenBuffers(3, m.buffers);
+        const GLint locations[3] = {3, glGetAttribLocation(shader->program, "normal"),
+                                    glGetAttribLocation(shader->program, "texCoord")};
+        const std::vector<float>* data[3] = {&soup.p, &soup.n, &soup.t};
+        for (int i = 0; i < 3; ++i) {
+            glBindBuffer(GL_ARRAY_BUFFER, m.buffers[i]);
+            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data[i]->size() * sizeof(float)), data[i]->data(),
+                         GL_STATIC_DRAW);
+            glEnableVertexAttribArray(static_cast<GLuint>(locations[i]));
+            glVertexAttribPointer(static_cast<GLuint>(locations[i]), i == 2 ? 2 : 3, GL_FLOAT, GL_FALSE, 0, nullptr);
+        }
+        glBindVertexArray(0);
+        m.count = static_cast<GLsizei>(soup.p.size() / 3);
+        meshes.push_back(m);
+        return m;
+    }
+
+    void setMaterial(const Material& material) {
+        glBindBuffer(GL_UNIFORM_BUFFER, materialBuffer);
+        glBufferSubData(GL_UNIFORM_BUFFER, 0, sizeof(Material), &material);
+        glBindBufferRange(GL_UNIFORM_BUFFER, 7, materialBuffer, 0, sizeof(Material));
+    }
+
+    void draw(const TestMesh& m) {
+        glBindVertexArray(m.vao);
+        glDrawArrays(GL_TRIANGLES, 0, m.count);
+        glBindVertexArray(0);
+    }
+
+    // Camera looking straight down on the floor from `height`.
+    void topCamera(float height = 20.0f) {
+        const glm::vec3 eye(0.0f, height, 0.0f);
+        const glm::mat4 view = glm::lookAt(eye, glm::vec3(0.0f), glm::vec3(0.0f, 0.0f, 1.0f));
+        shader->setVP(glm::perspective(glm::radians(60.0f), 1.0f, 0.1f, 1000.0f) * view);
+        shader->setCamPos(eye);
+    }
+
+    // Pixel of the world point p under the current top camera. Seen from
+    // above with up = +z, world +x appears on the left of the image.
+    glm::vec3 pixelAt(const std::string& pixels, glm::vec3 p, float height = 20.0f) {
+        const glm::mat4 vp = glm::perspective(glm::radians(60.0f), 1.0f, 0.1f, 1000.0f) *
+                             glm::lookAt(glm::vec3(0.0f, height, 0.0f), glm::vec3(0.0f), glm::vec3(0.0f, 0.0f, 1.0f));
+        const glm::vec4 clip = vp * glm::vec4(p, 1.0f);
+        const int x = static_cast<int>((clip.x / clip.w * 0.5f + 0.5f) * Size);
+        const int y = static_cast<int>((clip.y / clip.w * 0.5f + 0.5f) * Size);
+        const size_t i = static_cast<size_t>((y * Size + x) * 4);
+        return glm::vec3(static_cast<unsigned char>(pixels[i]), static_cast<unsigned char>(pixels[i + 1]),
+                         static_cast<unsigned char>(pixels[i + 2]));
+    }
+
+    void setProjector(glm::vec3 eye, glm::vec3 direction) {
+        const glm::vec3 up = std::fabs(direction.y) > 0.9f ? glm::vec3(0.0f, 0.0f, 1.0f) : glm::vec3(0.0f, 1.0f, 0.0f);
+        const glm::mat4 vp = glm::perspective(glm::radians(33.0f), 1.0f, 2.0f, 50.0f) * glm::lookAt(eye, eye + direction, up);
+        glUniformMatrix4fv(projectorLoc, 1, GL_FALSE, &vp[0][0]);
+    }
+
+    GLuint texture2D(int w, int h, const std::vector<unsigned char>& rgba) {
+        GLuint t = 0;
+        glGenTextures(1, &t);
+        glBindTexture(GL_TEXTURE_2D, t);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+        textures.push_back(t);
+        return t;
+    }
+
+    // A depth texture with comparison, as the lights make them.
+    GLuint depthTexture(GLenum target, int size) {
+        GLuint t = 0;
+        glGenTextures(1, &t);
+        glBindTexture(target, t);
+        glTexParameteri(target, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(target, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(target, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(target, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glTexParameteri(target, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+        glTexParameteri(target, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+        if (target == GL_TEXTURE_CUBE_MAP) {
+            glTexParameteri(target, GL_TEXTURE_WRAP_R, GL_CLAMP_TO_EDGE);
+            for (int f = 0; f < 6; ++f)
+                glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + f, 0, GL_DEPTH_COMPONENT16, size, size, 0,
+                             GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
+        } else {
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, size, size, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
+        }
+        textures.push_back(t);
+        return t;
+    }
+
+    // Depth pass like the lights' own: makeShadow 1, front faces culled,
+    // polygon offset 2, the light's matrix as "VP".
+    void depthPass(const glm::mat4& lightVP, const std::vector<TestMesh>& casters, GLuint texture, GLenum face, int size) {
+        if (!shadowFbo) glGenFramebuffers(1, &shadowFbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
+        if (face == GL_TEXTURE_2D)
+            glFramebufferTexture(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, texture, 0);
+        else
+            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, face, texture, 0);
+        glDrawBuffer(GL_NONE);
+        ASSERT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
+        glViewport(0, 0, size, size);
+        glEnable(GL_POLYGON_OFFSET_FILL);
+        glPolygonOffset(2.0f, 0.0f);
+        glClear(GL_DEPTH_BUFFER_BIT);
+        shader->setVP(lightVP);
+        shader->setMakeShadow(1);
+        for (const TestMesh& m : casters) draw(m);
+        shader->setMakeShadow(0);
+        glPolygonOffset(0.0f, 0.0f);
+        glDisable(GL_POLYGON_OFFSET_FILL);
+    }
+
+    std::string render(const std::vector<TestMesh>& scene) {
+        testgl::OffscreenTarget target(Size, Size);
+        EXPECT_TRUE(target.complete());
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        for (const TestMesh& m : scene) draw(m);
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+        return target.readPixels();
+    }
+
+    static float brightness(glm::vec3 c) { return c.r + c.g + c.b; }
+
+    static size_t distinctColours(const std::string& pixels) {
+        std::set<unsigned> colours;
+        for (size_t i = 0; i + 3 < pixels.size(); i += 4)
+            colours.insert(static_cast<unsigned char>(pixels[i]) | static_cast<unsigned char>(pixels[i + 1]) << 8 |
+                           static_cast<unsigned char>(pixels[i + 2]) << 16);
+        return colours.size();
+    }
+
+    std::unique_ptr<Shader> shader;
+    GLuint materialBuffer = 0, shadowFbo = 0;
+    GLint texBoolLoc = -1, projectorLoc = -1;
+    std::vector<TestMesh> meshes;
+    std::vector<GLuint> textures;
+};
+
+TEST_F(ShadingTest, PointLightIsBrighterNearItAndLightsOnlyTheSideFacingIt) {
+    Soup floorSoup;
+    floorSoup.floor(10.0f, 0.0f);
+    const TestMesh floor = upload(floorSoup);
+    // Light 3: no shadow map of its own, like the level's lamps.
+    shader->setNumLights(4);
+    shader->setLight(light(glm::vec4(-6.0f, 1.5f, 0.0f, 1.0f), glm::vec3(1.0f), 1.0f, 0.1f, 0.05f), 3);
+    topCamera();
+    const std::string lit = render({floor});
+    const float near = brightness(pixelAt(lit, {-6.0f, 0.0f, 0.0f}));
+    const float middle = brightness(pixelAt(lit, {0.0f, 0.0f, 0.0f}));
+    const float far = brightness(pixelAt(lit, {6.0f, 0.0f, 0.0f}));
+    EXPECT_GT(near, middle + 60.0f);
+    EXPECT_GT(middle, far);
+
+    // The same light under the floor lights nothing on its upper side.
+    shader->setLight(light(glm::vec4(-6.0f, -1.5f, 0.0f, 1.0f), glm::vec3(1.0f), 1.0f, 0.1f, 0.05f), 3);
+    const std::string below = render({floor});
+    EXPECT_LT(brightness(pixelAt(below, {-6.0f, 0.0f, 0.0f})), near * 0.5f);
+}
+
+// The light's view of the scene goes into a depth map; a floor point behind
+// the box (seen from the light) is darker than one in the open, and it is
+// the box's depth that darkens it.
+struct ShadowCase {
+    const char* name;
+    int index;  // which light slot: 0, 1 (2D maps) or 2 (cube map)
+};
+
+void PrintTo(const ShadowCase& c, std::ostream* os) { *os << c.name; }
+
+class ShadowTest : public ShadingTest, public ::testing::WithParamInterface<ShadowCase> {};
+
+TEST_P(ShadowTest, BoxShadowFallsOnTheFloor) {
+    const int index = GetParam().index;
+    Soup floorSoup, boxSoup;
+    floorSoup.floor(10.0f, 0.0f);
+    boxSoup.box({-1.0f, 0.0f, -1.0f}, {1.0f, 2.0f, 1.0f});
+    const TestMesh floor = upload(floorSoup), box = upload(boxSoup);
+
+    // Light above and to the +x side: the shadow falls towards -x.
+    const glm::vec3 lightPos(6.0f, 6.0f, 0.0f);
+    LightData l = light(glm::vec4(lightPos, index == 0 ? 0.0f : 1.0f), glm::vec3(1.0f), 1.0f, 0.0f, 0.002f);
+    GLuint map = 0;
+    auto fill = [&](const std::vector<TestMesh>& casters) {
+        if (index == 2) {
+            map = depthTexture(GL_TEXTURE_CUBE_MAP, 256);
+            const glm::vec3 dirs[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+            const glm::vec3 ups[6] = {{0, -1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}, {0, -1, 0}, {0, -1, 0}};
+            const glm::mat4 projection = glm::perspective(glm::radians(90.0f), 1.0f, 0.2f, 100.0f);
+            for (int f = 0; f < 6; ++f)
+                depthPass(projection * glm::lookAt(lightPos, lightPos + dirs[f], ups[f]), casters, map,
+                          GL_TEXTURE_CUBE_MAP_POSITIVE_X + static_cast<GLenum>(f), 256);
+        } else {
+            map = depthTexture(GL_TEXTURE_2D, 512);
+            const glm::vec3 target(0.0f);
+            glm::mat4 projection;
+            if (index == 0) {
+                projection = glm::ortho(-100.0f, 100.0f, -100.0f, 100.0f, -100.0f, 1000.0f);
+            } else {
+                l.coneAngle = 40.0f;
+                l.coneDirection = glm::vec4(target - lightPos, 1.0f);
+                projection = glm::perspective(glm::radians(80.0f), 1.0f, 2.0f, 250.0f);
+            }
+            l.depthMVP = projection * glm::lookAt(lightPos, target, glm::vec3(0.0f, 1.0f, 0.0f));
+            depthPass(l.depthMVP, casters, map, GL_TEXTURE_2D, 512);
+        }
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        shader->setLight(l, index);
+        if (index == 2)
+            shader->setShadowCubeMap(2, map);
+        else
+            shader->setShadowMap(index, map);
+        shader->setNumLights(index + 1);
+        topCamera();
+    };
+
+    fill({floor, box});
+    const std::string shadowed = render({floor, box});
+    // The point on the floor behind the box, seen from the light.
+    const glm::vec3 behind(-2.5f, 0.0f, 0.0f);
+    const glm::vec3 open(-2.5f, 0.0f, 5.0f);
+    const float inShadow = brightness(pixelAt(shadowed, behind));
+    const float inLight = brightness(pixelAt(shadowed, open));
+    EXPECT_LT(inShadow, inLight * 0.75f) << "shadow " << inShadow << ", light " << inLight;
+    // No acne: the open floor is lit evenly.
+    EXPECT_NEAR(brightness(pixelAt(shadowed, {-2.5f, 0.0f, 6.0f})), inLight, 30.0f);
+
+    // Without the box in the depth map, the same point is lit.
+    fill({floor});
+    const std::string unshadowed = render({floor, box});
+    EXPECT_GT(brightness(pixelAt(unshadowed, behind)), inShadow + 40.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lights, ShadowTest,
+                         ::testing::Values(ShadowCase{"Directional", 0}, ShadowCase{"Spot", 1}, ShadowCase{"Point", 2}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ShadingTest, ProjectedImageFallsInsideTheConeAndNotOutsideOrBehind) {
+    Soup floorSoup;
+    floorSoup.floor(10.0f, 0.0f);
+    const TestMesh floor = upload(floorSoup);
+    shader->setNumLights(4);
+    shader->setLight(light(glm::vec4(0.0f, 1.0f, 0.0f, 0.0f), glm::vec3(0.9f)), 3);
+    // Pure red slide on unit 5.
+    const GLuint slide = texture2D(2, 2, std::vector<unsigned char>(16, 0));
+    glBindTexture(GL_TEXTURE_2D, slide);
+    const unsigned char red[16] = {255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255};
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 2, 2, GL_RGBA, GL_UNSIGNED_BYTE, red);
+    glActiveTexture(GL_TEXTURE5);
+    glBindTexture(GL_TEXTURE_2D, slide);
+    glUniform1i(glGetUniformLocation(shader->program, "projectedTex"), 5);
+    glActiveTexture(GL_TEXTURE0);
+    topCamera();
+
+    auto reddish = [](glm::vec3 c) { return c.r > c.g + 60.0f && c.r > c.b + 60.0f; };
+    // Projector 10 above (-4, 0, 0), looking down: its 33 degree cone
+    // covers a disc of radius about 3 there.
+    setProjector({-4.0f, 10.0f, 0.0f}, {0.0f, -1.0f, 0.0f});
+    const std::string down = render({floor});
+    EXPECT_TRUE(reddish(pixelAt(down, {-4.0f, 0.0f, 0.0f})));
+    EXPECT_FALSE(reddish(pixelAt(down, {4.0f, 0.0f, 0.0f})));
+    EXPECT_FALSE(reddish(pixelAt(down, {-4.0f, 0.0f, 5.0f})));
+
+    // Turned away from the floor, the mirrored cone behind it paints nothing.
+    setProjector({-4.0f, -10.0f, 0.0f}, {0.0f, -1.0f, 0.0f});
+    const std::string away = render({floor});
+    EXPECT_FALSE(reddish(pixelAt(away, {-4.0f, 0.0f, 0.0f})));
+    // Beyond the far plane (50) neither.
+    setProjector({-4.0f, 60.0f, 0.0f}, {0.0f, -1.0f, 0.0f});
+    EXPECT_FALSE(reddish(pixelAt(render({floor}), {-4.0f, 0.0f, 0.0f})));
+}
+
+// A smooth fall-off under one point light, rendered with and without the
+// cel-shading parameters: each parameter cuts the number of colours.
+TEST_F(ShadingTest, CelShadingReducesTheColoursOfTheSameView) {
+    Soup floorSoup;
+    floorSoup.floor(10.0f, 0.0f);
+    const TestMesh floor = upload(floorSoup);
+    Material m;
+    m.diffuse = glm::vec4(0.9f, 0.6f, 0.3f, 1.0f);
+    setMaterial(m);
+    shader->setNumLights(4);
+    shader->setLight(light(glm::vec4(-3.0f, 2.0f, 1.0f, 1.0f), glm::vec3(1.0f), 1.0f, 0.05f, 0.02f), 3);
+    topCamera();
+    const size_t plain = distinctColours(render({floor}));
+    shader->setCellShadingCol(3);
+    const size_t colourBands = distinctColours(render({floor}));
+    shader->setCellShadingCol(0);
+    shader->setCellShadingAtt(3);
+    const size_t lightBands = distinctColours(render({floor}));
+    EXPECT_GT(plain, 40u);
+    EXPECT_LT(colourBands * 4, plain) << colourBands << " vs " << plain;
+    EXPECT_LT(lightBands * 2, plain) << lightBands << " vs " << plain;
+    // More bands, more colours: each step is visible.
+    shader->setCellShadingAtt(0);
+    shader->setCellShadingCol(1);
+    const size_t oneBand = distinctColours(render({floor}));
+    EXPECT_LT(oneBand, colourBands);
+}
+
+TEST_F(ShadingTest, SkyIsUnlitAndDebugLinesAreFlat) {
+    Soup floorSoup;
+    floorSoup.floor(10.0f, 0.0f);
+    const TestMesh floor = upload(floorSoup);
+    Material m;
+    m.diffuse = glm::vec4(0.2f, 0.4f, 0.8f, 1.0f);
+    setMaterial(m);
+    shader->setNumLights(0);
+    topCamera();
+    shader->setMode(3);
+    const glm::vec3 sky = pixelAt(render({floor}), {3.0f, 0.0f, 3.0f});
+    EXPECT_NEAR(sky.r, 0.2f * 255.0f, 2.0f);
+    EXPECT_NEAR(sky.g, 0.4f * 255.0f, 2.0f);
+    EXPECT_NEAR(sky.b, 0.8f * 255.0f, 2.0f);
+    shader->setMode(4);
+    shader->setDbgColor(glm::vec4(1.0f, 0.5f, 0.0f, 1.0f));
+    const glm::vec3 line = pixelAt(render({floor}), {3.0f, 0.0f, 3.0f});
+    EXPECT_NEAR(line.r, 255.0f, 1.0f);
+    EXPECT_NEAR(line.g, 128.0f, 1.0f);
+    EXPECT_NEAR(line.b, 0.0f, 1.0f);
 }
 
 }  // namespace

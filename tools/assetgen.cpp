@@ -242,7 +242,7 @@ bool writeLevel(const std::string& dir) {
 
     // Start pad with a back rail and kerbs whose inner slope a steady push
     // climbs, while the nudge of two bodies parting at the start does not.
-    lb.track("StartPad", -25.0f, 22.0f, -2.0f, -2.0f, 10.0f, 10.0f, 2.0f, false, false, 47.0f);
+    lb.track("StartPad", -25.0f, 22.0f, -2.0f, -2.0f, 10.0f, 10.0f, 2.0f, false, false, 15.7f);
     lb.plainBox("StartRail", "Rail", {-10.6f, -4.0f, -25.6f}, {10.6f, -0.6f, -25.0f});
     for (float sign : {1.0f, -1.0f}) {
         // wedge: flat on the pad, rising towards the outer edge

@@ -124,9 +124,12 @@ inline Image skyTexture(bool withSun) {
             const float glow = std::exp(-(du * du * 40.0f + dh * dh * 120.0f));
             if (withSun) c = mixc(c, rgb(1.0f, 0.86f, 0.6f), glow * 0.6f);
             // clouds thin out towards the zenith and the horizon
-            const float n = fractal(u, v * 0.5f, 4, 6, 71);
-            const float band = smooth(0.5f, 0.56f, h) * (1.0f - smooth(0.75f, 0.95f, h));
-            const float cloud = smooth(0.52f, 0.70f, n) * band;
+            // Flat, wide clouds: the noise is stretched along the horizon
+            // and squeezed towards it, as clouds seen far away are.
+            const float lift = (h - 0.5f) * 2.0f;
+            const float n = fractal(u, 0.1f + lift * (0.4f + lift), 8, 5, 71);
+            const float band = smooth(0.51f, 0.57f, h) * (1.0f - smooth(0.7f, 0.9f, h));
+            const float cloud = smooth(0.5f, 0.68f, n) * band;
             c = mixc(c, rgb(0.97f, 0.96f, 0.95f), cloud * 0.9f);
         } else {
             const float t = (0.5f - h) * 2.0f;

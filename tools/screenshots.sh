@@ -1,0 +1,162 @@
+#!/usr/bin/env bash
+# Starts the real game under Xvfb, drives it with key events and saves
+# screenshots: tools/screenshots.sh [output folder, default shots/]
+#
+# Needs a built game (build/quillmere with build/resources) and xvfb-run,
+# xdotool and ImageMagick's import. The game runs on Mesa's software
+# renderer here, so every step waits generously; flight distances follow
+# the game's own frame time, so they do not depend on the frame rate.
+set -euo pipefail
+
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="${QUILLMERE_BUILD_DIR:-$root/build}"
+out="$(mkdir -p "${1:-$root/shots}" && cd "${1:-$root/shots}" && pwd)"
+width=1280
+height=720
+
+# Always on a virtual screen of our own, so a desktop session is never
+# disturbed and the window is never covered.
+if [ -z "${QUILLMERE_SHOTS_INNER:-}" ]; then
+  exec xvfb-run -a -s "-screen 0 ${width}x${height}x24" env QUILLMERE_SHOTS_INNER=1 "$0" "$out"
+fi
+
+if [ ! -x "$build/quillmere" ]; then
+  echo "screenshots: $build/quillmere not found; build the game first" >&2
+  exit 1
+fi
+
+log="$out/game.log"
+(cd "$build" && exec ./quillmere "$width" "$height") >"$log" 2>&1 </dev/null &
+game=$!
+cleanup() {
+  if kill -0 "$game" 2>/dev/null; then kill "$game" 2>/dev/null || true; fi
+  wait "$game" 2>/dev/null || true
+}
+trap cleanup EXIT
+
+window=""
+for _ in $(seq 1 120); do
+  window="$(xdotool search --name '^Quillmere$' 2>/dev/null | head -n 1 || true)"
+  [ -n "$window" ] && break
+  if ! kill -0 "$game" 2>/dev/null; then
+    echo "screenshots: the game ended before its window appeared; see $log" >&2
+    exit 1
+  fi
+  sleep 0.5
+done
+if [ -z "$window" ]; then
+  echo "screenshots: no window titled Quillmere after 60 s; see $log" >&2
+  exit 1
+fi
+xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
+
+# The software renderer draws a frame in anything from 0.1 s to over a
+# second, and the game polls keys once per frame. Movement follows the
+# frame time, so it is driven by holding keys for a time; toggles have to
+# be seen by exactly one frame, so they are held until the game reports
+# them. F4 prints a line on every frame it is held and changes nothing
+# that is drawn, which gives a frame counter for the keys that print
+# nothing.
+count() { grep -c -- "$1" "$log" || true; }
+wait_for_more() {  # PATTERN OLD_COUNT
+  for _ in $(seq 1 300); do
+    [ "$(count "$1")" -gt "$2" ] && return 0
+    sleep 0.05
+  done
+  echo "screenshots: the game did not answer (waiting for '$1')" >&2
+  return 1
+}
+hold() {  # KEY SECONDS
+  xdotool keydown "$1"
+  sleep "$2"
+  xdotool keyup "$1"
+}
+toggle() {  # KEY LINE-IT-PRINTS
+  local before
+  before="$(count "$2")"
+  xdotool keydown "$1"
+  wait_for_more "$2" "$before"
+  xdotool keyup "$1"
+}
+frames='Tex Filtering switched'
+# One frame with KEY down, counted by F4's lines.
+once() {  # KEY
+  local before
+  before="$(count "$frames")"
+  xdotool keydown F4
+  wait_for_more "$frames" "$before"
+  xdotool keydown "$1"
+  wait_for_more "$frames" "$((before + 1))"
+  xdotool keyup "$1" F4
+  sleep 0.1
+}
+# Lets two frames pass (the second shows everything sent before the first).
+settle() {
+  local before
+  before="$(count "$frames")"
+  xdotool keydown F4
+  wait_for_more "$frames" "$((before + 1))"
+  xdotool keyup F4
+  sleep "${1:-0.5}"
+}
+shot() {
+  import -window "$window" "$out/$1.png"
+  echo "screenshots: $out/$1.png"
+}
+
+# Loading, and the player and the loose cube falling onto the start pad.
+sleep 6
+settle 3
+shot 01-start
+
+# A few seconds of driving: the follow camera, the particle trail.
+hold Up 2.5
+settle 0.2
+shot 02-driving
+
+# Free flight from (-20, 0, -50), looking along +z: up a little, turn
+# towards the track, forward to the lamps.
+toggle k 'flyingView switched'
+hold space 0.6
+hold a 0.2
+hold w 1.2
+settle
+shot 03-lamps
+
+# Ahead to the gyroscope: straighten up and fly along the track.
+hold d 0.2
+hold w 6.3
+settle
+shot 04-gyroscope
+
+# On to the goal gate with the win text beyond it.
+hold w 2.6
+hold space 1.0
+settle
+shot 05-goal
+
+# Cel shading: three colour bands and two attenuation steps.
+hold s 2.0
+for _ in 1 2 3; do once KP_Add; done
+for _ in 1 2; do once KP_Multiply; done
+settle
+shot 06-cel-shading
+for _ in 1 2 3; do once KP_Subtract; done
+for _ in 1 2; do once KP_Divide; done
+
+# Debug overlay: physics, frustum and mesh axes.
+toggle F10 'debug on'
+settle
+shot 07-debug
+toggle F10 'debug on'
+
+# Back to the follow camera.
+toggle k 'flyingView switched'
+settle
+shot 08-follow
+
+xdotool key --window "$window" Escape 2>/dev/null || xdotool key Escape
+for _ in $(seq 1 20); do
+  kill -0 "$game" 2>/dev/null || break
+  sleep 0.5
+done
