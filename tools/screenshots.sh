@@ -109,51 +109,45 @@ sleep 6
 settle 3
 shot 01-start
 
-# A few seconds of driving: the follow camera, the particle trail.
-hold Up 2.5
+# A few seconds of driving: the follow camera, the particle trail, the
+# loose cube and the ball pushed aside.
+hold Up 3.0
 settle 0.2
 shot 02-driving
 
-# Free flight from (-20, 0, -50), looking along +z: up a little, turn
-# towards the track, forward to the lamps.
+# Free flight from (-20, 0, -50), looking along +z, beside the track. No
+# turns and no way down: a move lasts every frame the key is seen in, and
+# a frame can take a second here, so only straight moves with generous
+# margins stay predictable.
 toggle k 'flyingView switched'
-hold space 0.6
-hold a 0.2
-hold w 1.2
+hold space 1.2
 settle
-shot 03-lamps
+shot 03-overview
 
-# Ahead to the gyroscope: straighten up and fly along the track.
-hold d 0.2
-hold w 6.3
+# Along the track to the goal gate, the win text beyond it.
+hold w 10.5
 settle
-shot 04-gyroscope
+shot 04-goal
 
-# On to the goal gate with the win text beyond it.
-hold w 2.6
-hold space 1.0
-settle
-shot 05-goal
-
-# Cel shading: three colour bands and two attenuation steps.
-hold s 2.0
+# Cel shading: three colour levels and two light steps.
 for _ in 1 2 3; do once KP_Add; done
 for _ in 1 2; do once KP_Multiply; done
 settle
-shot 06-cel-shading
+shot 05-cel-shading
 for _ in 1 2 3; do once KP_Subtract; done
 for _ in 1 2; do once KP_Divide; done
 
 # Debug overlay: physics, frustum and mesh axes.
 toggle F10 'debug on'
 settle
-shot 07-debug
+shot 06-debug
 toggle F10 'debug on'
 
-# Back to the follow camera.
+# Back to the follow camera, and on along the track.
 toggle k 'flyingView switched'
-settle
-shot 08-follow
+hold Up 4.0
+settle 0.2
+shot 07-follow
 
 xdotool key --window "$window" Escape 2>/dev/null || xdotool key Escape
 for _ in $(seq 1 20); do
