@@ -105,8 +105,11 @@ TEST(Binary, OpensTheWindowAndEndsOnEscape) {
     // Still running after a while: the loop keeps presenting.
     game.pump(1000);
     EXPECT_FALSE(game.exited) << game.err;
-    game.holdKey("Escape", 300);
+    // Held until the game ends: a frame of the full level can outlast a short
+    // tap, and a press and release within one frame are never seen.
+    game.keyDown("Escape");
     EXPECT_EQ(game.waitExit(20000), 0) << game.err;
+    game.keyUp("Escape");
 }
 
 TEST(Binary, DefaultSizeWithoutArgumentsAndEndsOnCloseRequest) {

@@ -1,0 +1,66 @@
+#pragma once
+// Builds the real game once per test binary: a GL context, the debug drawer,
+// the physics world and the level, exactly as the entry point does before its
+// first pass. Helpers move the player's body the way the physics would.
+#include <GL/glew.h>
+#include <GLFW/glfw3.h>
+#include <btBulletDynamicsCommon.h>
+#include <gtest/gtest.h>
+
+#include "GlContext.h"
+#include "app/Globals.h"
+#include "app/Level.h"
+#include "app/World.h"
+#include "render/DebugDrawer.h"
+#include "scene/Player.h"
+
+namespace gamefix {
+
+// Builds everything on the first call; later calls return the same window.
+// `width` x `height` is the window size initScene sees (it sets the lens).
+inline GLFWwindow* buildGame(int width = 64, int height = 64, DebugDrawer* drawer = nullptr) {
+    static GLFWwindow* built = nullptr;
+    if (built) return built;
+    GLFWwindow* window = testgl::context();
+    if (!window) return nullptr;
+    glfwSetWindowSize(window, width, height);
+    // X applies the new size asynchronously; the lens reads it back.
+    for (int i = 0; i < 100; ++i) {
+        int w = 0, h = 0;
+        glfwPollEvents();
+        glfwGetWindowSize(window, &w, &h);
+        if (w == width && h == height) break;
+        glfwWaitEventsTimeout(0.01);
+    }
+    windowWidth = width;
+    windowHeight = height;
+    debugDrawer = drawer ? drawer : new DebugDrawer();
+    initPhysics();
+    initScene(window);
+    built = window;
+    return window;
+}
+
+// Puts a body at `position` without rotation and at rest, in both the body
+// and its motion state (what a world step would write).
+inline void placeBody(btRigidBody* body, const btVector3& position) {
+    btTransform transform;
+    transform.setIdentity();
+    transform.setOrigin(position);
+    body->setWorldTransform(transform);
+    body->getMotionState()->setWorldTransform(transform);
+    body->setLinearVelocity(btVector3(0, 0, 0));
+    body->setAngularVelocity(btVector3(0, 0, 0));
+    body->clearForces();
+}
+
+// Places the player and lets it cache the position, as the previous pass's
+// update would have.
+inline void placePlayer(float x, float y, float z) {
+    placeBody(playerObject->getRigidBody(), btVector3(x, y, z));
+    playerObject->update(0.0f);
+}
+
+inline btVector3 bodyOrigin(const btRigidBody* body) { return body->getWorldTransform().getOrigin(); }
+
+}  // namespace gamefix

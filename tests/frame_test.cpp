@@ -1,0 +1,191 @@
+// One rendered frame of the real level: the settings lines, the follow
+// camera's clamps against the unclamped culling frustum, the flying view, the
+// debug overlay's gate, and many frames without a GL error.
+#include <string>
+#include <vector>
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <gtest/gtest.h>
+
+#include "GameFixture.h"
+#include "app/Frame.h"
+#include "app/Keyboard.h"
+
+namespace {
+
+// The game's drawer, also remembering every line the frame hands it.
+class RecordingDrawer : public DebugDrawer {
+public:
+    struct Line {
+        glm::vec3 from, to;
+        btVector3 colour;
+    };
+    void addLine(const glm::vec3& from, const glm::vec3& to, const btVector3& colour) override {
+        lines.push_back({from, to, colour});
+        DebugDrawer::addLine(from, to, colour);
+    }
+    using DebugDrawer::addLine;
+    std::vector<Line> lines;
+};
+
+RecordingDrawer* recorder = nullptr;
+
+class FrameTest : public testgl::GlTest {
+protected:
+    void SetUp() override {
+        testgl::GlTest::SetUp();
+        if (!recorder) recorder = new RecordingDrawer();
+        ASSERT_NE(gamefix::buildGame(64, 64, recorder), nullptr);
+        ASSERT_EQ(debugDrawer, recorder);
+        flyingView = false;
+        frustrumCulling = false;
+        gamefix::placePlayer(0.0f, 15.0f, 0.0f);
+    }
+    void TearDown() override {
+        if (debugDrawer->getDebugMode() != 0) debugDrawer->setDebugMode(0);
+        recorder->lines.clear();
+        testgl::GlTest::TearDown();
+    }
+
+    std::string frame() {
+        testing::internal::CaptureStdout();
+        drawScene();
+        return testing::internal::GetCapturedStdout();
+    }
+};
+
+// Runs first: the flags are still as the game starts them.
+TEST_F(FrameTest, SettingsLinesOnTheFirstFrameAndAfterEachToggleOnly) {
+    ASSERT_TRUE(settingsChanged);
+    EXPECT_EQ(frame(), "blending: on\nwireframe: off\n");
+    EXPECT_FALSE(settingsChanged);
+    EXPECT_TRUE(glIsEnabled(GL_BLEND));
+    EXPECT_EQ(frame(), "");
+    EXPECT_EQ(frame(), "");
+
+    wireFrame = true;
+    blending = false;
+    settingsChanged = true;
+    EXPECT_EQ(frame(), "blending: off\nwireframe: on\n");
+    EXPECT_FALSE(glIsEnabled(GL_BLEND));
+    GLint polygonMode[2] = {0, 0};
+    glGetIntegerv(GL_POLYGON_MODE, polygonMode);
+    EXPECT_EQ(polygonMode[0], GL_LINE);
+    EXPECT_EQ(frame(), "");
+
+    // Any setting change repeats both lines, also one they do not name.
+    wireFrame = false;
+    blending = true;
+    frustrumCulling = true;
+    settingsChanged = true;
+    EXPECT_EQ(frame(), "blending: on\nwireframe: off\n");
+    glGetIntegerv(GL_POLYGON_MODE, polygonMode);
+    EXPECT_EQ(polygonMode[0], GL_FILL);
+}
+
+// The camera planes of a frustum set up from this eye and target.
+Frustum frustumFrom(const glm::vec3& eye, const glm::vec3& target) {
+    Frustum f = viewFrustum;
+    f.setCamera(eye, target, glm::vec3(0.0f, 1.0f, 0.0f));
+    return f;
+}
+
+void expectSameFrustum(const Frustum& a, const Frustum& b, const char* what) {
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_NEAR(glm::distance(a.planes[i].normal, b.planes[i].normal), 0.0f, 1e-5f) << what << " plane " << i;
+        EXPECT_NEAR(a.planes[i].d, b.planes[i].d, 1e-3f) << what << " plane " << i;
+    }
+}
+
+TEST_F(FrameTest, FollowCameraIsClampedWhileCullingUsesTheUnclampedEye) {
+    struct Case {
+        glm::vec3 playerAt;  // the camera sits at +(0, 4, -10) from it
+        glm::vec3 eye;
+    };
+    const Case cases[] = {
+        {{1.0f, 46.0f, 100.0f}, {1.0f, 40.0f, 90.0f}},
+        {{2.0f, -34.0f, 100.0f}, {2.0f, -20.0f, 90.0f}},
+        {{3.0f, 10.0f, -30.0f}, {3.0f, 14.0f, -26.7f}},
+        {{4.0f, 10.0f, 50.0f}, {4.0f, 14.0f, 40.0f}},
+    };
+    for (const Case& c : cases) {
+        playerObject->worldPosition = c.playerAt;
+        frame();
+        const glm::vec3 target = c.playerAt + glm::vec3(0.0f, 3.0f, 0.0f);
+        EXPECT_NEAR(glm::distance(cameraPosition, c.eye), 0.0f, 1e-5f) << c.playerAt.y << " " << c.playerAt.z;
+        EXPECT_EQ(cameraTarget, target);
+        EXPECT_EQ(viewMatrix, glm::lookAt(cameraPosition, target, glm::vec3(0.0f, 1.0f, 0.0f)));
+        expectSameFrustum(viewFrustum, frustumFrom(c.playerAt + glm::vec3(0.0f, 4.0f, -10.0f), target),
+                          "unclamped");
+    }
+}
+
+TEST_F(FrameTest, FlyingViewMovesThePictureButNotTheCulling) {
+    playerObject->worldPosition = glm::vec3(0.0f, 50.0f, 0.0f);
+    flyingView = true;
+    flyPosition = glm::vec3(-20.0f, 0.0f, -50.0f);
+    flyFront = glm::vec3(0.0f, 0.0f, 1.0f);
+    frame();
+    EXPECT_EQ(cameraPosition, flyPosition);
+    EXPECT_EQ(cameraTarget, flyPosition + flyFront);
+    expectSameFrustum(viewFrustum, frustumFrom(glm::vec3(0.0f, 54.0f, -10.0f), glm::vec3(0.0f, 53.0f, 0.0f)),
+                      "player's camera");
+}
+
+bool hasLine(const std::vector<RecordingDrawer::Line>& lines, glm::vec3 from, glm::vec3 to, btVector3 colour) {
+    for (const RecordingDrawer::Line& l : lines)
+        if (l.from == from && l.to == to && l.colour == colour) return true;
+    return false;
+}
+
+TEST_F(FrameTest, DebugOverlayOnlyInPlainWireframeMode) {
+    frame();
+    EXPECT_TRUE(recorder->lines.empty()) << "mode 0";
+
+    recorder->setDebugMode(3);  // wireframe plus AABBs: not the overlay's mode
+    frame();
+    EXPECT_TRUE(recorder->lines.empty()) << "mode 3";
+
+    recorder->setDebugMode(1);
+    frame();
+    const auto& lines = recorder->lines;
+    EXPECT_TRUE(hasLine(lines, {0, 0, -1}, {0, 0, 1}, {0.7f, 0.2f, 0.4f}));
+    EXPECT_TRUE(hasLine(lines, {0, -1, 0}, {0, 1, 0}, {1.0f, 0.4f, 0.0f}));
+    EXPECT_TRUE(hasLine(lines, {-1, 0, 0}, {1, 0, 0}, {0.24f, 0.26f, 0.74f}));
+    EXPECT_TRUE(hasLine(lines, {0, 0, 0}, {0, 0, 304}, {0.24f, 0.26f, 0.74f}));
+    // The world's own shapes come first, through the registered drawer.
+    size_t reference = 0;
+    while (reference < lines.size() && !(lines[reference].to == glm::vec3(0, 0, 1))) ++reference;
+    EXPECT_GT(reference, 12u) << "physics shapes and frustum edges before the reference lines";
+    // Flushed: nothing is left for the next frame.
+    EXPECT_TRUE(recorder->head->points.empty());
+}
+
+TEST_F(FrameTest, PlayedFramesLeaveNoGlError) {
+    const int keys[] = {GLFW_KEY_UP, GLFW_KEY_F3, GLFW_KEY_F8, GLFW_KEY_F10, GLFW_KEY_K, GLFW_KEY_F9};
+    static int held = 0;
+    keyStateQuery = [](GLFWwindow*, int key) { return key == held; };
+    float cooldown = 0.0f;
+    bool moved = false;
+    testing::internal::CaptureStdout();
+    // Frames are slow on a software renderer: a short game in which every
+    // toggle and the overlay get their turn (the end-to-end test plays longer).
+    for (int i = 0; i < 36; ++i) {
+        held = (i % 6) < 2 ? keys[(i / 6) % 6] : GLFW_KEY_UP;
+        processKeyboard(nullptr, 1.0f / 60.0f, cooldown, moved);
+        if (moved) playerObject->emitParticles(1.0f / 60.0f);
+        updateScene(1.0f / 60.0f);
+        drawScene();
+        const GLenum error = glGetError();
+        ASSERT_EQ(error, static_cast<GLenum>(GL_NO_ERROR)) << "frame " << i;
+    }
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("debug on"), std::string::npos);
+    EXPECT_GT(playerObject->particleCount, 0);
+    wireFrame = false;
+    blending = true;
+    settingsChanged = true;
+    frame();
+}
+
+}  // namespace

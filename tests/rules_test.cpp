@@ -1,0 +1,174 @@
+// The per-frame update with the real world and the real level: loss and win,
+// the lift after the win and the restart, the light above the player, and a
+// frame time of zero.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "GameFixture.h"
+#include "anim/HirarchicAnim.h"
+#include "render/LightObject.h"
+
+namespace {
+
+using gamefix::bodyOrigin;
+using gamefix::placePlayer;
+
+size_t countOf(const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+void expectVec(const btVector3& actual, const btVector3& expected, float tolerance, const char* what) {
+    EXPECT_NEAR(actual.x(), expected.x(), tolerance) << what;
+    EXPECT_NEAR(actual.y(), expected.y(), tolerance) << what;
+    EXPECT_NEAR(actual.z(), expected.z(), tolerance) << what;
+}
+
+class RulesTest : public testgl::GlTest {
+protected:
+    void SetUp() override {
+        testgl::GlTest::SetUp();
+        ASSERT_NE(gamefix::buildGame(), nullptr);
+        gameWon = false;
+        dynamicsWorld->setGravity(btVector3(0.0f, -9.81f, 0.0f));
+        placePlayer(0.0f, 15.0f, 0.0f);
+        // The win particles are drawn during the update, with the program the
+        // previous frame left current.
+        mainShader->use();
+    }
+
+    // One update; returns what it printed.
+    std::string update(float dt) {
+        testing::internal::CaptureStdout();
+        updateScene(dt);
+        return testing::internal::GetCapturedStdout();
+    }
+};
+
+TEST_F(RulesTest, FallingBelowTheLevelRestartsWithAFreshHeavierBodyAndOneGameOver) {
+    const int bodies = dynamicsWorld->getNumCollisionObjects();
+    placePlayer(5.0f, -100.5f, 120.0f);
+    playerObject->getRigidBody()->setLinearVelocity(btVector3(0.0f, -30.0f, 2.0f));
+
+    EXPECT_EQ(update(0.0f), "GameOver\n");
+    btRigidBody* body = playerObject->getRigidBody();
+    expectVec(bodyOrigin(body), btVector3(0.0f, 15.0f, 0.0f), 1e-6f, "start position");
+    expectVec(body->getLinearVelocity(), btVector3(0.0f, 0.0f, 0.0f), 0.0f, "at rest");
+    EXPECT_FLOAT_EQ(body->getInvMass(), 1.0f / 1.5f);
+    EXPECT_EQ(dynamicsWorld->getNumCollisionObjects(), bodies) << "the old body left the world";
+    EXPECT_GE(dynamicsWorld->getCollisionObjectArray().findLinearSearch(body), 0);
+
+    // The update of the same pass cached the new position: no second loss.
+    EXPECT_EQ(update(1.0f / 60.0f), "");
+    EXPECT_GT(playerObject->getPosition().y, 14.0f);
+    EXPECT_FALSE(gameWon);
+}
+
+TEST_F(RulesTest, BelowTheLevelBeyondTheGoalLineIsALoss) {
+    placePlayer(0.0f, -150.0f, 500.0f);
+    EXPECT_EQ(update(0.0f), "GameOver\n");
+    EXPECT_FALSE(gameWon);
+    expectVec(dynamicsWorld->getGravity(), btVector3(0.0f, -9.81f, 0.0f), 0.0f, "gravity unchanged");
+}
+
+TEST_F(RulesTest, BeyondTheGoalLineEveryPassWinsAndLiftsThePlayer) {
+    placePlayer(0.0f, 10.0f, 460.0f);
+    std::string out;
+    for (int i = 0; i < 3; ++i) out += update(1.0f / 60.0f);
+    EXPECT_EQ(countOf(out, "YOU WON !\n"), 3u) << out;
+    EXPECT_TRUE(gameWon);
+    expectVec(dynamicsWorld->getGravity(), btVector3(0.0f, 9.81f, -3.0f), 0.0f, "lifting gravity");
+    expectVec(playerObject->getRigidBody()->getGravity(), btVector3(0.0f, 9.81f, -3.0f), 0.0f,
+              "the player's body takes it at once");
+    EXPECT_GT(playerObject->getRigidBody()->getLinearVelocity().y(), 0.0f);
+    // The win effect runs from the winning pass on.
+    EXPECT_GT(winTextObject->particleCount, 0);
+
+    // Back on the near side of the line: no message, but the effect goes on.
+    placePlayer(0.0f, 10.0f, 440.0f);
+    const int before = winTextObject->particleCount;
+    EXPECT_EQ(update(1.0f / 60.0f), "");
+    EXPECT_GT(winTextObject->particleCount, before);
+}
+
+TEST_F(RulesTest, TheLiftedPlayerRestartsUnderNormalGravity) {
+    gameWon = true;
+    dynamicsWorld->setGravity(btVector3(0.0f, 9.81f, -3.0f));
+    placePlayer(0.0f, 201.0f, 300.0f);
+
+    EXPECT_EQ(update(0.0f), "");
+    btRigidBody* body = playerObject->getRigidBody();
+    expectVec(bodyOrigin(body), btVector3(0.0f, 15.0f, 0.0f), 1e-6f, "start position");
+    EXPECT_FLOAT_EQ(body->getInvMass(), 1.0f / 1.5f);
+    expectVec(dynamicsWorld->getGravity(), btVector3(0.0f, -9.81f, 0.0f), 0.0f, "world gravity");
+    expectVec(body->getGravity(), btVector3(0.0f, -9.81f, 0.0f), 0.0f, "the new body falls");
+    EXPECT_TRUE(gameWon) << "nothing restarts the game";
+
+    update(0.1f);
+    EXPECT_LT(body->getLinearVelocity().y(), 0.0f);
+}
+
+TEST_F(RulesTest, ThePlayerLightSitsAboveThePreviousPassPosition) {
+    placePlayer(3.0f, 20.0f, 40.0f);
+    cameraPosition = glm::vec3(1.0f, 2.0f, 3.0f);
+    update(0.25f);
+    EXPECT_EQ(lights[2]->data.position, glm::vec4(3.0f, 21.0f, 40.0f, 1.0f));
+    EXPECT_EQ(trackingPos, glm::vec3(1.0f, 2.0f, 3.0f));
+
+    // The body fell during that pass; the next pass's light follows it.
+    const glm::vec3 fallen = playerObject->getPosition();
+    EXPECT_LT(fallen.y, 20.0f);
+    update(0.0f);
+    EXPECT_EQ(lights[2]->data.position, glm::vec4(fallen.x, fallen.y + 1.0f, fallen.z, 1.0f));
+}
+
+TEST_F(RulesTest, EveryListedObjectShowsItsBodyAfterTheStep) {
+    update(0.1f);
+    for (gx::scene::CollidingObject* object : {sphereObject, levelObject, cubeObject,
+                                               static_cast<gx::scene::CollidingObject*>(playerObject)}) {
+        btTransform pose;
+        object->getRigidBody()->getMotionState()->getWorldTransform(pose);
+        btScalar m[16];
+        pose.getOpenGLMatrix(m);
+        for (int i = 0; i < 16; ++i) EXPECT_FLOAT_EQ(object->modelMatrix[i / 4][i % 4], m[i]) << i;
+    }
+}
+
+TEST_F(RulesTest, AZeroFrameTimeMovesNothing) {
+    gameWon = true;  // the win particles too
+    placePlayer(2.0f, 30.0f, 100.0f);
+    update(0.05f);  // something to move and age
+
+    btAlignedObjectArray<btTransform> poses;
+    const btCollisionObjectArray& objects = dynamicsWorld->getCollisionObjectArray();
+    for (int i = 0; i < objects.size(); ++i) poses.push_back(objects[i]->getWorldTransform());
+    const glm::mat4 outer = outerObject->modelMatrix;
+    const glm::mat4 inner = innerObject->modelMatrix;
+    // Each simulation re-sorts the pool, so compare the lives as sets.
+    auto lives = [](const gx::scene::player* p) {
+        std::vector<float> v;
+        for (const gx::scene::Particle& particle : p->particles) v.push_back(particle.life);
+        std::sort(v.begin(), v.end());
+        return v;
+    };
+    const std::vector<float> playerLives = lives(playerObject);
+    const std::vector<float> winLives = lives(winTextObject);
+
+    update(0.0f);
+    update(0.0f);
+    for (int i = 0; i < objects.size(); ++i) {
+        EXPECT_EQ(objects[i]->getWorldTransform().getOrigin(), poses[i].getOrigin()) << i;
+        EXPECT_EQ(objects[i]->getWorldTransform().getRotation(), poses[i].getRotation()) << i;
+    }
+    EXPECT_EQ(outerObject->modelMatrix, outer);
+    EXPECT_EQ(innerObject->modelMatrix, inner);
+    EXPECT_EQ(lives(playerObject), playerLives);
+    // With dt 0 nothing is emitted either.
+    EXPECT_EQ(lives(winTextObject), winLives);
+}
+
+}  // namespace
