@@ -1,6 +1,9 @@
 // One rendered frame of the real level: the settings lines, the follow
 // camera's clamps against the unclamped culling frustum, the flying view, the
 // debug overlay's gate, and many frames without a GL error.
+#include <atomic>
+#include <cstdlib>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -10,6 +13,27 @@
 #include "GameFixture.h"
 #include "app/Frame.h"
 #include "app/Keyboard.h"
+
+// Counts C++ heap allocations while armed, to show that a played frame
+// allocates nothing.
+namespace {
+std::atomic<bool> countAllocations{false};
+std::atomic<int> allocations{0};
+}  // namespace
+
+// Sanitizer builds keep their own pair of new and delete, which libraries
+// loaded before this one already use.
+#ifndef __SANITIZE_ADDRESS__
+#define QUILLMERE_COUNT_ALLOCATIONS 1
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(std::size_t size) {
+    if (countAllocations) ++allocations;
+    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#endif
 
 namespace {
 
@@ -186,6 +210,29 @@ TEST_F(FrameTest, PlayedFramesLeaveNoGlError) {
     blending = true;
     settingsChanged = true;
     frame();
+}
+
+TEST_F(FrameTest, APlayedPassAllocatesNothing) {
+#ifndef QUILLMERE_COUNT_ALLOCATIONS
+    GTEST_SKIP() << "allocations are not counted in sanitizer builds";
+#endif
+    keyStateQuery = [](GLFWwindow*, int key) { return key == GLFW_KEY_UP; };
+    float cooldown = 1.0f;
+    bool moved = false;
+    auto pass = [&] {
+        processKeyboard(nullptr, 1.0f / 60.0f, cooldown, moved);
+        if (moved) playerObject->emitParticles(1.0f / 60.0f);
+        updateScene(1.0f / 60.0f);
+        drawScene();
+    };
+    // The software renderer compiles its shader variants (and allocates)
+    // during the first passes.
+    for (int i = 0; i < 4; ++i) pass();
+    allocations = 0;
+    countAllocations = true;
+    for (int i = 0; i < 3; ++i) pass();
+    countAllocations = false;
+    EXPECT_EQ(allocations.load(), 0);
 }
 
 }  // namespace
