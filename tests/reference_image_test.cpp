@@ -166,7 +166,9 @@ TEST(ReferenceImage, ScriptedRunMatchesTheStoredFrame) {
     if (differing > AllowedPixels) savePng(actualPath, frame);
     EXPECT_LE(differing, AllowedPixels) << differing << " pixels differ by more than " << ChannelTolerance
                                         << " (largest difference " << largest << "); this run's frame is in "
-                                        << actualPath;
+                                        << actualPath
+                                        << ". If the picture is meant to change (content, shading), rewrite the "
+                                           "reference: QUILLMERE_UPDATE_REFERENCE=1 tests/reference_image_test";
 }
 
 }  // namespace
