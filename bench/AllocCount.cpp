@@ -3,7 +3,6 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 
 #include <execinfo.h>
@@ -26,7 +25,9 @@ std::atomic<bool> counting{false};
 std::atomic<long> programCount{0};
 std::atomic<long> driverCount{0};
 bool reportStacks = false;
+bool reportDriverStacks = false;
 constexpr int MaxReportedStacks = 8;
+constexpr int MaxReportedDriverStacks = 4000;
 std::atomic<int> reportedStacks{0};
 
 struct Range {
@@ -77,7 +78,7 @@ void note() {
     for (int i = 1; i < depth && !driver; ++i) driver = inDriver(frames[i]);
     if (driver) {
         ++driverCount;
-        if (getenv("QM_DRIVER_STACKS") && reportedStacks.fetch_add(1) < 6) {
+        if (reportDriverStacks && reportedStacks.fetch_add(1) < MaxReportedDriverStacks) {
             static const char header[] = "--- driver allocation:\n";
             [[maybe_unused]] ssize_t written = write(2, header, sizeof header - 1);
             backtrace_symbols_fd(frames, depth, 2);
@@ -160,6 +161,8 @@ Counts counts() { return {programCount.load(), driverCount.load()}; }
 
 void reportProgramStacks(bool report) { reportStacks = report; }
 
+void reportDriverStacks(bool report) { ::reportDriverStacks = report; }
+
 }  // namespace alloccount
 
 #else  // sanitizer builds keep their own allocator
@@ -171,6 +174,7 @@ void start() {}
 void stop() {}
 Counts counts() { return {}; }
 void reportProgramStacks(bool) {}
+void reportDriverStacks(bool) {}
 }  // namespace alloccount
 
 #endif

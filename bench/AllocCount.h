@@ -29,5 +29,7 @@ Counts counts();
 // Call stacks of the first few program allocations since start(), written to
 // standard error by stop() when `report` was set at start.
 void reportProgramStacks(bool report);
+// The same for the driver's allocations (to see what the GL work costs).
+void reportDriverStacks(bool report);
 
 }  // namespace alloccount

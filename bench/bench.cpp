@@ -4,6 +4,7 @@
 //
 //   quillmere-bench [--width W] [--height H] [--frames N] [--warmup N]
 //                   [--alloc-frames N] [--json FILE] [--alloc-stacks]
+//                   [--driver-stacks] [--load-only]
 //
 // Runs in the build folder (resources/ and ../Shader/ relative to it), with
 // the arrow key Up held through the key-state seam and a fixed dt of 1/60 s.
@@ -50,6 +51,7 @@ struct Options {
     int allocFrames = 10;
     std::string json;
     bool allocStacks = false;
+    bool driverStacks = false;
     bool loadOnly = false;  // stop after building the level (for profiling)
     std::string bareReadList;  // child mode: bare-read the listed files, print the time
 };
@@ -70,12 +72,13 @@ bool parseOptions(int argc, char** argv, Options& o) {
         else if (arg == "--alloc-frames") ok = next(o.allocFrames);
         else if (arg == "--json" && i + 1 < argc) o.json = argv[++i];
         else if (arg == "--alloc-stacks") o.allocStacks = true;
+        else if (arg == "--driver-stacks") o.driverStacks = true;
         else if (arg == "--load-only") o.loadOnly = true;
         else if (arg == "--bare-read" && i + 1 < argc) o.bareReadList = argv[++i];
         else ok = false;
         if (!ok) {
             std::fprintf(stderr, "usage: %s [--width W] [--height H] [--frames N] [--warmup N] "
-                                 "[--alloc-frames N] [--json FILE] [--alloc-stacks]\n", argv[0]);
+                                 "[--alloc-frames N] [--json FILE] [--alloc-stacks] [--driver-stacks] [--load-only]\n", argv[0]);
             return false;
         }
     }
@@ -262,6 +265,16 @@ int main(int argc, char** argv) {
     // The swap must not wait for a display refresh.
     glfwSwapInterval(0);
     alloccount::init();
+    // The counter must see an allocation of ours, or its zero means nothing.
+    if (alloccount::available()) {
+        alloccount::start();
+        std::string probe(100, 'x');
+        alloccount::stop();
+        if (alloccount::counts().program < 1) {
+            std::fprintf(stderr, "quillmere-bench: the allocation counter does not see allocations\n");
+            return 1;
+        }
+    }
     readbackWidth = windowWidth;
     readbackHeight = windowHeight;
 
@@ -300,6 +313,7 @@ int main(int argc, char** argv) {
     alloccount::Counts allocs;
     if (alloccount::available() && options.allocFrames > 0) {
         alloccount::reportProgramStacks(options.allocStacks);
+        alloccount::reportDriverStacks(options.driverStacks);
         alloccount::start();
         for (int i = 0; i < options.allocFrames; ++i) runFramePass(window, state);
         glFinish();
