@@ -13,6 +13,7 @@
 #include "GameFixture.h"
 #include "app/Frame.h"
 #include "app/Keyboard.h"
+#include "app/Loop.h"
 
 // Counts C++ heap allocations while armed, to show that a played frame
 // allocates nothing.
@@ -185,27 +186,28 @@ TEST_F(FrameTest, DebugOverlayOnlyInPlainWireframeMode) {
     EXPECT_TRUE(recorder->head->points.empty());
 }
 
-TEST_F(FrameTest, PlayedFramesLeaveNoGlError) {
+TEST_F(FrameTest, PlayedLoopPassesLeaveNoGlError) {
     const int keys[] = {GLFW_KEY_UP, GLFW_KEY_F3, GLFW_KEY_F8, GLFW_KEY_F10, GLFW_KEY_K, GLFW_KEY_F9};
     static int held = 0;
     keyStateQuery = [](GLFWwindow*, int key) { return key == held; };
-    float cooldown = 0.0f;
-    bool moved = false;
+    LoopState state;
+    state.fixedFrameTime = 1.0f / 60.0f;
+    GLFWwindow* window = gamefix::buildGame();
+    playerObject->particleCount = 0;
     testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     // Frames are slow on a software renderer: a short game in which every
     // toggle and the overlay get their turn (the end-to-end test plays longer).
     for (int i = 0; i < 36; ++i) {
         held = (i % 6) < 2 ? keys[(i / 6) % 6] : GLFW_KEY_UP;
-        processKeyboard(nullptr, 1.0f / 60.0f, cooldown, moved);
-        if (moved) playerObject->emitParticles(1.0f / 60.0f);
-        updateScene(1.0f / 60.0f);
-        drawScene();
-        const GLenum error = glGetError();
-        ASSERT_EQ(error, static_cast<GLenum>(GL_NO_ERROR)) << "frame " << i;
+        EXPECT_TRUE(runFramePass(window, state)) << "frame " << i;
     }
+    const std::string errors = testing::internal::GetCapturedStderr();
     const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(errors, "") << "a GL error line";
     EXPECT_NE(out.find("debug on"), std::string::npos);
-    EXPECT_GT(playerObject->particleCount, 0);
+    EXPECT_NE(out.find("wireframe: on"), std::string::npos);
+    EXPECT_GT(playerObject->particleCount, 0) << "the pass lets the pushed player emit";
     wireFrame = false;
     blending = true;
     settingsChanged = true;
