@@ -121,7 +121,11 @@ float shadowCube(vec3 lightPos) {
     return lit * 0.25;
 }
 
-vec3 applyLight(int i, vec3 albedo, vec3 specColour, vec3 N, vec3 V) {
+// `shadow` names the light's shadow map (0, 1: 2D maps, 2: the cube, 3:
+// none), a constant at every call: the software renderer runs both
+// sides of a branch on a value it cannot see, so a test of the loop index
+// would make every light pay for all three shadow lookups.
+vec3 applyLight(int i, const int shadow, vec3 albedo, vec3 specColour, vec3 N, vec3 V) {
     vec4 lightPos = allLights[i].position;
     vec3 L;
     float attenuation = 1.0;
@@ -156,9 +160,9 @@ vec3 applyLight(int i, vec3 albedo, vec3 specColour, vec3 N, vec3 V) {
     if (diffuseCoef > 0.0) {
         float slope = sqrt(max(1.0 - nDotL * nDotL, 0.0)) / max(nDotL, 0.05);
         slope = min(slope, 8.0);
-        if (i == 0) visible = shadow2D(shadowMap1, allLights[0].depthMVP, slope);
-        else if (i == 1) visible = shadow2D(shadowMap2, allLights[1].depthMVP, slope);
-        else if (i == 2) visible = shadowCube(lightPos.xyz);
+        if (shadow == 0) visible = shadow2D(shadowMap1, allLights[0].depthMVP, slope);
+        else if (shadow == 1) visible = shadow2D(shadowMap2, allLights[1].depthMVP, slope);
+        else if (shadow == 2) visible = shadowCube(lightPos.xyz);
     }
 
     float light = diffuseCoef * attenuation * visible;
@@ -217,8 +221,12 @@ void main() {
     vec3 colour = material.ambient.rgb * albedo
                 + mix(GroundFill, SkyFill, 0.5 + 0.5 * N.y) * albedo;
     int count = min(numLights, MaxLights);
-    for (int i = 0; i < count; ++i)
-        colour += applyLight(i, albedo, material.specular.rgb, N, V);
+    // Lights 0 to 2 cast the shadows; all lights add up in index order.
+    if (count > 0) colour += applyLight(0, 0, albedo, material.specular.rgb, N, V);
+    if (count > 1) colour += applyLight(1, 1, albedo, material.specular.rgb, N, V);
+    if (count > 2) colour += applyLight(2, 2, albedo, material.specular.rgb, N, V);
+    for (int i = 3; i < count; ++i)
+        colour += applyLight(i, 3, albedo, material.specular.rgb, N, V);
     colour += material.emissive.rgb;
 
     // Strong coloured lights (the blue spot over the start runs at eight

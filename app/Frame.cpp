@@ -9,6 +9,7 @@
 
 #include "anim/HirarchicAnim.h"
 #include "app/Globals.h"
+#include "app/PhaseHooks.h"
 #include "render/DebugDrawer.h"
 #include "render/LightObject.h"
 #include "render/TexProjector.h"
@@ -69,8 +70,14 @@ void drawDebugOverlay() {
 void drawScene() {
     Shader* shader = mainShader.get();
 
+    framePhase(FramePhase::DrawBegin);
     // Shadow passes; the point light's pass ends by clearing the window.
-    for (int i = 0; i < 3; ++i) lights[i]->makeShadow(sceneObjects, playerObject, shader, hirarchicAnim);
+    lights[0]->makeShadow(sceneObjects, playerObject, shader, hirarchicAnim);
+    framePhase(FramePhase::Shadow0End);
+    lights[1]->makeShadow(sceneObjects, playerObject, shader, hirarchicAnim);
+    framePhase(FramePhase::Shadow1End);
+    lights[2]->makeShadow(sceneObjects, playerObject, shader, hirarchicAnim);
+    framePhase(FramePhase::Shadow2End);
 
     shader->use();
     glViewport(0, 0, windowWidth, windowHeight);
@@ -120,4 +127,5 @@ void drawScene() {
 
     // Debug overlay: only plain wireframe mode (1), as F10 sets it.
     if (debugDrawer->getDebugMode() == 1) drawDebugOverlay();
+    framePhase(FramePhase::DrawEnd);
 }

@@ -11,6 +11,7 @@
 #include "app/Globals.h"
 #include "app/Keyboard.h"
 #include "app/Level.h"
+#include "app/PhaseHooks.h"
 #include "app/World.h"
 #include "render/DebugDrawer.h"
 #include "scene/Player.h"
@@ -43,9 +44,10 @@ bool windowSizeSupported(int width, int height) {
 
 bool runFramePass(GLFWwindow* window, LoopState& state) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    framePhase(FramePhase::PassCleared);
 
     const float now = static_cast<float>(glfwGetTime());
-    state.frameTime = now - state.lastTime;
+    state.frameTime = state.fixedFrameTime > 0.0f ? state.fixedFrameTime : now - state.lastTime;
     state.lastTime = now;
 
     glfwPollEvents();

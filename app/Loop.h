@@ -11,6 +11,9 @@ struct LoopState {
     float frameTime = 0.0f;  // dt of the current pass
     float keyCooldown = 0.0f;
     bool moved = false;      // an arrow key was down in this pass
+    // When above 0, every pass takes this dt instead of the timer's, which
+    // makes a run repeatable (tests, benchmark).
+    float fixedFrameTime = 0.0f;
 };
 
 // Reads a decimal int the way stream extraction does: leading white space

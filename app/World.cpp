@@ -6,6 +6,7 @@
 
 #include "anim/HirarchicAnim.h"
 #include "app/Globals.h"
+#include "app/PhaseHooks.h"
 #include "render/DebugDrawer.h"
 #include "render/LightObject.h"
 #include "scene/Player.h"
@@ -73,9 +74,13 @@ void updateScene(float dt) {
         }
     }
 
+    framePhase(FramePhase::WorldStepBegin);
     dynamicsWorld->stepSimulation(dt, maxSubSteps, fixedStep);
+    framePhase(FramePhase::WorldStepEnd);
 
     for (gx::scene::SceneObject* object : sceneObjects) object->update(dt);
 
+    framePhase(FramePhase::ParticlesBegin);
     playerObject->simulateParticles(dt, cameraPosition);
+    framePhase(FramePhase::ParticlesEnd);
 }

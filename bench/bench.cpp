@@ -1,1 +1,467 @@
-int main() { return 0; }
+// quillmere-bench: the real start-up and frame loop of the game, timed part by
+// part, against the raster floor (the same GL work replayed alone) and the
+// bare reading of the asset files; heap allocations per frame are counted.
+//
+//   quillmere-bench [--width W] [--height H] [--frames N] [--warmup N]
+//                   [--alloc-frames N] [--json FILE] [--alloc-stacks]
+//                   [--driver-stacks] [--load-only]
+//
+// Runs in the build folder (resources/ and ../Shader/ relative to it), with
+// the arrow key Up held through the key-state seam and a fixed dt of 1/60 s.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <GL/glew.h>
+#include <GLFW/glfw3.h>
+#include <IL/il.h>
+#include <assimp/Importer.hpp>
+#include <assimp/scene.h>
+
+#include "AllocCount.h"
+#include "GlRecord.h"
+#include "app/Frame.h"
+#include "app/Globals.h"
+#include "app/Keyboard.h"
+#include "app/Level.h"
+#include "app/Loop.h"
+#include "app/PhaseHooks.h"
+#include "app/World.h"
+#include "render/DebugDrawer.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double msSince(Clock::time_point start, Clock::time_point end) {
+    return std::chrono::duration<double, std::milli>(end - start).count();
+}
+
+struct Options {
+    int width = 1600;
+    int height = 900;
+    int frames = 10;
+    int warmup = 30;
+    int allocFrames = 10;
+    std::string json;
+    bool allocStacks = false;
+    bool driverStacks = false;
+    bool loadOnly = false;  // stop after building the level (for profiling)
+    std::string bareReadList;  // child mode: bare-read the listed files, print the time
+};
+
+bool parseOptions(int argc, char** argv, Options& o) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        auto next = [&](int& out) {
+            if (i + 1 >= argc) return false;
+            out = std::atoi(argv[++i]);
+            return true;
+        };
+        bool ok = true;
+        if (arg == "--width") ok = next(o.width);
+        else if (arg == "--height") ok = next(o.height);
+        else if (arg == "--frames") ok = next(o.frames);
+        else if (arg == "--warmup") ok = next(o.warmup);
+        else if (arg == "--alloc-frames") ok = next(o.allocFrames);
+        else if (arg == "--json" && i + 1 < argc) o.json = argv[++i];
+        else if (arg == "--alloc-stacks") o.allocStacks = true;
+        else if (arg == "--driver-stacks") o.driverStacks = true;
+        else if (arg == "--load-only") o.loadOnly = true;
+        else if (arg == "--bare-read" && i + 1 < argc) o.bareReadList = argv[++i];
+        else ok = false;
+        if (!ok) {
+            std::fprintf(stderr, "usage: %s [--width W] [--height H] [--frames N] [--warmup N] "
+                                 "[--alloc-frames N] [--json FILE] [--alloc-stacks] [--driver-stacks] [--load-only]\n", argv[0]);
+            return false;
+        }
+    }
+    return o.width > 0 && o.height > 0 && o.frames > 0 && o.warmup >= 0 && o.allocFrames >= 0;
+}
+
+struct Stats {
+    double median = 0, min = 0, max = 0;
+};
+
+Stats stats(std::vector<double> v) {
+    Stats s;
+    if (v.empty()) return s;
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    s.median = n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
+    s.min = v.front();
+    s.max = v.back();
+    return s;
+}
+
+// ---- the held key ----
+
+bool holdUp(GLFWwindow*, int key) { return key == GLFW_KEY_UP; }
+
+// ---- load timing ----
+
+struct LoadTimes {
+    double ms[7] = {};
+    Clock::time_point begun[7];
+    std::vector<std::string> models;
+    std::vector<std::string> images;
+};
+LoadTimes loadTimes;
+
+void onLoadPhase(LoadPhase phase, bool begin, const char* path) {
+    const int i = static_cast<int>(phase);
+    if (begin) {
+        loadTimes.begun[i] = Clock::now();
+        return;
+    }
+    loadTimes.ms[i] += msSince(loadTimes.begun[i], Clock::now());
+    if (phase == LoadPhase::ModelRead && path) loadTimes.models.emplace_back(path);
+    if (phase == LoadPhase::ImageLoad && path) loadTimes.images.emplace_back(path);
+}
+
+// The same file reads as the game's, and nothing else: Assimp with the same
+// flags, DevIL loads with the same origin setting.
+double bareRead(const std::vector<std::string>& models, const std::vector<std::string>& images) {
+    const Clock::time_point start = Clock::now();
+    for (const std::string& path : models) {
+        Assimp::Importer importer;
+        importer.ReadFile(path, 0x800B);
+    }
+    ilInit();
+    for (const std::string& path : images) {
+        ILuint image = 0;
+        ilGenImages(1, &image);
+        ilBindImage(image);
+        ilEnable(IL_ORIGIN_SET);
+        ilOriginFunc(IL_ORIGIN_LOWER_LEFT);
+        ilLoadImage(path.c_str());
+        ilDeleteImages(1, &image);
+    }
+    return msSince(start, Clock::now());
+}
+
+// The bare read runs in a fresh process of its own, as the game's load does:
+// after the game's load the heap has grown already, which would spare the
+// bare read the page faults that the game paid. The median of three runs.
+double bareReadInChild(const char* self, const std::vector<std::string>& models,
+                       const std::vector<std::string>& images) {
+    const std::string list = "bench-bare-read.txt";
+    {
+        std::ofstream out(list);
+        for (const std::string& path : models) out << "model " << path << "\n";
+        for (const std::string& path : images) out << "image " << path << "\n";
+    }
+    std::vector<double> runs;
+    for (int run = 0; run < 3; ++run) {
+        const std::string command = std::string("'") + self + "' --bare-read " + list;
+        std::FILE* child = popen(command.c_str(), "r");
+        if (!child) continue;
+        double ms = 0.0;
+        if (std::fscanf(child, "bare-read-ms %lf", &ms) == 1) runs.push_back(ms);
+        pclose(child);
+    }
+    std::remove(list.c_str());
+    return runs.empty() ? bareRead(models, images) : stats(runs).median;
+}
+
+int bareReadMode(const std::string& listPath) {
+    std::ifstream in(listPath);
+    std::vector<std::string> models, images;
+    std::string kind, path;
+    while (in >> kind && std::getline(in >> std::ws, path)) (kind == "model" ? models : images).push_back(path);
+    std::printf("bare-read-ms %.3f\n", bareRead(models, images));
+    return 0;
+}
+
+// Reads every asset file once so that neither the game's load nor the bare
+// read pays for the disk.
+void warmFileCache() {
+    std::vector<char> buffer(1 << 20);
+    for (const char* folder : {"resources", "../Shader"}) {
+        std::error_code error;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(folder, error)) {
+            if (!entry.is_regular_file()) continue;
+            std::ifstream file(entry.path(), std::ios::binary);
+            while (file.read(buffer.data(), static_cast<std::streamsize>(buffer.size())) || file.gcount() > 0) {
+            }
+        }
+    }
+}
+
+// ---- frame phases ----
+
+constexpr int PhaseCount = static_cast<int>(FramePhase::DrawEnd) + 1;
+Clock::time_point phaseTime[PhaseCount];
+
+void onFramePhase(FramePhase phase) {
+    glFinish();
+    phaseTime[static_cast<int>(phase)] = Clock::now();
+}
+
+// Reads the finished frame from the back buffer, before it is presented.
+std::vector<unsigned char>* readbackTarget = nullptr;
+int readbackWidth = 0;
+int readbackHeight = 0;
+
+void readBack(std::vector<unsigned char>& pixels) {
+    pixels.resize(static_cast<std::size_t>(readbackWidth) * readbackHeight * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, readbackWidth, readbackHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+}
+
+void onDrawEndReadback(FramePhase phase) {
+    if (phase == FramePhase::DrawEnd && readbackTarget) readBack(*readbackTarget);
+}
+
+enum Part { Shadow0, Shadow1, Shadow2, MainPass, WorldStep, Particles, RestOfUpdate, Present, PartCount };
+const char* const partNames[PartCount] = {"shadow pass light 0", "shadow pass light 1",
+                                          "shadow pass light 2 (cube)", "main pass",
+                                          "world step", "particle simulation",
+                                          "rest of the pass (clear, keys, update)", "present (swap)"};
+const char* const partKeys[PartCount] = {"shadow0", "shadow1", "shadow2", "main_pass",
+                                         "world_step", "particles", "rest_of_update", "present"};
+
+std::string jsonStats(const Stats& s) {
+    char text[160];
+    std::snprintf(text, sizeof text, "{\"median_ms\": %.3f, \"min_ms\": %.3f, \"max_ms\": %.3f}", s.median,
+                  s.min, s.max);
+    return text;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    if (!parseOptions(argc, argv, options)) return 2;
+    if (!options.bareReadList.empty()) return bareReadMode(options.bareReadList);
+
+    if (!glfwInit()) {
+        std::fprintf(stderr, "quillmere-bench: GLFW does not initialise (no display? run under xvfb-run)\n");
+        return 1;
+    }
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
+    glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
+    windowWidth = options.width;
+    windowHeight = options.height;
+    GLFWwindow* window = glfwCreateWindow(windowWidth, windowHeight, "", nullptr, nullptr);
+    if (!window) {
+        std::fprintf(stderr, "quillmere-bench: no %dx%d window\n", windowWidth, windowHeight);
+        return 1;
+    }
+    glfwMakeContextCurrent(window);
+    glewExperimental = GL_TRUE;
+    if (glewInit() != GLEW_OK) {
+        std::fprintf(stderr, "quillmere-bench: GLEW does not initialise\n");
+        return 1;
+    }
+    glGetError();
+    // The swap must not wait for a display refresh.
+    glfwSwapInterval(0);
+    alloccount::init();
+    // The counter must see an allocation of ours, or its zero means nothing.
+    if (alloccount::available()) {
+        alloccount::start();
+        std::string probe(100, 'x');
+        alloccount::stop();
+        if (alloccount::counts().program < 1) {
+            std::fprintf(stderr, "quillmere-bench: the allocation counter does not see allocations\n");
+            return 1;
+        }
+    }
+    readbackWidth = windowWidth;
+    readbackHeight = windowHeight;
+
+    warmFileCache();
+    keyStateQuery = holdUp;
+    debugDrawer = new DebugDrawer();
+
+    // ---- start-up up to the first presented frame ----
+    loadPhaseHook = onLoadPhase;
+    const Clock::time_point loadStart = Clock::now();
+    initPhysics();
+    initScene(window);
+    loadPhaseHook = nullptr;
+    const Clock::time_point sceneBuilt = Clock::now();
+    if (options.loadOnly) {
+        std::printf("load: level built in %.1f ms\n", msSince(loadStart, sceneBuilt));
+        return 0;
+    }
+
+    LoopState state;
+    state.fixedFrameTime = 1.0f / 60.0f;
+    runFramePass(window, state);
+    glFinish();
+    const Clock::time_point firstFrame = Clock::now();
+    // The first pass starts once the level is built; that is when the game
+    // shows its first frame, and what loading costs.
+    const double startUp = msSince(loadStart, sceneBuilt);
+    const double firstFrameRender = msSince(sceneBuilt, firstFrame);
+    const double bare = bareReadInChild(argv[0], loadTimes.models, loadTimes.images);
+
+    // ---- warm-up: the particle pool fills (a particle lives 2 s) ----
+    for (int i = 0; i < options.warmup; ++i) runFramePass(window, state);
+    glFinish();
+
+    // ---- allocations per frame in the steady state ----
+    alloccount::Counts allocs;
+    if (alloccount::available() && options.allocFrames > 0) {
+        alloccount::reportProgramStacks(options.allocStacks);
+        alloccount::reportDriverStacks(options.driverStacks);
+        alloccount::start();
+        for (int i = 0; i < options.allocFrames; ++i) runFramePass(window, state);
+        glFinish();
+        alloccount::stop();
+        allocs = alloccount::counts();
+    }
+
+    // ---- the floor's picture must be the real frame's ----
+    std::vector<unsigned char> realPixels, floorPixels;
+    framePhaseHook = onDrawEndReadback;
+    readbackTarget = &realPixels;
+    glrecord::beginRecording();
+    runFramePass(window, state);
+    glrecord::endRecording();
+    glFinish();
+    framePhaseHook = nullptr;
+    readbackTarget = nullptr;
+    glrecord::replay();
+    readBack(floorPixels);
+    glfwSwapBuffers(window);
+    glFinish();
+    long differing = 0;
+    for (std::size_t p = 0; p + 3 < realPixels.size(); p += 4)
+        if (std::memcmp(&realPixels[p], &floorPixels[p], 4) != 0) ++differing;
+    const glrecord::Summary recorded = glrecord::summary();
+
+    // ---- measurement: record, floor, real, real in parts, alternating ----
+    std::vector<double> realMs, floorMs, partMs[PartCount];
+    for (int i = 0; i < options.frames; ++i) {
+        glrecord::beginRecording();
+        runFramePass(window, state);
+        glrecord::endRecording();
+        glFinish();
+
+        Clock::time_point t0 = Clock::now();
+        glrecord::replay();
+        glfwSwapBuffers(window);
+        glFinish();
+        floorMs.push_back(msSince(t0, Clock::now()));
+
+        t0 = Clock::now();
+        runFramePass(window, state);
+        glFinish();
+        realMs.push_back(msSince(t0, Clock::now()));
+
+        framePhaseHook = onFramePhase;
+        t0 = Clock::now();
+        runFramePass(window, state);
+        glFinish();
+        const Clock::time_point t1 = Clock::now();
+        framePhaseHook = nullptr;
+        auto at = [](FramePhase p) { return phaseTime[static_cast<int>(p)]; };
+        partMs[Shadow0].push_back(msSince(at(FramePhase::DrawBegin), at(FramePhase::Shadow0End)));
+        partMs[Shadow1].push_back(msSince(at(FramePhase::Shadow0End), at(FramePhase::Shadow1End)));
+        partMs[Shadow2].push_back(msSince(at(FramePhase::Shadow1End), at(FramePhase::Shadow2End)));
+        partMs[MainPass].push_back(msSince(at(FramePhase::Shadow2End), at(FramePhase::DrawEnd)));
+        partMs[WorldStep].push_back(msSince(at(FramePhase::WorldStepBegin), at(FramePhase::WorldStepEnd)));
+        partMs[Particles].push_back(msSince(at(FramePhase::ParticlesBegin), at(FramePhase::ParticlesEnd)));
+        partMs[RestOfUpdate].push_back(msSince(t0, at(FramePhase::WorldStepBegin)) +
+                                       msSince(at(FramePhase::WorldStepEnd), at(FramePhase::ParticlesBegin)) +
+                                       msSince(at(FramePhase::ParticlesEnd), at(FramePhase::DrawBegin)));
+        partMs[Present].push_back(msSince(at(FramePhase::DrawEnd), t1));
+    }
+
+    // ---- summary ----
+    const Stats real = stats(realMs);
+    const Stats floor = stats(floorMs);
+    const double frameRatio = real.median / floor.median;
+    const double loadRatio = startUp / bare;
+    const double programPerFrame =
+        options.allocFrames > 0 ? static_cast<double>(allocs.program) / options.allocFrames : 0.0;
+    const double driverPerFrame =
+        options.allocFrames > 0 ? static_cast<double>(allocs.driver) / options.allocFrames : 0.0;
+    const double otherLoad = startUp - loadTimes.ms[int(LoadPhase::ModelRead)] -
+                             loadTimes.ms[int(LoadPhase::Textures)] -
+                             loadTimes.ms[int(LoadPhase::CollisionShapes)] -
+                             loadTimes.ms[int(LoadPhase::Meshes)] - loadTimes.ms[int(LoadPhase::ShaderBuild)] -
+                             loadTimes.ms[int(LoadPhase::ShadowMaps)];
+
+    std::printf("quillmere-bench %dx%d: %d measured frames of each kind after %d warm-up frames, dt 1/60 s, Up held\n",
+                windowWidth, windowHeight, options.frames, options.warmup);
+    std::printf("load: time to the first frame (initPhysics + initScene) %.1f ms = model reads %.1f + textures %.1f "
+                "(of which image reads %.1f) + collision shapes %.1f + meshes %.1f + shader build %.1f + shadow maps %.1f + "
+                "other %.1f\n",
+                startUp, loadTimes.ms[int(LoadPhase::ModelRead)], loadTimes.ms[int(LoadPhase::Textures)],
+                loadTimes.ms[int(LoadPhase::ImageLoad)], loadTimes.ms[int(LoadPhase::CollisionShapes)],
+                loadTimes.ms[int(LoadPhase::Meshes)], loadTimes.ms[int(LoadPhase::ShaderBuild)],
+                loadTimes.ms[int(LoadPhase::ShadowMaps)], otherLoad);
+    std::printf("load: bare read of the same files %.1f ms (%zu model reads, %zu image reads)\n", bare,
+                loadTimes.models.size(), loadTimes.images.size());
+    std::printf("load: first frame / bare read = %.2f (target <= 1.5)\n", loadRatio);
+    std::printf("load: the first frame itself took %.1f ms (llvmpipe compiles its shader variants on first use)\n",
+                firstFrameRender);
+    std::printf("frame: real  median %.2f ms, min %.2f, max %.2f\n", real.median, real.min, real.max);
+    std::printf("frame: floor median %.2f ms, min %.2f, max %.2f (%zu draws, %zu clears, %zu uploads, "
+                "%zu state calls replayed; %zu redundant calls dropped)\n",
+                floor.median, floor.min, floor.max, recorded.draws, recorded.clears, recorded.uploads,
+                recorded.stateCommands, recorded.droppedCalls);
+    std::printf("frame: real / floor = %.3f (target <= 1.10)\n", frameRatio);
+    for (int p = 0; p < PartCount; ++p) {
+        const Stats s = stats(partMs[p]);
+        std::printf("part: %-40s median %7.2f ms, min %7.2f, max %7.2f\n", partNames[p], s.median, s.min, s.max);
+    }
+    if (alloccount::available())
+        std::printf("allocations per frame: %.1f in the program, %.1f in the GL driver and window system "
+                    "(over %d frames; target 0 in the program)\n",
+                    programPerFrame, driverPerFrame, options.allocFrames);
+    else
+        std::printf("allocations per frame: not counted in sanitizer builds\n");
+    std::printf("floor picture: %ld of %d pixels differ from the real frame%s\n", differing,
+                readbackWidth * readbackHeight, recorded.unhandledCalls ? " (the frame made GL calls the recorder "
+                                                                          "does not replay)" : "");
+
+    if (!options.json.empty()) {
+        std::FILE* out = std::fopen(options.json.c_str(), "w");
+        if (!out) {
+            std::fprintf(stderr, "quillmere-bench: cannot write %s\n", options.json.c_str());
+            return 1;
+        }
+        std::fprintf(out, "{\n  \"width\": %d, \"height\": %d, \"frames\": %d, \"warmup\": %d,\n", windowWidth,
+                     windowHeight, options.frames, options.warmup);
+        std::fprintf(out, "  \"load\": {\"start_up_ms\": %.3f, \"model_reads_ms\": %.3f, "
+                          "\"textures_ms\": %.3f, \"image_reads_ms\": %.3f, \"collision_shapes_ms\": %.3f, "
+                          "\"meshes_ms\": %.3f, \"shader_build_ms\": %.3f, \"shadow_maps_ms\": %.3f, \"first_frame_ms\": %.3f, "
+                          "\"bare_read_ms\": %.3f, \"ratio\": %.4f},\n",
+                     startUp, loadTimes.ms[int(LoadPhase::ModelRead)],
+                     loadTimes.ms[int(LoadPhase::Textures)], loadTimes.ms[int(LoadPhase::ImageLoad)],
+                     loadTimes.ms[int(LoadPhase::CollisionShapes)], loadTimes.ms[int(LoadPhase::Meshes)],
+                     loadTimes.ms[int(LoadPhase::ShaderBuild)], loadTimes.ms[int(LoadPhase::ShadowMaps)],
+                     firstFrameRender, bare, loadRatio);
+        std::fprintf(out, "  \"real\": %s,\n  \"floor\": %s,\n  \"real_over_floor\": %.4f,\n",
+                     jsonStats(real).c_str(), jsonStats(floor).c_str(), frameRatio);
+        std::fprintf(out, "  \"parts\": {");
+        for (int p = 0; p < PartCount; ++p)
+            std::fprintf(out, "%s\n    \"%s\": %s", p ? "," : "", partKeys[p], jsonStats(stats(partMs[p])).c_str());
+        std::fprintf(out, "\n  },\n");
+        std::fprintf(out, "  \"allocations_per_frame\": {\"counted\": %s, \"program\": %.2f, \"driver\": %.2f},\n",
+                     alloccount::available() ? "true" : "false", programPerFrame, driverPerFrame);
+        std::fprintf(out, "  \"floor_pixels_differing\": %ld\n}\n", differing);
+        std::fclose(out);
+    }
+
+    cleanup();
+    glfwTerminate();
+    // The floor is only meaningful when it draws the real frame's picture.
+    if (differing != 0 || recorded.unhandledCalls != 0) {
+        std::fprintf(stderr, "quillmere-bench: the replayed floor is not the real frame\n");
+        return 3;
+    }
+    return 0;
+}

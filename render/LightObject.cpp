@@ -5,6 +5,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "anim/HirarchicAnim.h"
+#include "app/PhaseHooks.h"
 #include "scene/Player.h"
 #include "scene/SceneObject.h"
 
@@ -24,6 +25,7 @@ const glm::vec3 LightUp{0.0f, 1.0f, 0.0f};
 }  // namespace
 
 void LightObject::initShadowMap() {
+    loadPhase(LoadPhase::ShadowMaps, true);
     glGenFramebuffers(1, &shadowFramebuffer);
     glBindFramebuffer(GL_FRAMEBUFFER, shadowFramebuffer);
 
@@ -48,6 +50,7 @@ void LightObject::initShadowMap() {
         std::fflush(stdout);
     }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    loadPhase(LoadPhase::ShadowMaps, false);
 }
 
 void LightObject::makeShadow(const std::forward_list<gx::scene::SceneObject*>& objects,

@@ -5,6 +5,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "anim/HirarchicAnim.h"
+#include "app/PhaseHooks.h"
 #include "scene/Player.h"
 #include "scene/SceneObject.h"
 
@@ -43,6 +44,7 @@ PointLight::PointLight() {
 }
 
 void PointLight::initShadowMap() {
+    loadPhase(LoadPhase::ShadowMaps, true);
     glGenTextures(1, &shadowTexture);
     glBindTexture(GL_TEXTURE_CUBE_MAP, shadowTexture);
     glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
@@ -65,6 +67,7 @@ void PointLight::initShadowMap() {
     glReadBuffer(GL_NONE);
     reportIncomplete();
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    loadPhase(LoadPhase::ShadowMaps, false);
 }
 
 void PointLight::updateFaces() {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/Console.h"
+#include "app/PhaseHooks.h"
 
 namespace {
 
@@ -26,6 +27,7 @@ const char* const lightMemberSuffixes[9] = {
 }  // namespace
 
 Shader::Shader(const std::string& vertexPath, const std::string& fragmentPath) {
+    loadPhase(LoadPhase::ShaderBuild, true);
     program = 0;
     vertexShader = 0;
     fragmentShader = 0;
@@ -76,6 +78,7 @@ Shader::Shader(const std::string& vertexPath, const std::string& fragmentPath) {
         for (int m = 0; m < 9; ++m)
             lightLocations[i].*lightMembers[m] = glGetUniformLocation(program, (prefix + lightMemberSuffixes[m]).c_str());
     }
+    loadPhase(LoadPhase::ShaderBuild, false);
 }
 
 Shader::~Shader() {

@@ -14,6 +14,7 @@
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
 
+#include "app/PhaseHooks.h"
 #include "render/Shader.h"
 #include "scene/SceneObject.h"
 
@@ -89,9 +90,13 @@ void SceneObject::importModel(const std::string& path) {
         probe.close();
     }
 
+    loadPhase(LoadPhase::ModelRead, true, filePath.c_str());
     const aiScene* scene = importer.ReadFile(filePath, ImportFlags);
+    loadPhase(LoadPhase::ModelRead, false, filePath.c_str());
     if (scene == nullptr) return;
+    loadPhase(LoadPhase::Textures, true);
     loadTextures(scene);
+    loadPhase(LoadPhase::Textures, false);
     buildMeshes(scene);
 }
 
@@ -126,7 +131,10 @@ void SceneObject::loadTextures(const aiScene* scene) {
         ilOriginFunc(IL_ORIGIN_LOWER_LEFT);
 
         const std::string file = platformPath(texturePath);
-        if (!ilLoadImage(file.c_str())) {
+        loadPhase(LoadPhase::ImageLoad, true, file.c_str());
+        const bool loaded = ilLoadImage(file.c_str());
+        loadPhase(LoadPhase::ImageLoad, false, file.c_str());
+        if (!loaded) {
             std::cout << "Couldn't load Image: " << texturePath << std::endl;
             continue;
         }
@@ -145,6 +153,7 @@ void SceneObject::loadTextures(const aiScene* scene) {
 
 void SceneObject::buildMeshes(const aiScene* scene) {
     // Pass 1: one convex hull per mesh, from the raw positions in model units.
+    loadPhase(LoadPhase::CollisionShapes, true);
     std::vector<btConvexHullShape*> hulls;
     hulls.reserve(scene->mNumMeshes);
     for (unsigned m = 0; m < scene->mNumMeshes; ++m) {
@@ -169,6 +178,8 @@ void SceneObject::buildMeshes(const aiScene* scene) {
         collisionShape = hulls.front();
     }
     if (collisionShape != nullptr) collisionShape->setMargin(CollisionMargin);
+    loadPhase(LoadPhase::CollisionShapes, false);
+    loadPhase(LoadPhase::Meshes, true);
 
     // Pass 2: GPU meshes with their materials.
     const GLint normalLoc = glGetAttribLocation(shader->program, "normal");
@@ -259,6 +270,7 @@ void SceneObject::buildMeshes(const aiScene* scene) {
         myMesh.uniformBlockIndex = uploadArray(GL_UNIFORM_BUFFER, sizeof(MyMaterial), &block);
         meshes.push_back(myMesh);
     }
+    loadPhase(LoadPhase::Meshes, false);
 }
 
 void SceneObject::computeBoundingSphere(const aiMesh* mesh, MyMesh& myMesh) {

@@ -1,6 +1,6 @@
-// The generated models and textures: they load the way the game loads them,
-// they hold what the game relies on, and the level can be played through in
-// the real physics.
+// The generated models and textures, read with the importer's own flags:
+// they hold what the game relies on. (content_test.cpp loads them through
+// the game's code and plays the level.)
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -16,7 +16,6 @@
 #include <assimp/Importer.hpp>
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
-#include <btBulletDynamicsCommon.h>
 #include <glm/glm.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
@@ -334,137 +333,6 @@ TEST_F(Level, GoalGateSpansTheTrackAtZ450) {
     EXPECT_TRUE(banner);
     EXPECT_EQ(posts, 2);
 }
-
-// ------------------------------------------------------------------ physics
-
-// The game's physics, built from the same files: every level mesh a convex
-// hull in one compound with margin 0.01, the cube and the sphere single
-// hulls, fixed steps of 1/60 s.
-class Playthrough : public ::testing::TestWithParam<float> {
-protected:
-    void SetUp() override {
-        world = std::make_unique<btDiscreteDynamicsWorld>(&dispatcher, &broadphase, &solver, &configuration);
-        world->setGravity(btVector3(0, -9.81f, 0));
-        levelShape = shapeOf("New_gameDayFinWithCar.obj");
-        cubeShape = shapeOf("cube.obj");
-        sphereShape = shapeOf("sphere.obj");
-        ASSERT_TRUE(levelShape && cubeShape && sphereShape);
-        // The level's order: level, cube, player, sphere.
-        addBody(levelShape.get(), btVector3(0, 0, 0), 0.0f);
-        cube = addBody(cubeShape.get(), btVector3(0, 15, 0), 0.8f);
-        player = addBody(cubeShape.get(), btVector3(0, 15, 0), GetParam());
-        addBody(sphereShape.get(), btVector3(0, 15, 20), 0.1f);
-    }
-    void TearDown() override {
-        for (int i = world->getNumCollisionObjects() - 1; i >= 0; --i) {
-            btRigidBody* body = btRigidBody::upcast(world->getCollisionObjectArray()[i]);
-            world->removeRigidBody(body);
-            delete body->getMotionState();
-            delete body;
-        }
-        world.reset();
-    }
-
-    std::unique_ptr<btCollisionShape> shapeOf(const std::string& file) {
-        Model m = load(file);
-        if (!m.scene) return nullptr;
-        std::vector<btCollisionShape*> hulls;
-        for (unsigned i = 0; i < m.scene->mNumMeshes; ++i) {
-            auto* hull = new btConvexHullShape();
-            const aiMesh* mesh = m.scene->mMeshes[i];
-            for (unsigned v = 0; v < mesh->mNumVertices; ++v)
-                hull->addPoint(btVector3(mesh->mVertices[v].x, mesh->mVertices[v].y, mesh->mVertices[v].z), false);
-            hull->recalcLocalAabb();
-            hulls.push_back(hull);
-            children.emplace_back(hull);
-        }
-        btCollisionShape* shape = hulls.front();
-        if (hulls.size() > 1) {
-            auto* compound = new btCompoundShape(true, 0);
-            btTransform identity;
-            identity.setIdentity();
-            for (btCollisionShape* h : hulls) compound->addChildShape(identity, h);
-            shape = compound;
-        } else {
-            children.back().release();
-        }
-        shape->setMargin(0.01f);
-        return std::unique_ptr<btCollisionShape>(shape);
-    }
-
-    btRigidBody* addBody(btCollisionShape* shape, const btVector3& at, float mass) {
-        btTransform start(btQuaternion(0, 0, 0, 1), at);
-        auto* motion = new btDefaultMotionState(start);
-        btVector3 inertia(0, 0, 0);
-        shape->calculateLocalInertia(mass, inertia);
-        auto* body = new btRigidBody(btRigidBody::btRigidBodyConstructionInfo(mass, motion, shape, inertia));
-        world->addRigidBody(body);
-        body->setActivationState(DISABLE_DEACTIVATION);
-        return body;
-    }
-
-    btVector3 position(btRigidBody* body) {
-        btTransform t;
-        body->getMotionState()->getWorldTransform(t);
-        return t.getOrigin();
-    }
-
-    // Steps with the force applied before every step, as the keyboard does
-    // every frame. Returns the number of steps run until `done`, or -1.
-    template <typename Done>
-    int run(const btVector3& force, float seconds, Done done) {
-        const int steps = static_cast<int>(seconds * 60.0f);
-        for (int i = 0; i < steps; ++i) {
-            if (!force.isZero()) player->applyCentralForce(force);
-            world->stepSimulation(1.0f / 60.0f, 200, 1.0f / 60.0f);
-            if (done(position(player))) return i;
-        }
-        return -1;
-    }
-
-    btDbvtBroadphase broadphase;
-    btDefaultCollisionConfiguration configuration;
-    btCollisionDispatcher dispatcher{&configuration};
-    btSequentialImpulseConstraintSolver solver;
-    std::unique_ptr<btDiscreteDynamicsWorld> world;
-    std::vector<std::unique_ptr<btCollisionShape>> children;
-    std::unique_ptr<btCollisionShape> levelShape, cubeShape, sphereShape;
-    btRigidBody* cube = nullptr;
-    btRigidBody* player = nullptr;
-};
-
-TEST_P(Playthrough, HoldingUpReachesTheGoalLine) {
-    float lowest = 1e30f;
-    const int steps = run(btVector3(0, 0, 10), 60.0f, [&](const btVector3& p) {
-        lowest = std::min(lowest, p.y());
-        return p.z() > 450.0f || p.y() < -100.0f;
-    });
-    ASSERT_GE(steps, 0) << "still on the way after 60 s at " << position(player).z();
-    EXPECT_GT(position(player).z(), 450.0f) << "fell off at z " << position(player).z();
-    std::printf("goal reached after %.1f s, lowest y %.1f\n", steps / 60.0f, lowest);
-}
-
-TEST_P(Playthrough, HoldingLeftFallsOffTheLevel) {
-    const int steps = run(btVector3(10, 0, 0), 30.0f, [](const btVector3& p) { return p.y() < -100.0f; });
-    EXPECT_GE(steps, 0) << "still at " << position(player).x() << ", " << position(player).y();
-}
-
-// The player and the loose cube start in the same place and shove each
-// other apart; the pad's rails and kerbs keep both on it.
-TEST_P(Playthrough, StartPadKeepsBothCubesWhenNothingIsPressed) {
-    run(btVector3(0, 0, 0), 8.0f, [](const btVector3&) { return false; });
-    for (btRigidBody* body : {player, cube}) {
-        const btVector3 p = position(body);
-        EXPECT_NEAR(p.y(), -1.0f, 0.3f);
-        EXPECT_LT(std::fabs(p.x()), 10.0f);
-        EXPECT_GT(p.z(), -25.0f);
-        EXPECT_LT(p.z(), 22.0f);
-    }
-}
-
-// The level gives the player mass 1.0; after a respawn it has 1.5.
-INSTANTIATE_TEST_SUITE_P(Masses, Playthrough, ::testing::Values(1.0f, 1.5f),
-                         [](const auto& info) { return info.param == 1.0f ? "Start" : "Respawned"; });
 
 }  // namespace
 

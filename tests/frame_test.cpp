@@ -1,6 +1,9 @@
 // One rendered frame of the real level: the settings lines, the follow
 // camera's clamps against the unclamped culling frustum, the flying view, the
 // debug overlay's gate, and many frames without a GL error.
+#include <atomic>
+#include <cstdlib>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -10,6 +13,28 @@
 #include "GameFixture.h"
 #include "app/Frame.h"
 #include "app/Keyboard.h"
+#include "app/Loop.h"
+
+// Counts C++ heap allocations while armed, to show that a played frame
+// allocates nothing.
+namespace {
+std::atomic<bool> countAllocations{false};
+std::atomic<int> allocations{0};
+}  // namespace
+
+// Sanitizer builds keep their own pair of new and delete, which libraries
+// loaded before this one already use.
+#ifndef __SANITIZE_ADDRESS__
+#define QUILLMERE_COUNT_ALLOCATIONS 1
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(std::size_t size) {
+    if (countAllocations) ++allocations;
+    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#endif
 
 namespace {
 
@@ -161,31 +186,55 @@ TEST_F(FrameTest, DebugOverlayOnlyInPlainWireframeMode) {
     EXPECT_TRUE(recorder->head->points.empty());
 }
 
-TEST_F(FrameTest, PlayedFramesLeaveNoGlError) {
+TEST_F(FrameTest, PlayedLoopPassesLeaveNoGlError) {
     const int keys[] = {GLFW_KEY_UP, GLFW_KEY_F3, GLFW_KEY_F8, GLFW_KEY_F10, GLFW_KEY_K, GLFW_KEY_F9};
     static int held = 0;
     keyStateQuery = [](GLFWwindow*, int key) { return key == held; };
-    float cooldown = 0.0f;
-    bool moved = false;
+    LoopState state;
+    state.fixedFrameTime = 1.0f / 60.0f;
+    GLFWwindow* window = gamefix::buildGame();
+    playerObject->particleCount = 0;
     testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     // Frames are slow on a software renderer: a short game in which every
     // toggle and the overlay get their turn (the end-to-end test plays longer).
     for (int i = 0; i < 36; ++i) {
         held = (i % 6) < 2 ? keys[(i / 6) % 6] : GLFW_KEY_UP;
-        processKeyboard(nullptr, 1.0f / 60.0f, cooldown, moved);
-        if (moved) playerObject->emitParticles(1.0f / 60.0f);
-        updateScene(1.0f / 60.0f);
-        drawScene();
-        const GLenum error = glGetError();
-        ASSERT_EQ(error, static_cast<GLenum>(GL_NO_ERROR)) << "frame " << i;
+        EXPECT_TRUE(runFramePass(window, state)) << "frame " << i;
     }
+    const std::string errors = testing::internal::GetCapturedStderr();
     const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(errors, "") << "a GL error line";
     EXPECT_NE(out.find("debug on"), std::string::npos);
-    EXPECT_GT(playerObject->particleCount, 0);
+    EXPECT_NE(out.find("wireframe: on"), std::string::npos);
+    EXPECT_GT(playerObject->particleCount, 0) << "the pass lets the pushed player emit";
     wireFrame = false;
     blending = true;
     settingsChanged = true;
     frame();
+}
+
+TEST_F(FrameTest, APlayedPassAllocatesNothing) {
+#ifndef QUILLMERE_COUNT_ALLOCATIONS
+    GTEST_SKIP() << "allocations are not counted in sanitizer builds";
+#endif
+    keyStateQuery = [](GLFWwindow*, int key) { return key == GLFW_KEY_UP; };
+    float cooldown = 1.0f;
+    bool moved = false;
+    auto pass = [&] {
+        processKeyboard(nullptr, 1.0f / 60.0f, cooldown, moved);
+        if (moved) playerObject->emitParticles(1.0f / 60.0f);
+        updateScene(1.0f / 60.0f);
+        drawScene();
+    };
+    // The software renderer compiles its shader variants (and allocates)
+    // during the first passes.
+    for (int i = 0; i < 4; ++i) pass();
+    allocations = 0;
+    countAllocations = true;
+    for (int i = 0; i < 3; ++i) pass();
+    countAllocations = false;
+    EXPECT_EQ(allocations.load(), 0);
 }
 
 }  // namespace

@@ -501,4 +501,62 @@ TEST_F(ShadingTest, SkyIsUnlitAndDebugLinesAreFlat) {
     EXPECT_NEAR(line.b, 0.0f, 1.0f);
 }
 
+// Particles: one instanced quad per particle, turned to face whatever
+// camera draws it, textured and tinted by "dbg_color".
+TEST_F(ShadingTest, ParticleQuadsFaceTheCameraAndTakeTheTint) {
+    GLuint vao = 0, buffers[3] = {0, 0, 0};
+    glGenVertexArrays(1, &vao);
+    glBindVertexArray(vao);
+    glGenBuffers(3, buffers);
+    const float quad[12] = {-0.5f, -0.5f, 0.0f, 0.5f, -0.5f, 0.0f, -0.5f, 0.5f, 0.0f, 0.5f, 0.5f, 0.0f};
+    const float centreSize[4] = {0.0f, 0.0f, 0.0f, 4.0f};
+    const unsigned char colour[4] = {255, 255, 255, 255};
+    const void* data[3] = {quad, centreSize, colour};
+    const GLsizeiptr sizes[3] = {sizeof quad, sizeof centreSize, sizeof colour};
+    for (GLuint i = 0; i < 3; ++i) {
+        glBindBuffer(GL_ARRAY_BUFFER, buffers[i]);
+        glBufferData(GL_ARRAY_BUFFER, sizes[i], data[i], GL_STATIC_DRAW);
+        glEnableVertexAttribArray(i);
+        if (i == 2)
+            glVertexAttribPointer(i, 4, GL_UNSIGNED_BYTE, GL_TRUE, 0, nullptr);
+        else
+            glVertexAttribPointer(i, i == 0 ? 3 : 4, GL_FLOAT, GL_FALSE, 0, nullptr);
+        glVertexAttribDivisor(i, i == 0 ? 0 : 1);
+    }
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, texture2D(1, 1, {255, 255, 255, 255}));
+    shader->setMode(5);
+    shader->setDbgColor(glm::vec4(1.0f, 0.5f, 0.0f, 1.0f));
+    glDisable(GL_CULL_FACE);
+
+    // Seen from the side (along -x) and from above: a quad that kept its
+    // own plane would be edge-on in the first view.
+    const glm::vec3 eyes[2] = {{20.0f, 0.0f, 0.0f}, {0.0f, 20.0f, 0.0f}};
+    const glm::vec3 ups[2] = {{0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}};
+    for (int v = 0; v < 2; ++v) {
+        shader->setVP(glm::perspective(glm::radians(60.0f), 1.0f, 0.1f, 1000.0f) *
+                      glm::lookAt(eyes[v], glm::vec3(0.0f), ups[v]));
+        testgl::OffscreenTarget target(Size, Size);
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glBindVertexArray(vao);
+        glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, 1);
+        glBindVertexArray(0);
+        const std::string pixels = target.readPixels();
+        // 4 units wide at 20 away under a 60 degree lens: about 22 pixels.
+        int covered = 0;
+        for (int x = 0; x < Size; ++x) {
+            const size_t i = static_cast<size_t>(((Size / 2) * Size + x) * 4);
+            if (static_cast<unsigned char>(pixels[i]) > 200) ++covered;
+        }
+        EXPECT_NEAR(covered, 22, 3) << "view " << v;
+        const size_t centre = static_cast<size_t>(((Size / 2) * Size + Size / 2) * 4);
+        EXPECT_NEAR(static_cast<unsigned char>(pixels[centre + 1]), 128, 2);
+        EXPECT_EQ(static_cast<unsigned char>(pixels[centre + 2]), 0);
+    }
+    glEnable(GL_CULL_FACE);
+    glDeleteBuffers(3, buffers);
+    glDeleteVertexArrays(1, &vao);
+}
+
 }  // namespace

@@ -1,0 +1,42 @@
+#pragma once
+// Observation points in the frame and in the load path. Both hooks stay null
+// in the game, so each point costs one pointer test; the benchmark sets them
+// to time the parts of a frame (finishing the GL work in between) and the
+// parts of start-up.
+
+// Boundaries between the parts of one loop pass, in the order they occur.
+enum class FramePhase {
+    PassCleared,  // the window's clear at the top of the pass
+    WorldStepBegin,
+    WorldStepEnd,
+    ParticlesBegin,
+    ParticlesEnd,
+    DrawBegin,
+    Shadow0End,
+    Shadow1End,
+    Shadow2End,
+    DrawEnd,  // the frame is complete in the back buffer, not yet presented
+};
+
+// Parts of start-up. `path` names the file for ModelRead and ImageLoad, else
+// it is null.
+enum class LoadPhase {
+    ModelRead,        // Assimp ReadFile of one model file
+    Textures,         // a model's textures: image loads, conversion, upload
+    ImageLoad,        // one image file read by DevIL (inside Textures)
+    CollisionShapes,  // a model's convex hulls and compound
+    Meshes,           // a model's vertex arrays, buffers and materials
+    ShaderBuild,      // reading, compiling and linking the shader pair
+    ShadowMaps,       // one light's shadow texture and framebuffer
+};
+
+inline void (*framePhaseHook)(FramePhase phase) = nullptr;
+inline void (*loadPhaseHook)(LoadPhase phase, bool begin, const char* path) = nullptr;
+
+inline void framePhase(FramePhase phase) {
+    if (framePhaseHook) framePhaseHook(phase);
+}
+
+inline void loadPhase(LoadPhase phase, bool begin, const char* path = nullptr) {
+    if (loadPhaseHook) loadPhaseHook(phase, begin, path);
+}

@@ -1,0 +1,880 @@
+#include "GlRecord.h"
+
+#include <array>
+#include <cstring>
+#include <map>
+#include <utility>
+#include <vector>
+
+#include <GL/glew.h>
+
+// GL 1.1 entry points are plain symbols of libGL; the benchmark is linked with
+// -Wl,--wrap=<name> for each, so calls from the game's library land here.
+#define QM_WRAPPED_GL11(X)                                                                      \
+    X(void, glClear, (GLbitfield mask), (mask))                                                 \
+    X(void, glViewport, (GLint x, GLint y, GLsizei w, GLsizei h), (x, y, w, h))                 \
+    X(void, glEnable, (GLenum cap), (cap))                                                      \
+    X(void, glDisable, (GLenum cap), (cap))                                                     \
+    X(void, glCullFace, (GLenum mode), (mode))                                                  \
+    X(void, glPolygonOffset, (GLfloat factor, GLfloat units), (factor, units))                  \
+    X(void, glPolygonMode, (GLenum face, GLenum mode), (face, mode))                            \
+    X(void, glBlendFunc, (GLenum s, GLenum d), (s, d))                                          \
+    X(void, glLineWidth, (GLfloat width), (width))                                              \
+    X(void, glDrawBuffer, (GLenum buf), (buf))                                                  \
+    X(void, glReadBuffer, (GLenum buf), (buf))                                                  \
+    X(void, glBindTexture, (GLenum target, GLuint texture), (target, texture))                  \
+    X(void, glTexParameteri, (GLenum target, GLenum name, GLint value), (target, name, value))  \
+    X(void, glDrawArrays, (GLenum mode, GLint first, GLsizei count), (mode, first, count))      \
+    X(void, glDrawElements, (GLenum mode, GLsizei count, GLenum type, const void* indices),     \
+      (mode, count, type, indices))
+
+extern "C" {
+#define QM_DECLARE_REAL(ret, name, params, args) ret __real_##name params;
+QM_WRAPPED_GL11(QM_DECLARE_REAL)
+#undef QM_DECLARE_REAL
+}
+
+namespace glrecord {
+namespace {
+
+enum class Op {
+    UseProgram,
+    BindVertexArray,
+    BindFramebuffer,
+    FramebufferTexture2D,
+    DrawBuffer,
+    Viewport,
+    Enable,
+    Disable,
+    CullFace,
+    PolygonOffset,
+    PolygonMode,
+    BlendFunc,
+    LineWidth,
+    ActiveTexture,
+    BindTexture,
+    BindBuffer,
+    BindBufferRange,
+    UniformBlockBinding,
+    Uniform1i,
+    Uniform1f,
+    Uniform3fv,
+    Uniform4fv,
+    UniformMatrix4fv,
+    EnableVertexAttribArray,
+    DisableVertexAttribArray,
+    VertexAttribPointer,
+    VertexAttribDivisor,
+    BufferData,
+    BufferSubData,
+    Clear,
+    DrawElements,
+    DrawArraysInstanced,
+};
+
+struct Cmd {
+    Op op;
+    GLenum e0 = 0, e1 = 0, e2 = 0;
+    GLuint u0 = 0, u1 = 0;
+    GLint i0 = 0, i1 = 0, i2 = 0, i3 = 0;
+    GLintptr offset = 0;
+    GLsizeiptr size = 0;
+    const void* pointer = nullptr;
+    std::size_t data = 0;  // offset into the byte pool (uploads)
+    float f[16] = {};
+};
+
+template <typename T>
+struct Known {
+    bool known = false;
+    T value{};
+    bool differs(const Known& other) const { return known && (!other.known || !(value == other.value)); }
+};
+
+struct Uniform {
+    Op op = Op::Uniform1i;
+    float values[16] = {};
+    bool operator==(const Uniform& o) const {
+        return op == o.op && std::memcmp(values, o.values, sizeof values) == 0;
+    }
+};
+
+struct Attrib {
+    Known<bool> enabled;
+    struct Pointer {
+        GLuint buffer;
+        GLint size;
+        GLenum type;
+        GLboolean normalized;
+        GLsizei stride;
+        const void* offset;
+        bool operator==(const Pointer& o) const {
+            return buffer == o.buffer && size == o.size && type == o.type &&
+                   normalized == o.normalized && stride == o.stride && offset == o.offset;
+        }
+    };
+    Known<Pointer> pointer;
+    Known<GLuint> divisor;
+};
+
+struct Attachment {
+    GLenum textarget;
+    GLuint texture;
+    GLint level;
+    bool operator==(const Attachment& o) const {
+        return textarget == o.textarget && texture == o.texture && level == o.level;
+    }
+};
+
+struct Range {
+    GLuint buffer;
+    GLintptr offset;
+    GLsizeiptr size;
+    bool operator==(const Range& o) const {
+        return buffer == o.buffer && offset == o.offset && size == o.size;
+    }
+};
+
+using PairKey = std::pair<GLuint, GLuint>;
+
+// Everything a clear or a draw of the frame depends on.
+struct GlState {
+    Known<GLuint> program, vao, fbo, activeUnit;
+    Known<std::array<GLint, 4>> viewport;
+    std::map<GLenum, bool> caps;
+    Known<GLenum> cullFace, polygonMode;
+    Known<std::pair<float, float>> polygonOffset;
+    Known<std::pair<GLenum, GLenum>> blend;
+    Known<float> lineWidth;
+    std::map<GLenum, GLuint> buffers;               // target -> buffer
+    std::map<GLuint, GLenum> drawBuffer;            // fbo -> buffer
+    std::map<PairKey, Attachment> attachments;      // (fbo, attachment point)
+    std::map<PairKey, GLuint> textures;             // (unit, target)
+    std::map<GLuint, Range> uniformRanges;          // binding point
+    std::map<PairKey, GLuint> blockBindings;        // (program, block)
+    std::map<std::pair<GLuint, GLint>, Uniform> uniforms;  // (program, location)
+    std::map<PairKey, Attrib> attribs;              // (vao, index)
+};
+
+bool recording = false;
+GlState wanted;    // what the frame has asked for so far
+GlState replayed;  // what the recorded stream has established
+std::vector<Cmd> commands;
+std::vector<unsigned char> pool;
+Summary counts;
+
+void emit(const Cmd& cmd) { commands.push_back(cmd); }
+
+Cmd make(Op op) {
+    Cmd c;
+    c.op = op;
+    return c;
+}
+
+// ---- syncing the replayed state to the wanted one, just before use ----
+
+void bindBufferForReplay(GLenum target, GLuint buffer) {
+    auto rt = replayed.buffers.find(target);
+    if (rt != replayed.buffers.end() && rt->second == buffer) return;
+    Cmd c = make(Op::BindBuffer);
+    c.e0 = target;
+    c.u0 = buffer;
+    emit(c);
+    replayed.buffers[target] = buffer;
+    ++counts.stateCommands;
+}
+
+void syncFramebuffer() {
+    if (wanted.fbo.differs(replayed.fbo)) {
+        Cmd c = make(Op::BindFramebuffer);
+        c.e0 = GL_FRAMEBUFFER;
+        c.u0 = wanted.fbo.value;
+        emit(c);
+        replayed.fbo = wanted.fbo;
+        ++counts.stateCommands;
+    }
+    if (!wanted.fbo.known) return;
+    const GLuint fbo = wanted.fbo.value;
+    for (const auto& [key, attachment] : wanted.attachments) {
+        if (key.first != fbo) continue;
+        auto rt = replayed.attachments.find(key);
+        if (rt != replayed.attachments.end() && rt->second == attachment) continue;
+        Cmd c = make(Op::FramebufferTexture2D);
+        c.e0 = GL_FRAMEBUFFER;
+        c.e1 = key.second;
+        c.e2 = attachment.textarget;
+        c.u0 = attachment.texture;
+        c.i0 = attachment.level;
+        emit(c);
+        replayed.attachments[key] = attachment;
+        ++counts.stateCommands;
+    }
+    auto db = wanted.drawBuffer.find(fbo);
+    if (db != wanted.drawBuffer.end()) {
+        auto rt = replayed.drawBuffer.find(fbo);
+        if (rt == replayed.drawBuffer.end() || rt->second != db->second) {
+            Cmd c = make(Op::DrawBuffer);
+            c.e0 = db->second;
+            emit(c);
+            replayed.drawBuffer[fbo] = db->second;
+            ++counts.stateCommands;
+        }
+    }
+}
+
+void syncProgram() {
+    if (!wanted.program.differs(replayed.program)) return;
+    Cmd c = make(Op::UseProgram);
+    c.u0 = wanted.program.value;
+    emit(c);
+    replayed.program = wanted.program;
+    ++counts.stateCommands;
+}
+
+void syncVertexArray() {
+    if (!wanted.vao.differs(replayed.vao)) return;
+    Cmd c = make(Op::BindVertexArray);
+    c.u0 = wanted.vao.value;
+    emit(c);
+    replayed.vao = wanted.vao;
+    ++counts.stateCommands;
+}
+
+void syncAttribs() {
+    if (!wanted.vao.known) return;
+    const GLuint vao = wanted.vao.value;
+    for (const auto& [key, attrib] : wanted.attribs) {
+        if (key.first != vao) continue;
+        Attrib& done = replayed.attribs[key];
+        if (attrib.pointer.differs(done.pointer)) {
+            bindBufferForReplay(GL_ARRAY_BUFFER, attrib.pointer.value.buffer);
+            Cmd c = make(Op::VertexAttribPointer);
+            c.u0 = key.second;
+            c.i0 = attrib.pointer.value.size;
+            c.e0 = attrib.pointer.value.type;
+            c.i1 = attrib.pointer.value.normalized;
+            c.i2 = attrib.pointer.value.stride;
+            c.pointer = attrib.pointer.value.offset;
+            emit(c);
+            done.pointer = attrib.pointer;
+            ++counts.stateCommands;
+        }
+        if (attrib.enabled.differs(done.enabled)) {
+            Cmd c = make(attrib.enabled.value ? Op::EnableVertexAttribArray : Op::DisableVertexAttribArray);
+            c.u0 = key.second;
+            emit(c);
+            done.enabled = attrib.enabled;
+            ++counts.stateCommands;
+        }
+        if (attrib.divisor.differs(done.divisor)) {
+            Cmd c = make(Op::VertexAttribDivisor);
+            c.u0 = key.second;
+            c.u1 = attrib.divisor.value;
+            emit(c);
+            done.divisor = attrib.divisor;
+            ++counts.stateCommands;
+        }
+    }
+}
+
+void syncFixedFunction() {
+    if (wanted.viewport.differs(replayed.viewport)) {
+        Cmd c = make(Op::Viewport);
+        c.i0 = wanted.viewport.value[0];
+        c.i1 = wanted.viewport.value[1];
+        c.i2 = wanted.viewport.value[2];
+        c.i3 = wanted.viewport.value[3];
+        emit(c);
+        replayed.viewport = wanted.viewport;
+        ++counts.stateCommands;
+    }
+    for (const auto& [cap, on] : wanted.caps) {
+        auto rt = replayed.caps.find(cap);
+        if (rt != replayed.caps.end() && rt->second == on) continue;
+        Cmd c = make(on ? Op::Enable : Op::Disable);
+        c.e0 = cap;
+        emit(c);
+        replayed.caps[cap] = on;
+        ++counts.stateCommands;
+    }
+    if (wanted.cullFace.differs(replayed.cullFace)) {
+        Cmd c = make(Op::CullFace);
+        c.e0 = wanted.cullFace.value;
+        emit(c);
+        replayed.cullFace = wanted.cullFace;
+        ++counts.stateCommands;
+    }
+    if (wanted.polygonOffset.differs(replayed.polygonOffset)) {
+        Cmd c = make(Op::PolygonOffset);
+        c.f[0] = wanted.polygonOffset.value.first;
+        c.f[1] = wanted.polygonOffset.value.second;
+        emit(c);
+        replayed.polygonOffset = wanted.polygonOffset;
+        ++counts.stateCommands;
+    }
+    if (wanted.polygonMode.differs(replayed.polygonMode)) {
+        Cmd c = make(Op::PolygonMode);
+        c.e0 = wanted.polygonMode.value;
+        emit(c);
+        replayed.polygonMode = wanted.polygonMode;
+        ++counts.stateCommands;
+    }
+    if (wanted.blend.differs(replayed.blend)) {
+        Cmd c = make(Op::BlendFunc);
+        c.e0 = wanted.blend.value.first;
+        c.e1 = wanted.blend.value.second;
+        emit(c);
+        replayed.blend = wanted.blend;
+        ++counts.stateCommands;
+    }
+    if (wanted.lineWidth.differs(replayed.lineWidth)) {
+        Cmd c = make(Op::LineWidth);
+        c.f[0] = wanted.lineWidth.value;
+        emit(c);
+        replayed.lineWidth = wanted.lineWidth;
+        ++counts.stateCommands;
+    }
+}
+
+void syncProgramState() {
+    if (!wanted.program.known) return;
+    const GLuint program = wanted.program.value;
+    for (const auto& [key, value] : wanted.uniforms) {
+        if (key.first != program) continue;
+        auto rt = replayed.uniforms.find(key);
+        if (rt != replayed.uniforms.end() && rt->second == value) continue;
+        Cmd c = make(value.op);
+        c.i0 = key.second;
+        std::memcpy(c.f, value.values, sizeof c.f);
+        emit(c);
+        replayed.uniforms[key] = value;
+        ++counts.stateCommands;
+    }
+    for (const auto& [key, binding] : wanted.blockBindings) {
+        if (key.first != program) continue;
+        auto rt = replayed.blockBindings.find(key);
+        if (rt != replayed.blockBindings.end() && rt->second == binding) continue;
+        Cmd c = make(Op::UniformBlockBinding);
+        c.u0 = key.first;
+        c.u1 = key.second;
+        c.i0 = static_cast<GLint>(binding);
+        emit(c);
+        replayed.blockBindings[key] = binding;
+        ++counts.stateCommands;
+    }
+}
+
+void syncBindings() {
+    for (const auto& [point, range] : wanted.uniformRanges) {
+        auto rt = replayed.uniformRanges.find(point);
+        if (rt != replayed.uniformRanges.end() && rt->second == range) continue;
+        Cmd c = make(Op::BindBufferRange);
+        c.e0 = GL_UNIFORM_BUFFER;
+        c.u0 = point;
+        c.u1 = range.buffer;
+        c.offset = range.offset;
+        c.size = range.size;
+        emit(c);
+        replayed.uniformRanges[point] = range;
+        // Binding a range also binds the generic uniform-buffer target.
+        replayed.buffers[GL_UNIFORM_BUFFER] = range.buffer;
+        ++counts.stateCommands;
+    }
+    for (const auto& [key, texture] : wanted.textures) {
+        auto rt = replayed.textures.find(key);
+        if (rt != replayed.textures.end() && rt->second == texture) continue;
+        if (!replayed.activeUnit.known || replayed.activeUnit.value != key.first) {
+            Cmd c = make(Op::ActiveTexture);
+            c.e0 = GL_TEXTURE0 + key.first;
+            emit(c);
+            replayed.activeUnit.known = true;
+            replayed.activeUnit.value = key.first;
+            ++counts.stateCommands;
+        }
+        Cmd c = make(Op::BindTexture);
+        c.e0 = key.second;
+        c.u0 = texture;
+        emit(c);
+        replayed.textures[key] = texture;
+        ++counts.stateCommands;
+    }
+}
+
+void syncForDraw() {
+    syncFramebuffer();
+    syncFixedFunction();
+    syncProgram();
+    syncProgramState();
+    syncBindings();
+    syncVertexArray();
+    syncAttribs();
+}
+
+// ---- recording wrappers ----
+
+void recordUniform(Op op, GLint location, const float* values, int floats) {
+    if (location < 0 || !wanted.program.known) {
+        ++counts.droppedCalls;
+        return;
+    }
+    Uniform u;
+    u.op = op;
+    std::memcpy(u.values, values, static_cast<std::size_t>(floats) * sizeof(float));
+    Uniform& slot = wanted.uniforms[{wanted.program.value, location}];
+    if (slot == u) ++counts.droppedCalls;
+    slot = u;
+}
+
+template <typename T>
+void setKnown(Known<T>& k, const T& v) {
+    if (k.known && k.value == v) ++counts.droppedCalls;
+    k.known = true;
+    k.value = v;
+}
+
+GLuint currentUnit() { return wanted.activeUnit.known ? wanted.activeUnit.value : 0; }
+
+Attrib& currentAttrib(GLuint index) {
+    return wanted.attribs[{wanted.vao.known ? wanted.vao.value : 0, index}];
+}
+
+GLuint boundBuffer(GLenum target) {
+    auto it = wanted.buffers.find(target);
+    return it == wanted.buffers.end() ? 0 : it->second;
+}
+
+void copyUpload(Op op, GLenum target, GLintptr offset, GLsizeiptr size, const void* data, GLenum usage) {
+    bindBufferForReplay(target, boundBuffer(target));
+    Cmd c = make(op);
+    c.e0 = target;
+    c.e1 = usage;
+    c.offset = offset;
+    c.size = size;
+    c.data = pool.size();
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    pool.insert(pool.end(), bytes, bytes + size);
+    emit(c);
+    ++counts.uploads;
+}
+
+#define QM_GLEW_HOOKS(X)                                              \
+    X(UseProgram, PFNGLUSEPROGRAMPROC)                                \
+    X(BindVertexArray, PFNGLBINDVERTEXARRAYPROC)                      \
+    X(BindFramebuffer, PFNGLBINDFRAMEBUFFERPROC)                      \
+    X(FramebufferTexture2D, PFNGLFRAMEBUFFERTEXTURE2DPROC)            \
+    X(FramebufferTexture, PFNGLFRAMEBUFFERTEXTUREPROC)                \
+    X(ActiveTexture, PFNGLACTIVETEXTUREPROC)                          \
+    X(BindBuffer, PFNGLBINDBUFFERPROC)                                \
+    X(BindBufferRange, PFNGLBINDBUFFERRANGEPROC)                      \
+    X(UniformBlockBinding, PFNGLUNIFORMBLOCKBINDINGPROC)              \
+    X(Uniform1i, PFNGLUNIFORM1IPROC)                                  \
+    X(Uniform1f, PFNGLUNIFORM1FPROC)                                  \
+    X(Uniform3fv, PFNGLUNIFORM3FVPROC)                                \
+    X(Uniform4fv, PFNGLUNIFORM4FVPROC)                                \
+    X(UniformMatrix4fv, PFNGLUNIFORMMATRIX4FVPROC)                    \
+    X(EnableVertexAttribArray, PFNGLENABLEVERTEXATTRIBARRAYPROC)      \
+    X(DisableVertexAttribArray, PFNGLDISABLEVERTEXATTRIBARRAYPROC)    \
+    X(VertexAttribPointer, PFNGLVERTEXATTRIBPOINTERPROC)              \
+    X(VertexAttribDivisor, PFNGLVERTEXATTRIBDIVISORPROC)              \
+    X(BufferData, PFNGLBUFFERDATAPROC)                                \
+    X(BufferSubData, PFNGLBUFFERSUBDATAPROC)                          \
+    X(DrawArraysInstanced, PFNGLDRAWARRAYSINSTANCEDPROC)              \
+    X(DrawElementsInstanced, PFNGLDRAWELEMENTSINSTANCEDPROC)          \
+    X(GenBuffers, PFNGLGENBUFFERSPROC)                                \
+    X(DeleteBuffers, PFNGLDELETEBUFFERSPROC)                          \
+    X(Uniform2fv, PFNGLUNIFORM2FVPROC)                                \
+    X(Uniform1fv, PFNGLUNIFORM1FVPROC)                                \
+    X(Uniform1iv, PFNGLUNIFORM1IVPROC)                                \
+    X(UniformMatrix3fv, PFNGLUNIFORMMATRIX3FVPROC)
+
+#define QM_DECLARE_SAVED(name, type) type real##name = nullptr;
+QM_GLEW_HOOKS(QM_DECLARE_SAVED)
+#undef QM_DECLARE_SAVED
+
+void GLAPIENTRY recUseProgram(GLuint program) {
+    setKnown(wanted.program, program);
+    realUseProgram(program);
+}
+void GLAPIENTRY recBindVertexArray(GLuint vao) {
+    setKnown(wanted.vao, vao);
+    realBindVertexArray(vao);
+}
+void GLAPIENTRY recBindFramebuffer(GLenum target, GLuint fbo) {
+    if (target != GL_FRAMEBUFFER && target != GL_DRAW_FRAMEBUFFER) ++counts.unhandledCalls;
+    setKnown(wanted.fbo, fbo);
+    realBindFramebuffer(target, fbo);
+}
+void GLAPIENTRY recFramebufferTexture2D(GLenum target, GLenum attachment, GLenum textarget, GLuint texture,
+                                        GLint level) {
+    Attachment& slot = wanted.attachments[{wanted.fbo.known ? wanted.fbo.value : 0, attachment}];
+    const Attachment value{textarget, texture, level};
+    if (slot == value) ++counts.droppedCalls;
+    slot = value;
+    realFramebufferTexture2D(target, attachment, textarget, texture, level);
+}
+void GLAPIENTRY recFramebufferTexture(GLenum target, GLenum attachment, GLuint texture, GLint level) {
+    ++counts.unhandledCalls;
+    realFramebufferTexture(target, attachment, texture, level);
+}
+void GLAPIENTRY recActiveTexture(GLenum unit) {
+    setKnown(wanted.activeUnit, static_cast<GLuint>(unit - GL_TEXTURE0));
+    realActiveTexture(unit);
+}
+void GLAPIENTRY recBindBuffer(GLenum target, GLuint buffer) {
+    GLuint& slot = wanted.buffers[target];
+    if (slot == buffer) ++counts.droppedCalls;
+    slot = buffer;
+    realBindBuffer(target, buffer);
+}
+void GLAPIENTRY recBindBufferRange(GLenum target, GLuint index, GLuint buffer, GLintptr offset,
+                                   GLsizeiptr size) {
+    if (target != GL_UNIFORM_BUFFER) ++counts.unhandledCalls;
+    Range& slot = wanted.uniformRanges[index];
+    const Range value{buffer, offset, size};
+    if (slot == value) ++counts.droppedCalls;
+    slot = value;
+    wanted.buffers[GL_UNIFORM_BUFFER] = buffer;
+    realBindBufferRange(target, index, buffer, offset, size);
+}
+void GLAPIENTRY recUniformBlockBinding(GLuint program, GLuint block, GLuint binding) {
+    GLuint& slot = wanted.blockBindings[{program, block}];
+    if (slot == binding) ++counts.droppedCalls;
+    slot = binding;
+    realUniformBlockBinding(program, block, binding);
+}
+void GLAPIENTRY recUniform1i(GLint location, GLint value) {
+    float f;
+    std::memcpy(&f, &value, sizeof f);
+    recordUniform(Op::Uniform1i, location, &f, 1);
+    realUniform1i(location, value);
+}
+void GLAPIENTRY recUniform1f(GLint location, GLfloat value) {
+    recordUniform(Op::Uniform1f, location, &value, 1);
+    realUniform1f(location, value);
+}
+void GLAPIENTRY recUniform3fv(GLint location, GLsizei count, const GLfloat* value) {
+    if (count != 1) ++counts.unhandledCalls;
+    recordUniform(Op::Uniform3fv, location, value, 3);
+    realUniform3fv(location, count, value);
+}
+void GLAPIENTRY recUniform4fv(GLint location, GLsizei count, const GLfloat* value) {
+    if (count != 1) ++counts.unhandledCalls;
+    recordUniform(Op::Uniform4fv, location, value, 4);
+    realUniform4fv(location, count, value);
+}
+void GLAPIENTRY recUniformMatrix4fv(GLint location, GLsizei count, GLboolean transpose, const GLfloat* value) {
+    if (count != 1 || transpose) ++counts.unhandledCalls;
+    recordUniform(Op::UniformMatrix4fv, location, value, 16);
+    realUniformMatrix4fv(location, count, transpose, value);
+}
+void GLAPIENTRY recEnableVertexAttribArray(GLuint index) {
+    setKnown(currentAttrib(index).enabled, true);
+    realEnableVertexAttribArray(index);
+}
+void GLAPIENTRY recDisableVertexAttribArray(GLuint index) {
+    setKnown(currentAttrib(index).enabled, false);
+    realDisableVertexAttribArray(index);
+}
+void GLAPIENTRY recVertexAttribPointer(GLuint index, GLint size, GLenum type, GLboolean normalized,
+                                       GLsizei stride, const void* pointer) {
+    setKnown(currentAttrib(index).pointer,
+             Attrib::Pointer{boundBuffer(GL_ARRAY_BUFFER), size, type, normalized, stride, pointer});
+    realVertexAttribPointer(index, size, type, normalized, stride, pointer);
+}
+void GLAPIENTRY recVertexAttribDivisor(GLuint index, GLuint divisor) {
+    setKnown(currentAttrib(index).divisor, divisor);
+    realVertexAttribDivisor(index, divisor);
+}
+void GLAPIENTRY recBufferData(GLenum target, GLsizeiptr size, const void* data, GLenum usage) {
+    // Orphaning (no data) only hands the buffer fresh storage; the contents
+    // come with the sub-data upload that follows.
+    if (data == nullptr)
+        ++counts.droppedCalls;
+    else
+        copyUpload(Op::BufferData, target, 0, size, data, usage);
+    realBufferData(target, size, data, usage);
+}
+void GLAPIENTRY recBufferSubData(GLenum target, GLintptr offset, GLsizeiptr size, const void* data) {
+    if (size > 0)
+        copyUpload(Op::BufferSubData, target, offset, size, data, 0);
+    else
+        ++counts.droppedCalls;
+    realBufferSubData(target, offset, size, data);
+}
+void GLAPIENTRY recDrawArraysInstanced(GLenum mode, GLint first, GLsizei count, GLsizei instances) {
+    syncForDraw();
+    Cmd c = make(Op::DrawArraysInstanced);
+    c.e0 = mode;
+    c.i0 = first;
+    c.i1 = count;
+    c.i2 = instances;
+    emit(c);
+    ++counts.draws;
+    realDrawArraysInstanced(mode, first, count, instances);
+}
+void GLAPIENTRY recDrawElementsInstanced(GLenum mode, GLsizei count, GLenum type, const void* indices,
+                                         GLsizei instances) {
+    ++counts.unhandledCalls;
+    realDrawElementsInstanced(mode, count, type, indices, instances);
+}
+void GLAPIENTRY recGenBuffers(GLsizei n, GLuint* buffers) {
+    ++counts.unhandledCalls;
+    realGenBuffers(n, buffers);
+}
+void GLAPIENTRY recDeleteBuffers(GLsizei n, const GLuint* buffers) {
+    ++counts.unhandledCalls;
+    realDeleteBuffers(n, buffers);
+}
+void GLAPIENTRY recUniform2fv(GLint location, GLsizei count, const GLfloat* value) {
+    ++counts.unhandledCalls;
+    realUniform2fv(location, count, value);
+}
+void GLAPIENTRY recUniform1fv(GLint location, GLsizei count, const GLfloat* value) {
+    ++counts.unhandledCalls;
+    realUniform1fv(location, count, value);
+}
+void GLAPIENTRY recUniform1iv(GLint location, GLsizei count, const GLint* value) {
+    ++counts.unhandledCalls;
+    realUniform1iv(location, count, value);
+}
+void GLAPIENTRY recUniformMatrix3fv(GLint location, GLsizei count, GLboolean transpose, const GLfloat* value) {
+    ++counts.unhandledCalls;
+    realUniformMatrix3fv(location, count, transpose, value);
+}
+
+}  // namespace
+
+// ---- GL 1.1 wrappers (linked in with --wrap) ----
+
+}  // namespace glrecord
+
+extern "C" {
+
+void __wrap_glClear(GLbitfield mask) {
+    using namespace glrecord;
+    if (recording) {
+        syncFramebuffer();
+        Cmd c = make(Op::Clear);
+        c.u0 = mask;
+        emit(c);
+        ++counts.clears;
+    }
+    __real_glClear(mask);
+}
+void __wrap_glViewport(GLint x, GLint y, GLsizei w, GLsizei h) {
+    using namespace glrecord;
+    if (recording) setKnown(wanted.viewport, std::array<GLint, 4>{x, y, w, h});
+    __real_glViewport(x, y, w, h);
+}
+void __wrap_glEnable(GLenum cap) {
+    using namespace glrecord;
+    if (recording) wanted.caps[cap] = true;
+    __real_glEnable(cap);
+}
+void __wrap_glDisable(GLenum cap) {
+    using namespace glrecord;
+    if (recording) wanted.caps[cap] = false;
+    __real_glDisable(cap);
+}
+void __wrap_glCullFace(GLenum mode) {
+    using namespace glrecord;
+    if (recording) setKnown(wanted.cullFace, mode);
+    __real_glCullFace(mode);
+}
+void __wrap_glPolygonOffset(GLfloat factor, GLfloat units) {
+    using namespace glrecord;
+    if (recording) setKnown(wanted.polygonOffset, std::make_pair(factor, units));
+    __real_glPolygonOffset(factor, units);
+}
+void __wrap_glPolygonMode(GLenum face, GLenum mode) {
+    using namespace glrecord;
+    if (recording) {
+        if (face != GL_FRONT_AND_BACK) ++counts.unhandledCalls;
+        setKnown(wanted.polygonMode, mode);
+    }
+    __real_glPolygonMode(face, mode);
+}
+void __wrap_glBlendFunc(GLenum s, GLenum d) {
+    using namespace glrecord;
+    if (recording) setKnown(wanted.blend, std::make_pair(s, d));
+    __real_glBlendFunc(s, d);
+}
+void __wrap_glLineWidth(GLfloat width) {
+    using namespace glrecord;
+    if (recording) setKnown(wanted.lineWidth, width);
+    __real_glLineWidth(width);
+}
+void __wrap_glDrawBuffer(GLenum buf) {
+    using namespace glrecord;
+    if (recording) {
+        GLenum& slot = wanted.drawBuffer[wanted.fbo.known ? wanted.fbo.value : 0];
+        if (slot == buf) ++counts.droppedCalls;
+        slot = buf;
+    }
+    __real_glDrawBuffer(buf);
+}
+void __wrap_glReadBuffer(GLenum buf) {
+    using namespace glrecord;
+    if (recording) ++counts.unhandledCalls;
+    __real_glReadBuffer(buf);
+}
+void __wrap_glBindTexture(GLenum target, GLuint texture) {
+    using namespace glrecord;
+    if (recording) {
+        GLuint& slot = wanted.textures[{currentUnit(), target}];
+        if (slot == texture) ++counts.droppedCalls;
+        slot = texture;
+    }
+    __real_glBindTexture(target, texture);
+}
+void __wrap_glTexParameteri(GLenum target, GLenum name, GLint value) {
+    using namespace glrecord;
+    if (recording) ++counts.unhandledCalls;
+    __real_glTexParameteri(target, name, value);
+}
+void __wrap_glDrawArrays(GLenum mode, GLint first, GLsizei count) {
+    using namespace glrecord;
+    if (recording) ++counts.unhandledCalls;
+    __real_glDrawArrays(mode, first, count);
+}
+void __wrap_glDrawElements(GLenum mode, GLsizei count, GLenum type, const void* indices) {
+    using namespace glrecord;
+    if (recording) {
+        syncForDraw();
+        Cmd c = make(Op::DrawElements);
+        c.e0 = mode;
+        c.i0 = count;
+        c.e1 = type;
+        c.pointer = indices;
+        emit(c);
+        ++counts.draws;
+    }
+    __real_glDrawElements(mode, count, type, indices);
+}
+
+}  // extern "C"
+
+namespace glrecord {
+
+namespace {
+
+// The frame also draws with state it inherits from the previous one (a mesh
+// without a texture keeps the unit-0 binding, for instance); taking the
+// starting state into `wanted` makes the replay set it up as well.
+void captureStartState() {
+    GLint value = 0;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &value);
+    setKnown(wanted.program, static_cast<GLuint>(value));
+    glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &value);
+    setKnown(wanted.vao, static_cast<GLuint>(value));
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &value);
+    setKnown(wanted.fbo, static_cast<GLuint>(value));
+    glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &value);
+    wanted.buffers[GL_ARRAY_BUFFER] = static_cast<GLuint>(value);
+    glGetIntegerv(GL_ACTIVE_TEXTURE, &value);
+    const GLint activeUnit = value;
+    for (GLuint unit = 0; unit < 8; ++unit) {
+        glActiveTexture(GL_TEXTURE0 + unit);
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &value);
+        wanted.textures[{unit, GL_TEXTURE_2D}] = static_cast<GLuint>(value);
+        glGetIntegerv(GL_TEXTURE_BINDING_CUBE_MAP, &value);
+        wanted.textures[{unit, GL_TEXTURE_CUBE_MAP}] = static_cast<GLuint>(value);
+    }
+    glActiveTexture(static_cast<GLenum>(activeUnit));
+    setKnown(wanted.activeUnit, static_cast<GLuint>(activeUnit - GL_TEXTURE0));
+    std::array<GLint, 4> viewport{};
+    glGetIntegerv(GL_VIEWPORT, viewport.data());
+    setKnown(wanted.viewport, viewport);
+    for (GLenum cap : {GL_DEPTH_TEST, GL_BLEND, GL_CULL_FACE, GL_POLYGON_OFFSET_FILL})
+        wanted.caps[cap] = glIsEnabled(cap) == GL_TRUE;
+    glGetIntegerv(GL_CULL_FACE_MODE, &value);
+    setKnown(wanted.cullFace, static_cast<GLenum>(value));
+    GLint mode[2] = {};
+    glGetIntegerv(GL_POLYGON_MODE, mode);
+    setKnown(wanted.polygonMode, static_cast<GLenum>(mode[0]));
+    float factor = 0.0f;
+    float units = 0.0f;
+    glGetFloatv(GL_POLYGON_OFFSET_FACTOR, &factor);
+    glGetFloatv(GL_POLYGON_OFFSET_UNITS, &units);
+    setKnown(wanted.polygonOffset, std::make_pair(factor, units));
+    GLint source = 0;
+    GLint destination = 0;
+    glGetIntegerv(GL_BLEND_SRC_RGB, &source);
+    glGetIntegerv(GL_BLEND_DST_RGB, &destination);
+    setKnown(wanted.blend, std::make_pair(static_cast<GLenum>(source), static_cast<GLenum>(destination)));
+}
+
+}  // namespace
+
+void beginRecording() {
+    wanted = GlState();
+    replayed = GlState();
+    commands.clear();
+    pool.clear();
+    captureStartState();
+    counts = Summary();
+#define QM_INSTALL(name, type)   \
+    real##name = __glew##name;   \
+    __glew##name = rec##name;
+    QM_GLEW_HOOKS(QM_INSTALL)
+#undef QM_INSTALL
+    recording = true;
+}
+
+void endRecording() {
+    recording = false;
+#define QM_RESTORE(name, type) __glew##name = real##name;
+    QM_GLEW_HOOKS(QM_RESTORE)
+#undef QM_RESTORE
+    counts.commands = commands.size();
+}
+
+Summary summary() { return counts; }
+
+void replay() {
+    for (const Cmd& c : commands) {
+        switch (c.op) {
+            case Op::UseProgram: glUseProgram(c.u0); break;
+            case Op::BindVertexArray: glBindVertexArray(c.u0); break;
+            case Op::BindFramebuffer: glBindFramebuffer(c.e0, c.u0); break;
+            case Op::FramebufferTexture2D: glFramebufferTexture2D(c.e0, c.e1, c.e2, c.u0, c.i0); break;
+            case Op::DrawBuffer: __real_glDrawBuffer(c.e0); break;
+            case Op::Viewport: __real_glViewport(c.i0, c.i1, c.i2, c.i3); break;
+            case Op::Enable: __real_glEnable(c.e0); break;
+            case Op::Disable: __real_glDisable(c.e0); break;
+            case Op::CullFace: __real_glCullFace(c.e0); break;
+            case Op::PolygonOffset: __real_glPolygonOffset(c.f[0], c.f[1]); break;
+            case Op::PolygonMode: __real_glPolygonMode(GL_FRONT_AND_BACK, c.e0); break;
+            case Op::BlendFunc: __real_glBlendFunc(c.e0, c.e1); break;
+            case Op::LineWidth: __real_glLineWidth(c.f[0]); break;
+            case Op::ActiveTexture: glActiveTexture(c.e0); break;
+            case Op::BindTexture: __real_glBindTexture(c.e0, c.u0); break;
+            case Op::BindBuffer: glBindBuffer(c.e0, c.u0); break;
+            case Op::BindBufferRange: glBindBufferRange(c.e0, c.u0, c.u1, c.offset, c.size); break;
+            case Op::UniformBlockBinding: glUniformBlockBinding(c.u0, c.u1, static_cast<GLuint>(c.i0)); break;
+            case Op::Uniform1i: {
+                GLint v;
+                std::memcpy(&v, c.f, sizeof v);
+                glUniform1i(c.i0, v);
+                break;
+            }
+            case Op::Uniform1f: glUniform1f(c.i0, c.f[0]); break;
+            case Op::Uniform3fv: glUniform3fv(c.i0, 1, c.f); break;
+            case Op::Uniform4fv: glUniform4fv(c.i0, 1, c.f); break;
+            case Op::UniformMatrix4fv: glUniformMatrix4fv(c.i0, 1, GL_FALSE, c.f); break;
+            case Op::EnableVertexAttribArray: glEnableVertexAttribArray(c.u0); break;
+            case Op::DisableVertexAttribArray: glDisableVertexAttribArray(c.u0); break;
+            case Op::VertexAttribPointer:
+                glVertexAttribPointer(c.u0, c.i0, c.e0, static_cast<GLboolean>(c.i1), c.i2, c.pointer);
+                break;
+            case Op::VertexAttribDivisor: glVertexAttribDivisor(c.u0, c.u1); break;
+            case Op::BufferData: glBufferData(c.e0, c.size, pool.data() + c.data, c.e1); break;
+            case Op::BufferSubData: glBufferSubData(c.e0, c.offset, c.size, pool.data() + c.data); break;
+            case Op::Clear: __real_glClear(c.u0); break;
+            case Op::DrawElements: __real_glDrawElements(c.e0, c.i0, c.e1, c.pointer); break;
+            case Op::DrawArraysInstanced: glDrawArraysInstanced(c.e0, c.i0, c.i1, c.i2); break;
+        }
+    }
+}
+
+}  // namespace glrecord

@@ -1,0 +1,31 @@
+#pragma once
+// Records the GL work of one real frame and replays it alone: the raster
+// floor. While recording, the GL entry points the frame uses are routed
+// through recording wrappers (the GLEW function pointers are swapped; the
+// GL 1.1 functions are wrapped at link time with -Wl,--wrap). The recording
+// keeps every clear, draw and buffer upload with the exact state each one
+// sees, and drops whatever changes nothing: a state is emitted only when the
+// replay's own state differs, right before the clear or draw that needs it.
+// The replay then issues the same draws with the same programs, vertex
+// arrays, index counts, framebuffers, viewports, textures and uniform values,
+// and no look-ups, no queries and no game logic.
+#include <cstddef>
+
+namespace glrecord {
+
+void beginRecording();
+void endRecording();
+void replay();
+
+struct Summary {
+    std::size_t commands = 0;
+    std::size_t draws = 0;
+    std::size_t clears = 0;
+    std::size_t uploads = 0;
+    std::size_t stateCommands = 0;
+    std::size_t droppedCalls = 0;  // calls that changed nothing
+    std::size_t unhandledCalls = 0;  // GL calls the recorder cannot replay
+};
+Summary summary();
+
+}  // namespace glrecord
