@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -41,6 +42,14 @@ using Clock = std::chrono::steady_clock;
 
 double msSince(Clock::time_point start, Clock::time_point end) {
     return std::chrono::duration<double, std::milli>(end - start).count();
+}
+
+// CPU time of the whole process (the rasteriser's threads included), in ms.
+// Unlike the wall clock it does not grow when other jobs take the cores.
+double processCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
 }
 
 struct Options {
@@ -342,6 +351,7 @@ int main(int argc, char** argv) {
 
     // ---- measurement: record, floor, real, real in parts, alternating ----
     std::vector<double> realMs, floorMs, partMs[PartCount];
+    std::vector<double> realCpuMs, floorCpuMs, wallRatios, cpuRatios;
     for (int i = 0; i < options.frames; ++i) {
         glrecord::beginRecording();
         runFramePass(window, state);
@@ -349,15 +359,23 @@ int main(int argc, char** argv) {
         glFinish();
 
         Clock::time_point t0 = Clock::now();
+        double c0 = processCpuMs();
         glrecord::replay();
         glfwSwapBuffers(window);
         glFinish();
         floorMs.push_back(msSince(t0, Clock::now()));
+        floorCpuMs.push_back(processCpuMs() - c0);
 
         t0 = Clock::now();
+        c0 = processCpuMs();
         runFramePass(window, state);
         glFinish();
         realMs.push_back(msSince(t0, Clock::now()));
+        realCpuMs.push_back(processCpuMs() - c0);
+        // Neighbouring frames share the machine's load; their ratio is
+        // steadier than the ratio of two medians.
+        wallRatios.push_back(realMs.back() / floorMs.back());
+        cpuRatios.push_back(realCpuMs.back() / floorCpuMs.back());
 
         framePhaseHook = onFramePhase;
         t0 = Clock::now();
@@ -381,7 +399,10 @@ int main(int argc, char** argv) {
     // ---- summary ----
     const Stats real = stats(realMs);
     const Stats floor = stats(floorMs);
-    const double frameRatio = real.median / floor.median;
+    const double frameRatio = stats(wallRatios).median;
+    const double cpuRatio = stats(cpuRatios).median;
+    const Stats realCpu = stats(realCpuMs);
+    const Stats floorCpu = stats(floorCpuMs);
     const double loadRatio = startUp / bare;
     const double programPerFrame =
         options.allocFrames > 0 ? static_cast<double>(allocs.program) / options.allocFrames : 0.0;
@@ -412,7 +433,10 @@ int main(int argc, char** argv) {
                 "%zu state calls replayed; %zu redundant calls dropped)\n",
                 floor.median, floor.min, floor.max, recorded.draws, recorded.clears, recorded.uploads,
                 recorded.stateCommands, recorded.droppedCalls);
-    std::printf("frame: real / floor = %.3f (target <= 1.10)\n", frameRatio);
+    std::printf("frame: CPU time of the process per frame: real median %.2f ms, floor median %.2f ms\n",
+                realCpu.median, floorCpu.median);
+    std::printf("frame: real / floor = %.3f wall clock, %.3f CPU time (medians of neighbouring pairs; "
+                "target <= 1.10)\n", frameRatio, cpuRatio);
     for (int p = 0; p < PartCount; ++p) {
         const Stats s = stats(partMs[p]);
         std::printf("part: %-40s median %7.2f ms, min %7.2f, max %7.2f\n", partNames[p], s.median, s.min, s.max);
@@ -446,6 +470,8 @@ int main(int argc, char** argv) {
                      firstFrameRender, bare, loadRatio);
         std::fprintf(out, "  \"real\": %s,\n  \"floor\": %s,\n  \"real_over_floor\": %.4f,\n",
                      jsonStats(real).c_str(), jsonStats(floor).c_str(), frameRatio);
+        std::fprintf(out, "  \"real_cpu\": %s,\n  \"floor_cpu\": %s,\n  \"real_over_floor_cpu\": %.4f,\n",
+                     jsonStats(realCpu).c_str(), jsonStats(floorCpu).c_str(), cpuRatio);
         std::fprintf(out, "  \"parts\": {");
         for (int p = 0; p < PartCount; ++p)
             std::fprintf(out, "%s\n    \"%s\": %s", p ? "," : "", partKeys[p], jsonStats(stats(partMs[p])).c_str());
