@@ -80,7 +80,9 @@ float quantise(float value, int steps) {
     return floor(value * float(steps) + 0.5) / float(steps);
 }
 
-// 3x3 percentage-closer filter of a 2D depth map seen through depthMVP.
+// A 2D depth map seen through depthMVP. One lookup: with linear filtering
+// the comparison already blends the four nearest texels, and every further
+// tap costs the software renderer dearly, in every pass.
 float shadow2D(sampler2DShadow map, mat4 depthMVP, float slope) {
     vec4 coord = bias * depthMVP * vec4(worldPos, 1.0);
     if (coord.w <= 0.0) return 1.0;
@@ -89,12 +91,7 @@ float shadow2D(sampler2DShadow map, mat4 depthMVP, float slope) {
     // Depth maps hold the faces that look at the light, so a receiver needs
     // a small lift that grows with its slope to the light.
     float ref = p.z - (0.0004 + 0.0012 * slope) * (depthMVP[3][3] == 1.0 ? 0.5 : 1.0);
-    vec2 texel = 1.0 / vec2(textureSize(map, 0));
-    float lit = 0.0;
-    for (int y = -1; y <= 1; ++y)
-        for (int x = -1; x <= 1; ++x)
-            lit += texture(map, vec3(p.xy + vec2(x, y) * texel, ref));
-    return lit / 9.0;
+    return texture(map, vec3(p.xy, ref));
 }
 
 // The cube map stores the perspective depth of the face that the direction
@@ -109,23 +106,10 @@ float shadowCube(vec3 lightPos) {
     float ndc = (CubeFar + CubeNear) / (CubeFar - CubeNear)
               - 2.0 * CubeFar * CubeNear / ((CubeFar - CubeNear) * biased);
     float ref = ndc * 0.5 + 0.5;
-    // Four taps across the face, spread with the distance.
-    vec3 side = normalize(abs(offset.y) < 0.9 * length(offset) ? cross(offset, vec3(0.0, 1.0, 0.0))
-                                                             : cross(offset, vec3(1.0, 0.0, 0.0)));
-    vec3 up = normalize(cross(side, offset));
-    float spread = 0.006 * axis;
-    float lit = texture(shadowCubeMap, vec4(offset + side * spread, ref))
-              + texture(shadowCubeMap, vec4(offset - side * spread, ref))
-              + texture(shadowCubeMap, vec4(offset + up * spread, ref))
-              + texture(shadowCubeMap, vec4(offset - up * spread, ref));
-    return lit * 0.25;
+    return texture(shadowCubeMap, vec4(offset, ref));
 }
 
-// `shadow` names the light's shadow map (0, 1: 2D maps, 2: the cube, 3:
-// none), a constant at every call: the software renderer runs both
-// sides of a branch on a value it cannot see, so a test of the loop index
-// would make every light pay for all three shadow lookups.
-vec3 applyLight(int i, const int shadow, vec3 albedo, vec3 specColour, vec3 N, vec3 V) {
+vec3 applyLight(int i, vec3 albedo, vec3 specColour, vec3 N, vec3 V) {
     vec4 lightPos = allLights[i].position;
     vec3 L;
     float attenuation = 1.0;
@@ -160,9 +144,9 @@ vec3 applyLight(int i, const int shadow, vec3 albedo, vec3 specColour, vec3 N, v
     if (diffuseCoef > 0.0) {
         float slope = sqrt(max(1.0 - nDotL * nDotL, 0.0)) / max(nDotL, 0.05);
         slope = min(slope, 8.0);
-        if (shadow == 0) visible = shadow2D(shadowMap1, allLights[0].depthMVP, slope);
-        else if (shadow == 1) visible = shadow2D(shadowMap2, allLights[1].depthMVP, slope);
-        else if (shadow == 2) visible = shadowCube(lightPos.xyz);
+        if (i == 0) visible = shadow2D(shadowMap1, allLights[0].depthMVP, slope);
+        else if (i == 1) visible = shadow2D(shadowMap2, allLights[1].depthMVP, slope);
+        else if (i == 2) visible = shadowCube(lightPos.xyz);
     }
 
     float light = diffuseCoef * attenuation * visible;
@@ -220,13 +204,14 @@ void main() {
 
     vec3 colour = material.ambient.rgb * albedo
                 + mix(GroundFill, SkyFill, 0.5 + 0.5 * N.y) * albedo;
+    // One copy of the light code in a loop. The software renderer runs a
+    // fragment shader's branches under a mask instead of jumping, so the
+    // depth passes, which leave at the top, still pay for every line below
+    // once; unrolled copies of the shadowed lights would cost them more than
+    // they save here.
     int count = min(numLights, MaxLights);
-    // Lights 0 to 2 cast the shadows; all lights add up in index order.
-    if (count > 0) colour += applyLight(0, 0, albedo, material.specular.rgb, N, V);
-    if (count > 1) colour += applyLight(1, 1, albedo, material.specular.rgb, N, V);
-    if (count > 2) colour += applyLight(2, 2, albedo, material.specular.rgb, N, V);
-    for (int i = 3; i < count; ++i)
-        colour += applyLight(i, 3, albedo, material.specular.rgb, N, V);
+    for (int i = 0; i < count; ++i)
+        colour += applyLight(i, albedo, material.specular.rgb, N, V);
     colour += material.emissive.rgb;
 
     // Strong coloured lights (the blue spot over the start runs at eight

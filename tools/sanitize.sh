@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer in
+# build-asan/ and runs the tests there (extra arguments go to ctest).
+#
+# Left out, because the software renderer under the sanitizers makes them
+# slow and they only repeat paths that the cases kept here already take:
+# the bad-model cases that break the cube or the level alone (the cases that
+# break all eight models at once stay) and the missing-model cases one model
+# at a time (the case without resources/ stays).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root="$(pwd)"
+tools/install-deps.sh
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLMERE_SANITIZE=ON >/dev/null
+# The build runs the test binaries to list their tests.
+ASAN_OPTIONS=detect_leaks=0 cmake --build build-asan -j"$(nproc)"
+
+export ASAN_OPTIONS="detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=0:check_initialization_order=1"
+export LSAN_OPTIONS="suppressions=$root/tools/lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+
+cd build-asan
+excluded='Models/BrokenModel\..*_(Cube|Level)|EachModel/MissingModel\.'
+if [ -z "${DISPLAY:-}" ]; then
+  exec xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" ctest --output-on-failure -j2 -E "$excluded" "$@"
+fi
+exec ctest --output-on-failure -j2 -E "$excluded" "$@"
