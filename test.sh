@@ -9,6 +9,8 @@ cmake --build build -j"$(nproc)"
 cd build
 if [ -z "${DISPLAY:-}" ]; then
   echo "No display found: running the tests inside Xvfb."
-  exec xvfb-run -a -s "-screen 0 1920x1080x24" ctest --output-on-failure -j2 "$@"
+  # -noreset: by default the server resets whenever its last client leaves,
+  # and a test that connects in that moment fails to open the display.
+  exec xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" ctest --output-on-failure -j2 "$@"
 fi
 exec ctest --output-on-failure -j2 "$@"

@@ -35,8 +35,6 @@ uniform int makeShadow;
 uniform vec4 dbg_color;
 uniform int texBool;
 uniform vec3 camPos;
-uniform mat4 bias;
-uniform mat4 projectorVP;
 uniform int cellShadingAtt;
 uniform int cellShadingCol;
 
@@ -60,6 +58,12 @@ in vec3 worldPos;
 in vec3 worldNormal;
 in vec2 uv;
 in vec4 instanceColour;
+// Shadow-map coordinates of lights 0 and 1 and the projector's clip
+// coordinates: linear in the position, so the vertex stage computes them and
+// the interpolation gives every fragment exactly its own.
+in vec4 shadowCoord1;
+in vec4 shadowCoord2;
+in vec4 projectorCoord;
 
 out vec4 fragColour;
 
@@ -83,8 +87,7 @@ float quantise(float value, int steps) {
 // A 2D depth map seen through depthMVP. One lookup: with linear filtering
 // the comparison already blends the four nearest texels, and every further
 // tap costs the software renderer dearly, in every pass.
-float shadow2D(sampler2DShadow map, mat4 depthMVP, float slope) {
-    vec4 coord = bias * depthMVP * vec4(worldPos, 1.0);
+float shadow2D(sampler2DShadow map, vec4 coord, mat4 depthMVP, float slope) {
     if (coord.w <= 0.0) return 1.0;
     vec3 p = coord.xyz / coord.w;
     if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
@@ -144,8 +147,8 @@ vec3 applyLight(int i, vec3 albedo, vec3 specColour, vec3 N, vec3 V) {
     if (diffuseCoef > 0.0) {
         float slope = sqrt(max(1.0 - nDotL * nDotL, 0.0)) / max(nDotL, 0.05);
         slope = min(slope, 8.0);
-        if (i == 0) visible = shadow2D(shadowMap1, allLights[0].depthMVP, slope);
-        else if (i == 1) visible = shadow2D(shadowMap2, allLights[1].depthMVP, slope);
+        if (i == 0) visible = shadow2D(shadowMap1, shadowCoord1, allLights[0].depthMVP, slope);
+        else if (i == 1) visible = shadow2D(shadowMap2, shadowCoord2, allLights[1].depthMVP, slope);
         else if (i == 2) visible = shadowCube(lightPos.xyz);
     }
 
@@ -193,7 +196,7 @@ void main() {
 
     // The projected image lands on whatever is inside the projector's
     // frustum, between its near and far planes, and never behind it.
-    vec4 proj = projectorVP * vec4(worldPos, 1.0);
+    vec4 proj = projectorCoord;
     if (proj.w > 0.0) {
         vec3 ndc = proj.xyz / proj.w;
         if (all(lessThan(abs(ndc), vec3(1.0)))) {

@@ -16,11 +16,39 @@ uniform mat4 meshModel;
 uniform mat4 VP;
 uniform int mode;
 uniform int makeShadow;
+uniform mat4 bias;
+uniform mat4 projectorVP;
+
+// The same light array as the fragment stage; only the shadow matrices of
+// lights 0 and 1 are read here.
+struct Light {
+    vec4 position;
+    vec4 intensities;
+    float attenuationConst;
+    float attenuationLin;
+    float attenuationQuad;
+    float ambientCoefficient;
+    float coneAngle;
+    vec4 coneDirection;
+    mat4 depthMVP;
+};
+uniform Light allLights[10];
 
 out vec3 worldPos;
 out vec3 worldNormal;
 out vec2 uv;
 out vec4 instanceColour;
+// Per-vertex so that no fragment multiplies matrices: see the fragment stage.
+out vec4 shadowCoord1;
+out vec4 shadowCoord2;
+out vec4 projectorCoord;
+
+void lightSpaceCoordinates(vec3 p) {
+    vec4 position = vec4(p, 1.0);
+    shadowCoord1 = bias * allLights[0].depthMVP * position;
+    shadowCoord2 = bias * allLights[1].depthMVP * position;
+    projectorCoord = projectorVP * position;
+}
 
 void main() {
     mat4 world = model * meshModel;
@@ -38,6 +66,7 @@ void main() {
         uv = quadCorner.xy + 0.5;
         instanceColour = particleColour;
         gl_Position = VP * vec4(worldPos, 1.0);
+        lightSpaceCoordinates(worldPos);
         return;
     }
 
@@ -48,6 +77,7 @@ void main() {
         worldNormal = vec3(0.0, 1.0, 0.0);
         uv = vec2(0.0);
         gl_Position = vec4(2.0, 2.0, 2.0, 1.0);
+        lightSpaceCoordinates(worldPos);
         return;
     }
 
@@ -58,6 +88,7 @@ void main() {
     worldNormal = mat3(world) * normal;
     uv = texCoord;
     gl_Position = VP * p;
+    lightSpaceCoordinates(worldPos);
 
     // The sky box is larger than the far plane reaches at its corners: pin
     // it just in front of the far plane so it is never clipped and always

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -41,6 +42,14 @@ using Clock = std::chrono::steady_clock;
 
 double msSince(Clock::time_point start, Clock::time_point end) {
     return std::chrono::duration<double, std::milli>(end - start).count();
+}
+
+// CPU time of the whole process (the rasteriser's threads included), in ms.
+// Unlike the wall clock it does not grow when other jobs take the cores.
+double processCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
 }
 
 struct Options {
@@ -149,25 +158,39 @@ double bareRead(const std::vector<std::string>& models, const std::vector<std::s
 // The bare read runs in a fresh process of its own, as the game's load does:
 // after the game's load the heap has grown already, which would spare the
 // bare read the page faults that the game paid. The median of three runs.
-double bareReadInChild(const char* self, const std::vector<std::string>& models,
-                       const std::vector<std::string>& images) {
+struct BareRead {
+    double wallMs = 0;
+    double cpuMs = 0;
+};
+
+BareRead bareReadInChild(const char* self, const std::vector<std::string>& models,
+                         const std::vector<std::string>& images) {
     const std::string list = "bench-bare-read.txt";
     {
         std::ofstream out(list);
         for (const std::string& path : models) out << "model " << path << "\n";
         for (const std::string& path : images) out << "image " << path << "\n";
     }
-    std::vector<double> runs;
+    std::vector<double> wall, cpu;
     for (int run = 0; run < 3; ++run) {
         const std::string command = std::string("'") + self + "' --bare-read " + list;
         std::FILE* child = popen(command.c_str(), "r");
         if (!child) continue;
         double ms = 0.0;
-        if (std::fscanf(child, "bare-read-ms %lf", &ms) == 1) runs.push_back(ms);
+        double cpuMs = 0.0;
+        if (std::fscanf(child, "bare-read-ms %lf cpu-ms %lf", &ms, &cpuMs) == 2) {
+            wall.push_back(ms);
+            cpu.push_back(cpuMs);
+        }
         pclose(child);
     }
     std::remove(list.c_str());
-    return runs.empty() ? bareRead(models, images) : stats(runs).median;
+    if (wall.empty()) {
+        const double c0 = processCpuMs();
+        const double ms = bareRead(models, images);
+        return {ms, processCpuMs() - c0};
+    }
+    return {stats(wall).median, stats(cpu).median};
 }
 
 int bareReadMode(const std::string& listPath) {
@@ -175,7 +198,9 @@ int bareReadMode(const std::string& listPath) {
     std::vector<std::string> models, images;
     std::string kind, path;
     while (in >> kind && std::getline(in >> std::ws, path)) (kind == "model" ? models : images).push_back(path);
-    std::printf("bare-read-ms %.3f\n", bareRead(models, images));
+    const double c0 = processCpuMs();
+    const double ms = bareRead(models, images);
+    std::printf("bare-read-ms %.3f cpu-ms %.3f\n", ms, processCpuMs() - c0);
     return 0;
 }
 
@@ -285,10 +310,12 @@ int main(int argc, char** argv) {
     // ---- start-up up to the first presented frame ----
     loadPhaseHook = onLoadPhase;
     const Clock::time_point loadStart = Clock::now();
+    const double loadStartCpu = processCpuMs();
     initPhysics();
     initScene(window);
     loadPhaseHook = nullptr;
     const Clock::time_point sceneBuilt = Clock::now();
+    const double startUpCpu = processCpuMs() - loadStartCpu;
     if (options.loadOnly) {
         std::printf("load: level built in %.1f ms\n", msSince(loadStart, sceneBuilt));
         return 0;
@@ -303,7 +330,8 @@ int main(int argc, char** argv) {
     // shows its first frame, and what loading costs.
     const double startUp = msSince(loadStart, sceneBuilt);
     const double firstFrameRender = msSince(sceneBuilt, firstFrame);
-    const double bare = bareReadInChild(argv[0], loadTimes.models, loadTimes.images);
+    const BareRead bareRun = bareReadInChild(argv[0], loadTimes.models, loadTimes.images);
+    const double bare = bareRun.wallMs;
 
     // ---- warm-up: the particle pool fills (a particle lives 2 s) ----
     for (int i = 0; i < options.warmup; ++i) runFramePass(window, state);
@@ -342,6 +370,7 @@ int main(int argc, char** argv) {
 
     // ---- measurement: record, floor, real, real in parts, alternating ----
     std::vector<double> realMs, floorMs, partMs[PartCount];
+    std::vector<double> realCpuMs, floorCpuMs, wallRatios, cpuRatios;
     for (int i = 0; i < options.frames; ++i) {
         glrecord::beginRecording();
         runFramePass(window, state);
@@ -349,15 +378,23 @@ int main(int argc, char** argv) {
         glFinish();
 
         Clock::time_point t0 = Clock::now();
+        double c0 = processCpuMs();
         glrecord::replay();
         glfwSwapBuffers(window);
         glFinish();
         floorMs.push_back(msSince(t0, Clock::now()));
+        floorCpuMs.push_back(processCpuMs() - c0);
 
         t0 = Clock::now();
+        c0 = processCpuMs();
         runFramePass(window, state);
         glFinish();
         realMs.push_back(msSince(t0, Clock::now()));
+        realCpuMs.push_back(processCpuMs() - c0);
+        // Neighbouring frames share the machine's load; their ratio is
+        // steadier than the ratio of two medians.
+        wallRatios.push_back(realMs.back() / floorMs.back());
+        cpuRatios.push_back(realCpuMs.back() / floorCpuMs.back());
 
         framePhaseHook = onFramePhase;
         t0 = Clock::now();
@@ -381,8 +418,12 @@ int main(int argc, char** argv) {
     // ---- summary ----
     const Stats real = stats(realMs);
     const Stats floor = stats(floorMs);
-    const double frameRatio = real.median / floor.median;
+    const double frameRatio = stats(wallRatios).median;
+    const double cpuRatio = stats(cpuRatios).median;
+    const Stats realCpu = stats(realCpuMs);
+    const Stats floorCpu = stats(floorCpuMs);
     const double loadRatio = startUp / bare;
+    const double loadCpuRatio = startUpCpu / bareRun.cpuMs;
     const double programPerFrame =
         options.allocFrames > 0 ? static_cast<double>(allocs.program) / options.allocFrames : 0.0;
     const double driverPerFrame =
@@ -404,7 +445,9 @@ int main(int argc, char** argv) {
                 loadTimes.ms[int(LoadPhase::ShadowMaps)], otherLoad);
     std::printf("load: bare read of the same files %.1f ms (%zu model reads, %zu image reads)\n", bare,
                 loadTimes.models.size(), loadTimes.images.size());
-    std::printf("load: first frame / bare read = %.2f (target <= 1.5)\n", loadRatio);
+    std::printf("load: CPU time: start-up %.1f ms, bare read %.1f ms\n", startUpCpu, bareRun.cpuMs);
+    std::printf("load: first frame / bare read = %.2f wall clock, %.2f CPU time (target <= 1.5)\n", loadRatio,
+                loadCpuRatio);
     std::printf("load: the first frame itself took %.1f ms (llvmpipe compiles its shader variants on first use)\n",
                 firstFrameRender);
     std::printf("frame: real  median %.2f ms, min %.2f, max %.2f\n", real.median, real.min, real.max);
@@ -412,7 +455,10 @@ int main(int argc, char** argv) {
                 "%zu state calls replayed; %zu redundant calls dropped)\n",
                 floor.median, floor.min, floor.max, recorded.draws, recorded.clears, recorded.uploads,
                 recorded.stateCommands, recorded.droppedCalls);
-    std::printf("frame: real / floor = %.3f (target <= 1.10)\n", frameRatio);
+    std::printf("frame: CPU time of the process per frame: real median %.2f ms, floor median %.2f ms\n",
+                realCpu.median, floorCpu.median);
+    std::printf("frame: real / floor = %.3f wall clock, %.3f CPU time (medians of neighbouring pairs; "
+                "target <= 1.10)\n", frameRatio, cpuRatio);
     for (int p = 0; p < PartCount; ++p) {
         const Stats s = stats(partMs[p]);
         std::printf("part: %-40s median %7.2f ms, min %7.2f, max %7.2f\n", partNames[p], s.median, s.min, s.max);
@@ -438,14 +484,17 @@ int main(int argc, char** argv) {
         std::fprintf(out, "  \"load\": {\"start_up_ms\": %.3f, \"model_reads_ms\": %.3f, "
                           "\"textures_ms\": %.3f, \"image_reads_ms\": %.3f, \"collision_shapes_ms\": %.3f, "
                           "\"meshes_ms\": %.3f, \"shader_build_ms\": %.3f, \"shadow_maps_ms\": %.3f, \"first_frame_ms\": %.3f, "
-                          "\"bare_read_ms\": %.3f, \"ratio\": %.4f},\n",
+                          "\"bare_read_ms\": %.3f, \"ratio\": %.4f, \"start_up_cpu_ms\": %.3f, \"bare_read_cpu_ms\": %.3f, "
+                          "\"ratio_cpu\": %.4f},\n",
                      startUp, loadTimes.ms[int(LoadPhase::ModelRead)],
                      loadTimes.ms[int(LoadPhase::Textures)], loadTimes.ms[int(LoadPhase::ImageLoad)],
                      loadTimes.ms[int(LoadPhase::CollisionShapes)], loadTimes.ms[int(LoadPhase::Meshes)],
                      loadTimes.ms[int(LoadPhase::ShaderBuild)], loadTimes.ms[int(LoadPhase::ShadowMaps)],
-                     firstFrameRender, bare, loadRatio);
+                     firstFrameRender, bare, loadRatio, startUpCpu, bareRun.cpuMs, loadCpuRatio);
         std::fprintf(out, "  \"real\": %s,\n  \"floor\": %s,\n  \"real_over_floor\": %.4f,\n",
                      jsonStats(real).c_str(), jsonStats(floor).c_str(), frameRatio);
+        std::fprintf(out, "  \"real_cpu\": %s,\n  \"floor_cpu\": %s,\n  \"real_over_floor_cpu\": %.4f,\n",
+                     jsonStats(realCpu).c_str(), jsonStats(floorCpu).c_str(), cpuRatio);
         std::fprintf(out, "  \"parts\": {");
         for (int p = 0; p < PartCount; ++p)
             std::fprintf(out, "%s\n    \"%s\": %s", p ? "," : "", partKeys[p], jsonStats(stats(partMs[p])).c_str());

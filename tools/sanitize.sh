@@ -30,6 +30,6 @@ export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 cd build-asan
 excluded='Models/BrokenModel\..*_(Cube|Level)|EachModel/MissingModel\.'
 if [ -z "${DISPLAY:-}" ]; then
-  exec xvfb-run -a -s "-screen 0 1920x1080x24" ctest --output-on-failure -j2 -E "$excluded" "$@"
+  exec xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" ctest --output-on-failure -j2 -E "$excluded" "$@"
 fi
 exec ctest --output-on-failure -j2 -E "$excluded" "$@"

@@ -22,7 +22,7 @@ if [ ! -x ./tools/quillmere-soak ]; then
 fi
 run=(./tools/quillmere-soak "$frames" "$seed" 320 180 $mode)
 if [ -z "${DISPLAY:-}" ]; then
-  run=(xvfb-run -a -s "-screen 0 1920x1080x24" "${run[@]}")
+  run=(xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" "${run[@]}")
 fi
 log="soak${mode:+-$mode}.log"
 "${run[@]}" >"$log" 2>&1
