@@ -2,11 +2,14 @@
 # Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer in
 # build-asan/ and runs the tests there (extra arguments go to ctest).
 #
-# Left out, because the software renderer under the sanitizers makes them
-# slow and they only repeat paths that the cases kept here already take:
-# the bad-model cases that break the cube or the level alone (the cases that
-# break all eight models at once stay) and the missing-model cases one model
-# at a time (the case without resources/ stays).
+# Left out, because the software renderer under the sanitizers makes every
+# run of the game slow (about a minute each on a busy machine) and they only
+# repeat paths that the cases kept here already take: the bad-model cases
+# that break the cube or the level alone (the cases that break all eight
+# models at once stay); the empty, random and out-of-range files, which the
+# importer turns down as it does a missing file (the case without resources/
+# stays); the missing models one at a time; and the default-size window,
+# whose argument handling the entry test covers in-process.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root="$(pwd)"
@@ -28,7 +31,7 @@ export LSAN_OPTIONS="suppressions=$root/tools/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 
 cd build-asan
-excluded='Models/BrokenModel\..*_(Cube|Level)|EachModel/MissingModel\.'
+excluded='Models/BrokenModel\..*_(Cube|Level)|Models/BrokenModel\..*(Empty|RandomBytes|FaceIndexOutOfRange)_|EachModel/MissingModel\.|CommandLine\.NoArguments'
 if [ -z "${DISPLAY:-}" ]; then
   exec xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" ctest --output-on-failure -j2 -E "$excluded" "$@"
 fi
