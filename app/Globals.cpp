@@ -1,5 +1,8 @@
 #include "app/Globals.h"
 
+#include "render/LightObject.h"
+#include "render/PointLight.h"
+
 int windowWidth = 1600;
 int windowHeight = 900;
 
@@ -34,6 +37,27 @@ HirarchicAnim* hirarchicAnim = nullptr;
 TexProjector* texProjector = nullptr;
 std::forward_list<gx::scene::SceneObject*> sceneObjects;
 std::vector<LightObject*> lights;
+
+namespace {
+// The lights live to the end of the process like the other level objects, but
+// only this vector points at them: they go just before it does, so that no
+// exit, the normal one or a fatal one, leaves them unreachable behind.
+struct LightsRelease {
+    ~LightsRelease() {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdelete-non-virtual-dtor"
+        // Neither class has a virtual destructor: each is deleted as what it is.
+        for (LightObject* light : lights) {
+            if (auto* point = dynamic_cast<PointLight*>(light))
+                delete point;
+            else
+                delete light;
+        }
+#pragma GCC diagnostic pop
+        lights.clear();
+    }
+} lightsRelease;
+}  // namespace
 std::unique_ptr<Shader> mainShader;
 Frustum viewFrustum;
 

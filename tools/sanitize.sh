@@ -15,7 +15,15 @@ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLMERE_SANITIZE=
 # The build runs the test binaries to list their tests.
 ASAN_OPTIONS=detect_leaks=0 cmake --build build-asan -j"$(nproc)"
 
-export ASAN_OPTIONS="detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=0:check_initialization_order=1"
+# GLX unloads the software renderer's driver when the display closes, before
+# the leak check runs; its leaks would then come from an unknown module that
+# no suppression can name. Loaded up front, it stays, and the driver's own
+# entry in the suppressions applies.
+driver=/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so
+if [ -e "$driver" ]; then
+  export LD_PRELOAD="$driver${LD_PRELOAD:+:$LD_PRELOAD}"
+fi
+export ASAN_OPTIONS="detect_leaks=1:verify_asan_link_order=0:strict_string_checks=1:detect_stack_use_after_return=0:check_initialization_order=1"
 export LSAN_OPTIONS="suppressions=$root/tools/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 
