@@ -9,7 +9,8 @@
 # <build folder>/"$log". Exits non-zero when a check fails: any GL error
 # line, a respawn that leaves other than one player body in the world, memory
 # growing by 2 MB or more after the first 1000 frames (after the first fifth
-# of a run shorter than 5000 frames), or a crash.
+# of a logic run shorter than 5000 frames; short drawn runs are not measured),
+# or a crash.
 set -uo pipefail
 frames="${1:-20000}"
 seed="${2:-1}"
