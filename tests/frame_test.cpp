@@ -15,26 +15,7 @@
 #include "app/Keyboard.h"
 #include "app/Loop.h"
 
-// Counts C++ heap allocations while armed, to show that a played frame
-// allocates nothing.
-namespace {
-std::atomic<bool> countAllocations{false};
-std::atomic<int> allocations{0};
-}  // namespace
-
-// Sanitizer builds keep their own pair of new and delete, which libraries
-// loaded before this one already use.
-#ifndef __SANITIZE_ADDRESS__
-#define QUILLMERE_COUNT_ALLOCATIONS 1
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) {
-    if (countAllocations) ++allocations;
-    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-#endif
+#include "AllocationCounter.h"
 
 namespace {
 

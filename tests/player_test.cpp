@@ -14,27 +14,7 @@
 using gx::scene::MaxParticles;
 using gx::scene::player;
 
-// Counts C++ heap allocations while armed, to show that the per-frame
-// particle work allocates nothing.
-namespace {
-std::atomic<bool> countAllocations{false};
-std::atomic<int> allocations{0};
-}  // namespace
-
-// new and delete are replaced as a pair (malloc and free); GCC cannot tell
-// that they belong together. Sanitizer builds keep their own pair, which
-// libraries loaded before this one already use.
-#ifndef __SANITIZE_ADDRESS__
-#define QUILLMERE_COUNT_ALLOCATIONS 1
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) {
-    if (countAllocations) ++allocations;
-    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-#endif
+#include "AllocationCounter.h"
 
 namespace {
 
