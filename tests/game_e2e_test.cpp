@@ -1,9 +1,6 @@
 // The real game in a real window on its own virtual screen, played with real
 // key events: the title, the toggle lines, winning by holding the up arrow,
 // losing by holding the left one, screenshots, and Escape.
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -16,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "GameProcess.h"
+#include "PrivateDisplay.h"
 
 namespace {
 
@@ -25,51 +23,8 @@ using ::testing::Not;
 
 // A private X server, so that the keys go to this game's window whatever else
 // the test run has open on the shared display.
-class PrivateDisplay {
-public:
-    PrivateDisplay() {
-        int fds[2];
-        if (pipe(fds) != 0) return;
-        pid = fork();
-        if (pid == 0) {
-            close(fds[0]);
-            const int devNull = open("/dev/null", O_RDWR);
-            dup2(devNull, STDOUT_FILENO);
-            dup2(devNull, STDERR_FILENO);
-            const std::string fd = std::to_string(fds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-noreset", "-nolisten", "tcp",
-                   static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        // Xvfb writes the display number once it accepts connections.
-        std::string number;
-        char c = 0;
-        while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-        close(fds[0]);
-        if (number.empty()) return;
-        const char* previous = std::getenv("DISPLAY");
-        if (previous) savedDisplay = previous;
-        display = ":" + number;
-        setenv("DISPLAY", display.c_str(), 1);
-    }
-    ~PrivateDisplay() {
-        if (savedDisplay.empty())
-            unsetenv("DISPLAY");
-        else
-            setenv("DISPLAY", savedDisplay.c_str(), 1);
-        if (pid > 0) {
-            kill(pid, SIGTERM);
-            waitpid(pid, nullptr, 0);
-        }
-    }
-    bool ok() const { return !display.empty(); }
-
-private:
-    pid_t pid = -1;
-    std::string display;
-    std::string savedDisplay;
-};
+const ::testing::Environment* const display =
+    ::testing::AddGlobalTestEnvironment(new testgame::PrivateDisplay("1024x768x24"));
 
 struct Picture {
     int width = 0, height = 0;
@@ -123,19 +78,9 @@ std::string shotPath(const char* name) {
 
 class GameE2eTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { display = new PrivateDisplay(); }
-    static void TearDownTestSuite() {
-        delete display;
-        display = nullptr;
-    }
-    void SetUp() override { ASSERT_TRUE(display->ok()) << "Xvfb did not start"; }
-
     // A small window keeps llvmpipe's frame rate up.
     static std::vector<std::string> args() { return {"640", "360"}; }
-
-    static PrivateDisplay* display;
 };
-PrivateDisplay* GameE2eTest::display = nullptr;
 
 TEST_F(GameE2eTest, HoldingUpFromTheStartWinsAndTheToggleKeysAnswer) {
     GameProcess game(QUILLMERE_EXE, args(), QUILLMERE_BINARY_DIR);

@@ -10,10 +10,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -24,6 +20,7 @@
 #include <vector>
 
 #include "GameProcess.h"
+#include "PrivateDisplay.h"
 
 using testgame::GameProcess;
 using ::testing::HasSubstr;
@@ -33,72 +30,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// An Xvfb of this test process; DISPLAY points at it while the process runs.
-class PrivateDisplay : public ::testing::Environment {
-public:
-    void SetUp() override {
-        // A server that lost a race for its display number can report one
-        // nobody answers on; another try picks a fresh number.
-        for (int attempt = 0; attempt < 3; ++attempt) {
-            start();
-            if (answers()) return;
-            stop();
-        }
-        FAIL() << "no private X server could be started";
-    }
-    void TearDown() override { stop(); }
-
-private:
-    bool answers() {
-        if (number.empty()) return false;
-        for (int i = 0; i < 50; ++i) {
-            if (Display* d = XOpenDisplay((":" + number).c_str())) {
-                XCloseDisplay(d);
-                setenv("DISPLAY", (":" + number).c_str(), 1);
-                return true;
-            }
-            usleep(100000);
-        }
-        return false;
-    }
-    void start() {
-        number.clear();
-        int fds[2];
-        if (pipe(fds) != 0) return;
-        pid = fork();
-        if (pid == 0) {
-            close(fds[0]);
-            const int devNull = open("/dev/null", O_RDWR);
-            dup2(devNull, STDIN_FILENO);
-            dup2(devNull, STDOUT_FILENO);
-            dup2(devNull, STDERR_FILENO);
-            const std::string fd = std::to_string(fds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1920x1080x24", "-noreset", "-nolisten", "tcp",
-                   static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        // Xvfb writes its display number once it accepts clients.
-        pollfd p{fds[0], POLLIN, 0};
-        while (poll(&p, 1, 20000) > 0) {
-            char c = 0;
-            if (read(fds[0], &c, 1) != 1 || c == '\n') break;
-            number += c;
-        }
-        close(fds[0]);
-    }
-    void stop() {
-        if (pid <= 0) return;
-        kill(pid, SIGTERM);
-        waitpid(pid, nullptr, 0);
-        pid = -1;
-    }
-
-    pid_t pid = -1;
-    std::string number;
-};
-
-const ::testing::Environment* const display = ::testing::AddGlobalTestEnvironment(new PrivateDisplay);
+const ::testing::Environment* const display = ::testing::AddGlobalTestEnvironment(new testgame::PrivateDisplay("1920x1080x24"));
 
 const char* const models[] = {"skybox", "cube", "New_gameDayFinWithCar", "sphere",
                               "ausen", "innen", "winText", "cloud"};
