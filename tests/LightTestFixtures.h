@@ -15,6 +15,7 @@
 #include <glm/glm.hpp>
 #include <gtest/gtest.h>
 
+#include "SceneFixtures.h"
 #include "render/Shader.h"
 
 namespace lightfix {
@@ -37,10 +38,7 @@ inline std::filesystem::path tempDir() {
     return folder.path;
 }
 
-inline void writeFile(const std::filesystem::path& path, const std::string& text) {
-    std::ofstream out(path);
-    out << text;
-}
+using scenetest::writeFile;
 
 // Every attribute, uniform and the "Material" block stay active: the scene
 // import and draw query them and would raise GL errors on missing ones.
