@@ -9,6 +9,7 @@
 
 #include "anim/HirarchicAnim.h"
 #include "app/Globals.h"
+#include "app/Level.h"
 #include "app/PhaseHooks.h"
 #include "render/DebugDrawer.h"
 #include "render/LightObject.h"
@@ -16,6 +17,11 @@
 #include "scene/Player.h"
 
 namespace {
+
+// The framebuffer size the projection was last made for; 0 until the first
+// pass, which then fits the lens to the real framebuffer.
+int lensWidth = 0;
+int lensHeight = 0;
 
 // The follow camera stays inside the level's box: not above 40 nor below
 // -20, and never further back than just behind the start.
@@ -67,6 +73,18 @@ void drawDebugOverlay() {
 
 }  // namespace
 
+bool followFramebufferSize(int width, int height) {
+    if (width <= 0 || height <= 0) return false;
+    if (width != lensWidth || height != lensHeight) {
+        windowWidth = width;
+        windowHeight = height;
+        setLens(static_cast<float>(width) / static_cast<float>(height));
+        lensWidth = width;
+        lensHeight = height;
+    }
+    return true;
+}
+
 void drawScene() {
     Shader* shader = mainShader.get();
 
@@ -83,20 +101,22 @@ void drawScene() {
     glViewport(0, 0, windowWidth, windowHeight);
 
     // Camera
-    const glm::vec3 followEye = playerObject->getCameraPosition();
+    const glm::vec3 cubeCamPos = playerObject->getCameraPosition();
+    const glm::vec3 followEye(cubeCamPos.x, std::clamp(cubeCamPos.y, cameraMinY, cameraMaxY),
+                              std::max(cubeCamPos.z, cameraMinZ));
     const glm::vec3 followTarget = playerObject->getPosition() + playerObject->getLookOffset();
     if (flyingView) {
         cameraPosition = flyPosition;
         cameraTarget = flyPosition + flyFront;
     } else {
-        cameraPosition = glm::vec3(followEye.x, std::clamp(followEye.y, cameraMinY, cameraMaxY),
-                                   std::max(followEye.z, cameraMinZ));
+        cameraPosition = followEye;
         cameraTarget = followTarget;
     }
     viewMatrix = glm::lookAt(cameraPosition, cameraTarget, cameraUp);
 
     // Culling always follows the player's own camera, so the flying view can
-    // watch what the follow camera culls.
+    // watch what the follow camera culls; it takes the clamped eye that
+    // camera draws with, or it would hide what that camera shows.
     viewFrustum.setCamera(followEye, followTarget, glm::vec3(0.0f, 1.0f, 0.0f));
 
     if (settingsChanged) applyChangedSettings();
@@ -124,6 +144,8 @@ void drawScene() {
     // The win text shows from afar: never culled.
     winTextObject->draw(Frustum(), shader);
     playerObject->drawParticles(shader);
+    // Blended after everything they can be seen against.
+    if (gameWon) winTextObject->drawParticles(shader);
 
     // Debug overlay: only plain wireframe mode (1), as F10 sets it.
     if (debugDrawer->getDebugMode() == 1) drawDebugOverlay();

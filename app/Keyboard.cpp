@@ -17,7 +17,7 @@ namespace {
 
 bool glfwKeyDown(GLFWwindow* window, int key) { return glfwGetKey(window, key) == GLFW_PRESS; }
 
-// K and F10 hold the toggles back for this long, so a tap flips them once.
+// K and F10 hold the toggles back for this long after they act.
 constexpr float toggleCooldown = 0.2f;
 // F10 comes back sooner than the other toggles.
 constexpr double debugKeyThreshold = 0.1;
@@ -37,38 +37,62 @@ void toggle(bool& flag, const char* line) {
     flag = !flag;
 }
 
-void readCooldownKeys(GLFWwindow* window, float& keyCooldown) {
-    if (keyStateQuery(window, GLFW_KEY_KP_ADD)) {
-        ++cellShadingCol;
-    } else if (keyStateQuery(window, GLFW_KEY_KP_SUBTRACT) && cellShadingCol > 0) {
-        --cellShadingCol;
+// The keys that act once per press, in the order a pass handles them.
+enum Toggle { KeypadAdd, KeypadSubtract, KeypadMultiply, KeypadDivide, KeyK, KeyF3, KeyF4, KeyF8, KeyF9, KeyF10, ToggleCount };
+constexpr int toggleKeys[ToggleCount] = {GLFW_KEY_KP_ADD, GLFW_KEY_KP_SUBTRACT, GLFW_KEY_KP_MULTIPLY,
+                                         GLFW_KEY_KP_DIVIDE, GLFW_KEY_K,           GLFW_KEY_F3,
+                                         GLFW_KEY_F4,        GLFW_KEY_F8,          GLFW_KEY_F9,
+                                         GLFW_KEY_F10};
+
+// A press is a key that is down now and was up in the pass before (a tap
+// that came and went between two polls reads as down once, GLFW's sticky
+// keys). It waits here until the cool-down lets it act, so a press made
+// during the cool-down acts once it is over instead of being lost.
+struct ToggleState {
+    bool down[ToggleCount] = {};
+    bool waiting[ToggleCount] = {};
+} toggles;
+
+void notePresses(GLFWwindow* window) {
+    for (int i = 0; i < ToggleCount; ++i) {
+        const bool down = keyStateQuery(window, toggleKeys[i]);
+        if (down && !toggles.down[i]) toggles.waiting[i] = true;
+        toggles.down[i] = down;
     }
-    if (keyStateQuery(window, GLFW_KEY_KP_MULTIPLY)) {
-        ++cellShadingAtt;
-    } else if (keyStateQuery(window, GLFW_KEY_KP_DIVIDE) && cellShadingAtt > 0) {
-        --cellShadingAtt;
-    }
-    if (keyStateQuery(window, GLFW_KEY_K)) {
+}
+
+bool takePress(Toggle key) {
+    const bool pressed = toggles.waiting[key];
+    toggles.waiting[key] = false;
+    return pressed;
+}
+
+void readCooldownKeys(float& keyCooldown) {
+    // The decrease counts only while the increase is up.
+    if (takePress(KeypadAdd)) ++cellShadingCol;
+    if (takePress(KeypadSubtract) && !toggles.down[KeypadAdd] && cellShadingCol > 0) --cellShadingCol;
+    if (takePress(KeypadMultiply)) ++cellShadingAtt;
+    if (takePress(KeypadDivide) && !toggles.down[KeypadMultiply] && cellShadingAtt > 0) --cellShadingAtt;
+    if (takePress(KeyK)) {
         toggle(flyingView, "flyingView switched ");
         keyCooldown = toggleCooldown;
     }
-    if (keyStateQuery(window, GLFW_KEY_F3)) {
+    if (takePress(KeyF3)) {
         toggle(wireFrame, "wireFrame switched ");
         settingsChanged = true;
     }
-    if (keyStateQuery(window, GLFW_KEY_F4)) {
+    if (takePress(KeyF4)) {
         // The line names the filter the textures get from this press.
-        const bool linear = texFilterLinear;
-        std::cout << "Tex Filtering switched to " << (linear ? "linear" : "nearest") << std::endl;
         texFilterLinear = !texFilterLinear;
-        setTextureFiltering(linear);
+        std::cout << "Tex Filtering switched to " << (texFilterLinear ? "linear" : "nearest") << std::endl;
+        setTextureFiltering(texFilterLinear);
         settingsChanged = true;
     }
-    if (keyStateQuery(window, GLFW_KEY_F8)) {
+    if (takePress(KeyF8)) {
         toggle(frustrumCulling, "frustrumCulling switched ");
         settingsChanged = true;
     }
-    if (keyStateQuery(window, GLFW_KEY_F9)) {
+    if (takePress(KeyF9)) {
         toggle(blending, "Blending switched ");
         settingsChanged = true;
     }
@@ -139,8 +163,8 @@ void turnLevelKeys(GLFWwindow* window, float dt) {
     }
 }
 
-void debugKey(GLFWwindow* window, float& keyCooldown) {
-    if (static_cast<double>(keyCooldown) > debugKeyThreshold || !keyStateQuery(window, GLFW_KEY_F10)) return;
+void debugKey(float& keyCooldown) {
+    if (static_cast<double>(keyCooldown) > debugKeyThreshold || !takePress(KeyF10)) return;
     // The same line either way.
     std::cout << "debug on" << std::endl;
     debugDrawer->setDebugMode(debugDrawer->getDebugMode() == 0 ? 1 : 0);
@@ -152,10 +176,13 @@ void debugKey(GLFWwindow* window, float& keyCooldown) {
 KeyStateQuery keyStateQuery = glfwKeyDown;
 
 void processKeyboard(GLFWwindow* window, float dt, float& keyCooldown, bool& moved) {
+    notePresses(window);
     keyCooldown -= dt;
-    if (keyCooldown <= 0.0f) readCooldownKeys(window, keyCooldown);
+    if (keyCooldown <= 0.0f) readCooldownKeys(keyCooldown);
     flyCamera(window, dt);
     pushPlayer(window, dt, moved);
     turnLevelKeys(window, dt);
-    debugKey(window, keyCooldown);
+    debugKey(keyCooldown);
 }
+
+void forgetKeyPresses() { toggles = ToggleState(); }

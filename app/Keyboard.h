@@ -6,5 +6,10 @@ struct GLFWwindow;
 using KeyStateQuery = bool (*)(GLFWwindow* window, int key);
 extern KeyStateQuery keyStateQuery;
 
-// One keyboard step per loop pass.
+// One keyboard step per loop pass. Movement keys act on every pass while
+// down; the toggle keys (keypad + - * /, K, F3, F4, F8, F9, F10) act once per
+// press, when the cool-down allows, and never repeat while held.
 void processKeyboard(GLFWwindow* window, float dt, float& keyCooldown, bool& moved);
+
+// Forgets which toggle keys were down and which presses wait, as at start-up.
+void forgetKeyPresses();

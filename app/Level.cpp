@@ -23,6 +23,11 @@ using gx::scene::player;
 constexpr float constantAttenuation = 1.0f;
 constexpr float ambientCoefficient = 0.0001f;
 
+// The camera's lens: vertical field of view in degrees, near and far planes.
+constexpr float fieldOfView = 60.0f;
+constexpr float nearPlane = 0.1f;
+constexpr float farPlane = 1000.0f;
+
 void setAttenuation(LightObject* light, float linear, float quadratic) {
     light->data.attenuationConst = constantAttenuation;
     light->data.attenuationLin = linear;
@@ -162,15 +167,19 @@ void initScene(GLFWwindow* window) {
     playerObject->createRigidBody(btVector3(0.0f, 15.0f, 0.0f), 1.0f, dynamicsWorld);
     sphereObject->createRigidBody(btVector3(0.0f, 15.0f, 20.0f), 0.1f, dynamicsWorld);
 
-    // The lens follows the window size at set-up only.
+    // The lens of the window at set-up; every pass fits it to the
+    // framebuffer again (followFramebufferSize).
     int width = 0;
     int height = 0;
     glfwGetWindowSize(window, &width, &height);
-    const float ratio = static_cast<float>(width) / static_cast<float>(height);
-    projectionMatrix = glm::perspective(glm::radians(60.0f), ratio, 0.1f, 1000.0f);
-    viewFrustum.setProjection(60.0f, ratio, 0.1f, 1000.0f);
+    if (width > 0 && height > 0) setLens(static_cast<float>(width) / static_cast<float>(height));
 
     viewMatrix = glm::translate(glm::mat4(1.0f), glm::vec3(0.0f, 0.0f, -2.0f));
+}
+
+void setLens(float ratio) {
+    projectionMatrix = glm::perspective(glm::radians(fieldOfView), ratio, nearPlane, farPlane);
+    viewFrustum.setProjection(fieldOfView, ratio, nearPlane, farPlane);
 }
 
 void setTextureFiltering(bool linear) {

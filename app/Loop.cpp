@@ -42,23 +42,38 @@ bool windowSizeSupported(int width, int height) {
     return width >= 1 && height >= 1 && width <= MaxWindowSize && height <= MaxWindowSize;
 }
 
+FramebufferSizeQuery framebufferSizeQuery = glfwGetFramebufferSize;
+
 bool runFramePass(GLFWwindow* window, LoopState& state) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     framePhase(FramePhase::PassCleared);
 
-    const float now = static_cast<float>(glfwGetTime());
-    state.frameTime = state.fixedFrameTime > 0.0f ? state.fixedFrameTime : now - state.lastTime;
+    // After a day on the timer a float only has steps of 8 ms: subtract
+    // first, narrow the difference.
+    const double now = glfwGetTime();
+    state.frameTime =
+        state.fixedFrameTime > 0.0f ? state.fixedFrameTime : static_cast<float>(now - state.lastTime);
     state.lastTime = now;
 
     glfwPollEvents();
     state.running = glfwGetKey(window, GLFW_KEY_ESCAPE) != GLFW_PRESS;
 
+    int width = 0;
+    int height = 0;
+    framebufferSizeQuery(window, &width, &height);
+    const bool visible = followFramebufferSize(width, height);
+
     processKeyboard(window, state.frameTime, state.keyCooldown, state.moved);
     if (state.moved) playerObject->emitParticles(state.frameTime);
     updateScene(state.frameTime);
-    drawScene();
-
-    glfwSwapBuffers(window);
+    if (visible) {
+        drawScene();
+        glfwSwapBuffers(window);
+    } else {
+        // Minimised: the world goes on at about the display's pace without
+        // spinning a core on frames nobody sees.
+        glfwWaitEventsTimeout(HiddenPassSeconds);
+    }
     reportGlError(glGetError());
     return state.running && !glfwWindowShouldClose(window);
 }
@@ -116,6 +131,9 @@ int runGame(int argc, char** argv) {
     }
 
     glfwMakeContextCurrent(window);
+    // A tap that begins and ends between two polls still reads as pressed
+    // once; without it most taps are lost at a slow frame rate.
+    glfwSetInputMode(window, GLFW_STICKY_KEYS, GLFW_TRUE);
     // Core-profile entry points such as glGenVertexArrays stay null without it.
     glewExperimental = GL_TRUE;
     if (glewInit() != GLEW_OK) {
@@ -125,12 +143,14 @@ int runGame(int argc, char** argv) {
     // glewInit itself can leave GL_INVALID_ENUM behind in a core context;
     // that one is not a frame's error.
     glGetError();
+    // One frame per display refresh where the driver can wait for it.
+    glfwSwapInterval(1);
 
     debugDrawer = new DebugDrawer();
 
     LoopState state;
     state.running = true;
-    state.lastTime = 0.0f;
+    state.lastTime = 0.0;
     state.keyCooldown = 0.0f;
 
     initPhysics();

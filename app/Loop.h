@@ -7,7 +7,7 @@ struct GLFWwindow;
 // Locals of the entry point that live across loop passes.
 struct LoopState {
     bool running = true;
-    float lastTime = 0.0f;   // seconds on the GLFW timer
+    double lastTime = 0.0;   // seconds on the GLFW timer
     float frameTime = 0.0f;  // dt of the current pass
     float keyCooldown = 0.0f;
     bool moved = false;      // an arrow key was down in this pass
@@ -31,8 +31,17 @@ bool windowSizeSupported(int width, int height);
 // One line on standard error for a non-zero OpenGL error code.
 void reportGlError(GLenum code);
 
+// The loop asks the window's framebuffer size (pixels) through this; tests
+// can stand in a minimised window.
+using FramebufferSizeQuery = void (*)(GLFWwindow* window, int* width, int* height);
+extern FramebufferSizeQuery framebufferSizeQuery;
+
+// How long a pass that draws nothing (minimised window) waits for events.
+constexpr double HiddenPassSeconds = 1.0 / 60.0;
+
 // One pass of the frame loop (clear, time, poll, keys, update, draw, present,
-// error check). Returns false when the loop must end before the next pass.
+// error check; nothing is drawn or presented while the framebuffer has no
+// area). Returns false when the loop must end before the next pass.
 bool runFramePass(GLFWwindow* window, LoopState& state);
 
 // Releases what the entry point owns: the shader, the skybox, the world.

@@ -59,11 +59,9 @@ void updateScene(float dt) {
     }
 
     if (gameWon) {
-        // Drawn into the window before the frame; the point light's shadow
-        // pass clears it again, so these particles never reach the screen.
+        // Emitted about the win text; the frame's main pass draws them.
         winTextObject->emitParticles(dt);
         winTextObject->simulateParticles(dt, cameraPosition);
-        winTextObject->drawParticles(mainShader.get());
 
         position = playerObject->getPosition();
         if (position.y > liftedHeight) {

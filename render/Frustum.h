@@ -2,9 +2,23 @@
 // A perspective camera's viewing volume for culling bounding spheres. A
 // frustum missing its projection or camera part culls nothing, which is how
 // callers switch culling off.
+#include <algorithm>
+#include <cmath>
+
 #include <glm/glm.hpp>
 
 class DebugDrawer;
+
+// The largest scale of a transform: the longest of its three axes. A bounding
+// sphere's radius times this encloses the transformed sphere for every
+// rotation, translation and (uniform or per-axis) scale, which is what the
+// game's model and mesh matrices are made of.
+inline float largestScale(const glm::mat4& m) {
+    const float x = glm::dot(glm::vec3(m[0]), glm::vec3(m[0]));
+    const float y = glm::dot(glm::vec3(m[1]), glm::vec3(m[1]));
+    const float z = glm::dot(glm::vec3(m[2]), glm::vec3(m[2]));
+    return std::sqrt(std::max({x, y, z}));
+}
 
 struct Plane {
     glm::vec3 normal{0.0f, 0.0f, 0.0f};  // unit length, pointing inside

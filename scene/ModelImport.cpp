@@ -66,7 +66,22 @@ void pointAttribute(GLint location, GLint components) {
     glVertexAttribPointer(static_cast<GLuint>(location), components, GL_FLOAT, GL_FALSE, 0, nullptr);
 }
 
+// Gives the texture name back and marks the path as having no texture, so
+// the meshes that name it draw with their material colour.
+void refuseTexture(GLuint& textureName) {
+    glDeleteTextures(1, &textureName);
+    textureName = 0;
+}
+
 }  // namespace
+
+std::string textureSizeRefusal(long long width, long long height, long long maxSide) {
+    if (width > maxSide || height > maxSide)
+        return "over the GL limit of " + std::to_string(maxSide) + " per side";
+    if (width * height * 4 > TextureByteBudget)
+        return "over the budget of " + std::to_string(TextureByteBudget / (1024 * 1024)) + " MiB per texture";
+    return "";
+}
 
 std::string platformPath(const std::string& path) {
 #ifdef _WIN32
@@ -115,6 +130,8 @@ void SceneObject::loadTextures(const aiScene* scene) {
 
     const std::size_t count = textureIdMap.size();
     if (count == 0) return;
+    GLint maxTextureSize = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize);
     std::vector<ILuint> images(count);
     std::vector<GLuint> textures(count);
     ilGenImages(static_cast<ILsizei>(count), images.data());
@@ -134,18 +151,38 @@ void SceneObject::loadTextures(const aiScene* scene) {
         loadPhase(LoadPhase::ImageLoad, true, file.c_str());
         const bool loaded = ilLoadImage(file.c_str());
         loadPhase(LoadPhase::ImageLoad, false, file.c_str());
-        if (!loaded) {
+        // A texture that cannot be made leaves its meshes untextured (their
+        // material colour) rather than black.
+        const long long width = loaded ? ilGetInteger(IL_IMAGE_WIDTH) : 0;
+        const long long height = loaded ? ilGetInteger(IL_IMAGE_HEIGHT) : 0;
+        if (width <= 0 || height <= 0) {
             std::cout << "Couldn't load Image: " << texturePath << std::endl;
+            refuseTexture(textureName);
             continue;
         }
-        ilConvertImage(IL_RGBA, IL_UNSIGNED_BYTE);
+        const std::string refusal = textureSizeRefusal(width, height, maxTextureSize);
+        if (!refusal.empty()) {
+            std::cout << "Image too large: " << texturePath << " is " << width << " x " << height << " pixels, "
+                      << refusal << std::endl;
+            refuseTexture(textureName);
+            continue;
+        }
+        // glTexImage2D reads width x height x 4 bytes: only a converted image
+        // has them.
+        if (!ilConvertImage(IL_RGBA, IL_UNSIGNED_BYTE) || ilGetData() == nullptr ||
+            ilGetInteger(IL_IMAGE_BYTES_PER_PIXEL) != 4 || ilGetInteger(IL_IMAGE_WIDTH) != width ||
+            ilGetInteger(IL_IMAGE_HEIGHT) != height) {
+            std::cout << "Couldn't load Image: " << texturePath << std::endl;
+            refuseTexture(textureName);
+            continue;
+        }
         glBindTexture(GL_TEXTURE_2D, textureName);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, ilGetInteger(IL_IMAGE_WIDTH),
-                     ilGetInteger(IL_IMAGE_HEIGHT), 0, GL_RGBA, GL_UNSIGNED_BYTE, ilGetData());
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, static_cast<GLsizei>(width), static_cast<GLsizei>(height), 0,
+                     GL_RGBA, GL_UNSIGNED_BYTE, ilGetData());
     }
 
     ilDeleteImages(static_cast<ILsizei>(count), images.data());
@@ -242,8 +279,9 @@ void SceneObject::buildMeshes(const aiScene* scene) {
         MyMaterial block;
         aiString texturePath;
         if (aiGetMaterialTexture(material, aiTextureType_DIFFUSE, 0, &texturePath) == AI_SUCCESS) {
+            // 0 when the image could not be made into a texture.
             myMesh.texIndex = textureIdMap[texturePath.C_Str()];
-            block.texCount = 1;
+            block.texCount = myMesh.texIndex != 0 ? 1 : 0;
         } else {
             myMesh.texIndex = 0;
             block.texCount = 0;

@@ -1,6 +1,7 @@
 #include "scene/Player.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include <BulletDynamics/Dynamics/btDiscreteDynamicsWorld.h>
@@ -95,14 +96,16 @@ void player::bindParticleAttributes() {
 }
 
 int player::findFreeParticle() {
+    // A life that lands exactly on 0 has ended too: free is <= 0, the
+    // complement of alive.
     for (int i = lastUsedParticle; i < MaxParticles; ++i) {
-        if (particles[i].life < 0.0f) {
+        if (particles[i].life <= 0.0f) {
             lastUsedParticle = i;
             return i;
         }
     }
     for (int i = 0; i < lastUsedParticle; ++i) {
-        if (particles[i].life < 0.0f) {
+        if (particles[i].life <= 0.0f) {
             lastUsedParticle = i;
             return i;
         }
@@ -119,23 +122,36 @@ void player::sortParticles() {
 }
 
 void player::emitParticles(float dt) {
-    int n = static_cast<int>(static_cast<double>(dt) * ParticlesPerSecond);
-    if (n > MaxPerEmission) n = MaxPerEmission;
+    // The fraction of a particle left over is carried to the next call, so
+    // the trail is as dense at 500 passes per second as at 30.
+    emissionCarry += static_cast<double>(dt) * ParticlesPerSecond;
+    const double whole = std::floor(emissionCarry);
+    emissionCarry -= whole;
+    const int n = static_cast<int>(std::min(whole, static_cast<double>(MaxPerEmission)));
 
-    const glm::vec3 midPos = worldPosition - glm::vec3(0.0f, 0.0f, 0.4f);
+    // The cloud starts about the middle of the object's box wherever its
+    // model matrix puts it (the win text has no body to say where it is),
+    // and its particles are as large and fast as the object is scaled: the
+    // player's cube at 1, the win text at 10.
+    particleScale = largestScale(modelMatrix);
+    const glm::vec3 boxCentre = (boundingCorners[0] + boundingCorners[7]) * 0.5f;
+    const glm::vec3 midPos = glm::vec3(modelMatrix * glm::vec4(boxCentre, 1.0f)) - glm::vec3(0.0f, 0.0f, 0.4f);
     const glm::vec3 maindir = glm::vec3(upVector) * 2.0f;
     for (int i = 0; i < n; ++i) {
-        const glm::vec3 corner = boundingCorners[cornerIndex];
+        // The box's corners doubled, in model units, without the rotation.
+        glm::vec3 offset = (boundingCorners[cornerIndex] - boxCentre) * 2.0f;
         cornerIndex = (cornerIndex + 1) % 8;
-        const glm::vec3 spawn = corner * 2.0f + midPos;
+        // The lower corners would start under whatever the object rests on
+        // and never come out: they start level with its middle instead.
+        offset.y = std::max(offset.y, 0.0f);
 
         Particle& p = particles[findFreeParticle()];
         p.life = ParticleLife;
-        p.pos = spawn;
+        p.pos = midPos + offset;
         const float z = static_cast<float>(std::rand() % 2000 - 1000) / 1000.0f;
         const float x = static_cast<float>(std::rand() % 2000 - 1000) / 1000.0f;
-        p.speed = maindir + glm::vec3(x, -0.3f, z) * Spread;
-        p.size = static_cast<float>(std::rand() % 100) / 400.0f + 0.1f;
+        p.speed = (maindir + glm::vec3(x, -0.3f, z) * Spread) * particleScale;
+        p.size = (static_cast<float>(std::rand() % 100) / 400.0f + 0.1f) * particleScale;
         // Plain white: the draw tints every particle with "dbg_color".
         p.r = p.g = p.b = p.a = 255;
     }
@@ -178,7 +194,7 @@ glm::vec3 player::getUp() { return glm::vec3(upVector); }
 void player::simulateParticles(float dt, glm::vec3 cameraPosition) {
     glBindVertexArray(particleVao);
     particleCount = 0;
-    const glm::vec3 gravity(0.0f, Gravity, 0.0f);
+    const glm::vec3 gravity(0.0f, Gravity * particleScale, 0.0f);
     for (Particle& p : particles) {
         if (p.life <= 0.0f) continue;
         p.life -= dt;
@@ -187,19 +203,26 @@ void player::simulateParticles(float dt, glm::vec3 cameraPosition) {
             p.pos += p.speed * dt;
             const glm::vec3 toCamera = p.pos - cameraPosition;
             p.cameraDistance = glm::dot(toCamera, toCamera);
-            float* ps = particlePositionSizeData + 4 * particleCount;
-            ps[0] = p.pos.x;
-            ps[1] = p.pos.y;
-            ps[2] = p.pos.z;
-            ps[3] = p.size;
-            unsigned char* colour = particleColorData + 4 * particleCount;
-            colour[0] = p.r;
-            colour[1] = p.g;
-            colour[2] = p.b;
-            colour[3] = p.a;
-        } else {
-            p.cameraDistance = -1.0f;
         }
+        // A non-finite distance (a position or camera gone NaN or infinite)
+        // would break the sort's ordering: such a particle ends here.
+        if (p.life <= 0.0f || !std::isfinite(p.cameraDistance)) {
+            p.life = -1.0f;
+            p.cameraDistance = -1.0f;
+            continue;
+        }
+        // Only living particles are drawn: the instances are exactly the
+        // ones written in this step.
+        float* ps = particlePositionSizeData + 4 * particleCount;
+        ps[0] = p.pos.x;
+        ps[1] = p.pos.y;
+        ps[2] = p.pos.z;
+        ps[3] = p.size;
+        unsigned char* colour = particleColorData + 4 * particleCount;
+        colour[0] = p.r;
+        colour[1] = p.g;
+        colour[2] = p.b;
+        colour[3] = p.a;
         ++particleCount;
     }
     sortParticles();

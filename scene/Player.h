@@ -14,7 +14,7 @@ struct Particle {
     glm::vec3 speed{0.0f, 0.0f, 0.0f};  // units per second
     unsigned char r = 0, g = 0, b = 0, a = 0;
     float size = 0.0f;
-    float life = -1.0f;            // seconds left; alive while > 0, free while < 0
+    float life = -1.0f;            // seconds left; alive while > 0, free otherwise
     float cameraDistance = -1.0f;  // squared; -1 for a dead particle
 };
 
@@ -68,6 +68,11 @@ public:
     glm::vec4 forwardVector{0.0f, 0.0f, 1.0f, 1.0f};
     glm::vec4 originPoint{0.0f, 0.0f, 0.0f, 1.0f};
     glm::vec4 upVector{0.0f, 1.0f, 0.0f, 1.0f};
+    // Part of a particle that the last emission owed (0 to 1).
+    double emissionCarry = 0.0;
+    // Size of the cloud: the largest scale of the model matrix at the last
+    // emission (spawn spread, speed, size and fall of the particles).
+    float particleScale = 1.0f;
 };
 
 }  // namespace gx::scene

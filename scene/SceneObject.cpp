@@ -89,9 +89,11 @@ void SceneObject::drawMeshes(Shader* pass, const glm::mat4& model, const glm::ma
         }
         glBindVertexArray(mesh.vao);
 
-        // The radius stays in model units: the sphere is only moved, not scaled.
-        const glm::vec3 centre = glm::vec3(model * meshMatrix * glm::vec4(mesh.center, 1.0f));
-        if (mode == 3 || frustum.sphereInFrustum(centre, mesh.radius) != FrustumResult::Outside) {
+        // The sphere goes where the mesh is drawn, as large as it is drawn.
+        const glm::mat4 toWorld = model * meshMatrix;
+        const glm::vec3 centre = glm::vec3(toWorld * glm::vec4(mesh.center, 1.0f));
+        const float radius = mesh.radius * largestScale(toWorld);
+        if (mode == 3 || frustum.sphereInFrustum(centre, radius) != FrustumResult::Outside) {
             glBindBufferRange(GL_UNIFORM_BUFFER, materialBindingPoint, mesh.uniformBlockIndex, 0,
                               sizeof(MyMaterial));
             glDrawElements(GL_TRIANGLES, 3 * mesh.numFaces, GL_UNSIGNED_INT, nullptr);
