@@ -1,7 +1,9 @@
 // One rendered frame of the real level: the settings lines, the follow
-// camera's clamps against the unclamped culling frustum, the flying view, the
+// camera's clamps shared by the culling frustum, the flying view, the
+// framebuffer size, a minimised window, the clock, the win particles, the
 // debug overlay's gate, and many frames without a GL error.
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <new>
 #include <string>
@@ -14,6 +16,7 @@
 #include "app/Frame.h"
 #include "app/Keyboard.h"
 #include "app/Loop.h"
+#include "app/PhaseHooks.h"
 
 #include "AllocationCounter.h"
 
@@ -103,7 +106,7 @@ void expectSameFrustum(const Frustum& a, const Frustum& b, const char* what) {
     }
 }
 
-TEST_F(FrameTest, FollowCameraIsClampedWhileCullingUsesTheUnclampedEye) {
+TEST_F(FrameTest, FollowCameraIsClampedAndCullingUsesTheSameEye) {
     struct Case {
         glm::vec3 playerAt;  // the camera sits at +(0, 4, -10) from it
         glm::vec3 eye;
@@ -121,8 +124,7 @@ TEST_F(FrameTest, FollowCameraIsClampedWhileCullingUsesTheUnclampedEye) {
         EXPECT_NEAR(glm::distance(cameraPosition, c.eye), 0.0f, 1e-5f) << c.playerAt.y << " " << c.playerAt.z;
         EXPECT_EQ(cameraTarget, target);
         EXPECT_EQ(viewMatrix, glm::lookAt(cameraPosition, target, glm::vec3(0.0f, 1.0f, 0.0f)));
-        expectSameFrustum(viewFrustum, frustumFrom(c.playerAt + glm::vec3(0.0f, 4.0f, -10.0f), target),
-                          "unclamped");
+        expectSameFrustum(viewFrustum, frustumFrom(c.eye, target), "the eye the picture is taken from");
     }
 }
 
@@ -134,8 +136,102 @@ TEST_F(FrameTest, FlyingViewMovesThePictureButNotTheCulling) {
     frame();
     EXPECT_EQ(cameraPosition, flyPosition);
     EXPECT_EQ(cameraTarget, flyPosition + flyFront);
-    expectSameFrustum(viewFrustum, frustumFrom(glm::vec3(0.0f, 54.0f, -10.0f), glm::vec3(0.0f, 53.0f, 0.0f)),
+    // The player's camera at (0, 54, -10), clamped to 40 as it would draw.
+    expectSameFrustum(viewFrustum, frustumFrom(glm::vec3(0.0f, 40.0f, -10.0f), glm::vec3(0.0f, 53.0f, 0.0f)),
                       "player's camera");
+}
+
+TEST_F(FrameTest, ViewportLensAndCullingFollowTheFramebuffer) {
+    struct Case {
+        int width, height;
+    };
+    for (const Case& c : {Case{1200, 500}, Case{32, 16}, Case{500, 1200}, Case{64, 64}}) {
+        ASSERT_TRUE(followFramebufferSize(c.width, c.height));
+        const float ratio = static_cast<float>(c.width) / static_cast<float>(c.height);
+        EXPECT_EQ(windowWidth, c.width);
+        EXPECT_EQ(windowHeight, c.height);
+        const glm::mat4 lens = glm::perspective(glm::radians(60.0f), ratio, 0.1f, 1000.0f);
+        for (int col = 0; col < 4; ++col)
+            for (int row = 0; row < 4; ++row) EXPECT_FLOAT_EQ(projectionMatrix[col][row], lens[col][row]) << ratio;
+        EXPECT_FLOAT_EQ(viewFrustum.ratio, ratio);
+        EXPECT_FLOAT_EQ(viewFrustum.farHalfWidth, viewFrustum.farHalfHeight * ratio);
+        frame();
+        GLint viewport[4] = {};
+        glGetIntegerv(GL_VIEWPORT, viewport);
+        EXPECT_EQ(viewport[2], c.width);
+        EXPECT_EQ(viewport[3], c.height);
+    }
+    // A minimised window has no area: nothing to draw, nothing changes.
+    const glm::mat4 before = projectionMatrix;
+    EXPECT_FALSE(followFramebufferSize(0, 0));
+    EXPECT_FALSE(followFramebufferSize(64, 0));
+    EXPECT_EQ(windowWidth, 64);
+    EXPECT_EQ(projectionMatrix, before);
+}
+
+TEST_F(FrameTest, AMinimisedWindowKeepsTheWorldGoingAndDrawsNothing) {
+    static int draws = 0;
+    draws = 0;
+    framePhaseHook = [](FramePhase phase) { draws += phase == FramePhase::DrawBegin ? 1 : 0; };
+    framebufferSizeQuery = [](GLFWwindow*, int* width, int* height) { *width = *height = 0; };
+    keyStateQuery = [](GLFWwindow*, int key) { return key == GLFW_KEY_UP; };
+    gamefix::placePlayer(0.0f, 40.0f, 0.0f);
+    LoopState state;
+    state.fixedFrameTime = 0.1f;
+    GLFWwindow* window = gamefix::buildGame();
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(runFramePass(window, state));
+    EXPECT_EQ(draws, 0);
+    EXPECT_LT(playerObject->getPosition().y, 39.8f) << "the world was stepped";
+    EXPECT_GT(playerObject->particleCount, 0) << "and the particles";
+
+    framebufferSizeQuery = glfwGetFramebufferSize;
+    runFramePass(window, state);
+    EXPECT_EQ(draws, 1) << "drawn again once it has an area";
+    framePhaseHook = nullptr;
+}
+
+TEST_F(FrameTest, FrameTimeKeepsItsMillisecondsAfterADayOfRunning) {
+    keyStateQuery = [](GLFWwindow*, int) { return false; };
+    GLFWwindow* window = gamefix::buildGame();
+    LoopState state;
+    // A float holds times near one day only in steps of 1/128 s.
+    glfwSetTime(86400.0);
+    state.lastTime = glfwGetTime() - 0.003;
+    const double before = glfwGetTime();
+    runFramePass(window, state);
+    const double elapsed = glfwGetTime() - before;
+    EXPECT_GE(state.frameTime, 0.003f - 1e-6f);
+    EXPECT_LE(state.frameTime, 0.003 + elapsed + 1e-6);
+    EXPECT_GT(state.lastTime, 86400.0);
+}
+
+TEST_F(FrameTest, WinParticlesShowInTheMainPass) {
+    // The free camera 60 units in front of the win text's letters.
+    flyingView = true;
+    flyPosition = glm::vec3(0.0f, 45.0f, 500.0f);
+    flyFront = glm::vec3(0.0f, 0.0f, 1.0f);
+    std::srand(5);
+    for (gx::scene::Particle& particle : winTextObject->particles) particle.life = -1.0f;
+    for (int i = 0; i < 10; ++i) winTextObject->emitParticles(0.064f);
+    winTextObject->simulateParticles(0.3f, flyPosition);
+    ASSERT_GT(winTextObject->particleCount, 100);
+
+    auto picture = [&] {
+        frame();
+        std::vector<unsigned char> pixels(64 * 64 * 4);
+        glReadPixels(0, 0, 64, 64, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        return pixels;
+    };
+    gameWon = false;
+    const std::vector<unsigned char> without = picture();
+    gameWon = true;
+    const std::vector<unsigned char> with = picture();
+    gameWon = false;
+    int changed = 0;
+    for (size_t p = 0; p < with.size(); p += 4)
+        changed += std::abs(with[p] - without[p]) + std::abs(with[p + 1] - without[p + 1]) > 24 ? 1 : 0;
+    EXPECT_GT(changed, 20) << "pixels the win particles cover";
+    flyingView = false;
 }
 
 bool hasLine(const std::vector<RecordingDrawer::Line>& lines, glm::vec3 from, glm::vec3 to, btVector3 colour) {

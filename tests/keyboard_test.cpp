@@ -1,5 +1,5 @@
 // The keyboard step, driven through the key-state query with the real level:
-// toggles and their cool-down, the keypad counters, free-camera flight, the
+// toggles that act once per press and their cool-down, the keypad counters, free-camera flight, the
 // pushes on the player's body, turning the level and the debug switch.
 #include <cmath>
 #include <set>
@@ -16,18 +16,13 @@ std::set<int> heldKeys;
 
 bool fakeKeyDown(GLFWwindow*, int key) { return heldKeys.count(key) != 0; }
 
-size_t countOf(const std::string& text, const std::string& part) {
-    size_t n = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-    return n;
-}
-
 class KeyboardTest : public testgl::GlTest {
 protected:
     void SetUp() override {
         testgl::GlTest::SetUp();
         ASSERT_NE(gamefix::buildGame(), nullptr);
         keyStateQuery = fakeKeyDown;
+        forgetKeyPresses();
         heldKeys.clear();
         cooldown = 0.0f;
         moved = false;
@@ -40,14 +35,26 @@ protected:
         if (debugDrawer->getDebugMode() != 0) debugDrawer->setDebugMode(0);
         playerObject->getRigidBody()->clearForces();
     }
+    void TearDown() override {
+        // Lets go of every key, for the tests that follow.
+        pass({});
+        testgl::GlTest::TearDown();
+    }
 
-    // One keyboard step with the given keys held; returns what it printed.
+    // One keyboard step with the given keys down; returns what it printed.
     std::string pass(std::set<int> keys, float dt = 1.0f / 60.0f) {
         heldKeys = std::move(keys);
         testing::internal::CaptureStdout();
         processKeyboard(nullptr, dt, cooldown, moved);
         heldKeys.clear();
         return testing::internal::GetCapturedStdout();
+    }
+
+    // A tap: down in one pass, up in the next (with sticky keys this is also
+    // what a press and release between two polls reads as).
+    std::string tap(int key, float dt = 1.0f / 60.0f) {
+        std::string out = pass({key}, dt);
+        return out + pass({}, dt);
     }
 
     float cooldown = 0.0f;
@@ -62,52 +69,57 @@ struct ToggleCase {
     bool marksSettings;
 };
 
-TEST_F(KeyboardTest, EachToggleFlipsOnceAndNamesTheNewStateFromTheOldValue) {
-    const ToggleCase cases[] = {
-        {GLFW_KEY_K, &flyingView, "flyingView switched on\n", "flyingView switched Off\n", false},
-        {GLFW_KEY_F3, &wireFrame, "wireFrame switched on\n", "wireFrame switched Off\n", true},
-        {GLFW_KEY_F8, &frustrumCulling, "frustrumCulling switched on\n", "frustrumCulling switched Off\n", true},
-        {GLFW_KEY_F9, &blending, "Blending switched Off\n", "Blending switched on\n", true},
-    };
-    for (const ToggleCase& c : cases) {
+const ToggleCase toggleCases[] = {
+    {GLFW_KEY_K, &flyingView, "flyingView switched on\n", "flyingView switched Off\n", false},
+    {GLFW_KEY_F3, &wireFrame, "wireFrame switched on\n", "wireFrame switched Off\n", true},
+    {GLFW_KEY_F4, &texFilterLinear, "Tex Filtering switched to nearest\n", "Tex Filtering switched to linear\n", true},
+    {GLFW_KEY_F8, &frustrumCulling, "frustrumCulling switched on\n", "frustrumCulling switched Off\n", true},
+    {GLFW_KEY_F9, &blending, "Blending switched Off\n", "Blending switched on\n", true},
+};
+
+TEST_F(KeyboardTest, EachToggleFlipsOncePerTapAndNamesTheNewState) {
+    for (const ToggleCase& c : toggleCases) {
         const bool start = *c.flag;
         settingsChanged = false;
         cooldown = 0.0f;
-        EXPECT_EQ(pass({c.key}), c.lineFromStart);
+        EXPECT_EQ(tap(c.key), c.lineFromStart);
         EXPECT_EQ(*c.flag, !start) << c.lineFromStart;
         EXPECT_EQ(settingsChanged, c.marksSettings) << c.lineFromStart;
         cooldown = 0.0f;
-        EXPECT_EQ(pass({c.key}), c.lineBack);
+        EXPECT_EQ(tap(c.key), c.lineBack);
         EXPECT_EQ(*c.flag, start) << c.lineBack;
     }
 }
 
-TEST_F(KeyboardTest, KTapFlipsOnceAndHoldingKFlipsEveryCooldown) {
-    // A 0.15 s tap at 60 passes per second.
-    std::string out;
-    for (int i = 0; i < 9; ++i) out += pass({GLFW_KEY_K});
-    EXPECT_EQ(out, "flyingView switched on\n");
-    EXPECT_TRUE(flyingView);
-
-    // Held for one second: a flip at the start and after every 0.2 s.
-    for (int i = 0; i < 50; ++i) pass({});
-    out.clear();
-    for (int i = 0; i < 100; ++i) out += pass({GLFW_KEY_K}, 0.01f);
-    const size_t flips = countOf(out, "flyingView switched ");
-    EXPECT_GE(flips, 5u);
-    EXPECT_LE(flips, 6u);
-}
-
-TEST_F(KeyboardTest, WithoutTheCooldownHeldTogglesRepeatEveryPass) {
-    std::string out;
-    for (int i = 0; i < 3; ++i) out += pass({GLFW_KEY_F3});
-    EXPECT_EQ(out, "wireFrame switched on\nwireFrame switched Off\nwireFrame switched on\n");
-    EXPECT_TRUE(wireFrame);
+TEST_F(KeyboardTest, AHeldToggleActsOnceWhateverTheFrameRate) {
+    for (const float dt : {1.0f / 500.0f, 1.0f / 60.0f, 1.0f / 7.0f}) {
+        for (const ToggleCase& c : toggleCases) {
+            const bool start = *c.flag;
+            std::string out;
+            // Held for two seconds, far past every cool-down.
+            for (int i = 0; i < static_cast<int>(2.0f / dt); ++i) out += pass({c.key}, dt);
+            EXPECT_EQ(out, c.lineFromStart) << "dt " << dt;
+            EXPECT_EQ(*c.flag, !start);
+            // Released and pressed again: one more.
+            for (int i = 0; i < static_cast<int>(0.3f / dt) + 1; ++i) pass({}, dt);
+            EXPECT_EQ(tap(c.key, dt), c.lineBack) << "dt " << dt;
+            EXPECT_EQ(*c.flag, start);
+            for (int i = 0; i < static_cast<int>(0.3f / dt) + 1; ++i) pass({}, dt);
+        }
+        std::string out;
+        for (int i = 0; i < static_cast<int>(2.0f / dt); ++i) out += pass({GLFW_KEY_F10}, dt);
+        EXPECT_EQ(out, "debug on\n") << "dt " << dt;
+        for (int i = 0; i < static_cast<int>(0.3f / dt) + 1; ++i) pass({}, dt);
+        EXPECT_EQ(tap(GLFW_KEY_F10, dt), "debug on\n");
+        EXPECT_EQ(debugDrawer->getDebugMode(), 0);
+        for (int i = 0; i < static_cast<int>(0.3f / dt) + 1; ++i) pass({}, dt);
+    }
 }
 
 TEST_F(KeyboardTest, AfterKOtherTogglesWaitTheCooldownAndF10OnlyHalfOfIt) {
     pass({GLFW_KEY_K}, 0.03f);
-    // The cool-down falls 0.2 -> 0.17, 0.14, 0.11, 0.08, 0.05, 0.02, -0.01.
+    // The cool-down falls 0.2 -> 0.17, 0.14, 0.11, 0.08, 0.05, 0.02, -0.01;
+    // F3, pressed in the first of these passes, acts in the last.
     for (int i = 0; i < 6; ++i) EXPECT_EQ(pass({GLFW_KEY_F3}, 0.03f), "") << "pass " << i;
     EXPECT_EQ(pass({GLFW_KEY_F3}, 0.03f), "wireFrame switched on\n");
 
@@ -119,16 +131,29 @@ TEST_F(KeyboardTest, AfterKOtherTogglesWaitTheCooldownAndF10OnlyHalfOfIt) {
     EXPECT_FLOAT_EQ(cooldown, 0.2f);
 }
 
+TEST_F(KeyboardTest, ATapDuringTheCooldownActsWhenItIsOver) {
+    EXPECT_EQ(tap(GLFW_KEY_K, 0.01f), "flyingView switched on\n");
+    // K again and F9, each down for a single pass while the cool-down runs.
+    EXPECT_EQ(tap(GLFW_KEY_K, 0.01f), "");
+    EXPECT_EQ(tap(GLFW_KEY_F9, 0.01f), "");
+    std::string out;
+    for (int i = 0; i < 30; ++i) out += pass({}, 0.01f);
+    EXPECT_EQ(out, "flyingView switched Off\nBlending switched Off\n");
+    // The second K started its own cool-down; nothing else was pending.
+    for (int i = 0; i < 30; ++i) out += pass({}, 0.01f);
+    EXPECT_EQ(out, "flyingView switched Off\nBlending switched Off\n");
+}
+
 TEST_F(KeyboardTest, F10PrintsDebugOnBothWaysAndRestartsTheCooldown) {
-    EXPECT_EQ(pass({GLFW_KEY_F10}), "debug on\n");
+    EXPECT_EQ(tap(GLFW_KEY_F10), "debug on\n");
     EXPECT_EQ(debugDrawer->getDebugMode(), 1);
-    EXPECT_EQ(pass({GLFW_KEY_F10}), "");  // cool-down running
+    EXPECT_NEAR(cooldown, 0.2f - 1.0f / 60.0f, 1e-6f);
     cooldown = 0.0f;
-    EXPECT_EQ(pass({GLFW_KEY_F10}), "debug on\n");
+    EXPECT_EQ(tap(GLFW_KEY_F10), "debug on\n");
     EXPECT_EQ(debugDrawer->getDebugMode(), 0);
 }
 
-TEST_F(KeyboardTest, KeypadCountersStepOncePerPassAndNeverGoBelowZero) {
+TEST_F(KeyboardTest, KeypadCountersStepOncePerTapAndNeverGoBelowZero) {
     struct Case {
         int up, down;
         int* counter;
@@ -136,13 +161,16 @@ TEST_F(KeyboardTest, KeypadCountersStepOncePerPassAndNeverGoBelowZero) {
     const Case cases[] = {{GLFW_KEY_KP_ADD, GLFW_KEY_KP_SUBTRACT, &cellShadingCol},
                           {GLFW_KEY_KP_MULTIPLY, GLFW_KEY_KP_DIVIDE, &cellShadingAtt}};
     for (const Case& c : cases) {
-        pass({c.down});
+        tap(c.down);
         EXPECT_EQ(*c.counter, 0);
-        for (int i = 0; i < 3; ++i) pass({c.up});
+        for (int i = 0; i < 3; ++i) tap(c.up);
         EXPECT_EQ(*c.counter, 3);
-        pass({c.up, c.down});  // the decrease only counts with the increase up
+        for (int i = 0; i < 20; ++i) pass({c.up});  // held: one step only
         EXPECT_EQ(*c.counter, 4);
-        for (int i = 0; i < 6; ++i) pass({c.down});
+        pass({c.up, c.down});  // the decrease only counts with the increase up
+        pass({});
+        EXPECT_EQ(*c.counter, 4);
+        for (int i = 0; i < 6; ++i) tap(c.down);
         EXPECT_EQ(*c.counter, 0);
     }
     EXPECT_EQ(settingsChanged, false);
@@ -162,19 +190,18 @@ TEST_F(KeyboardTest, F4NamesTheFilterItAppliesToEveryLoadedTexture) {
     const GLuint levelTexture = levelObject->getTextureId();
     ASSERT_NE(playerTexture, 0u) << "the cube model has a texture";
     ASSERT_NE(levelTexture, 0u) << "the level model has a texture";
+    const GLuint textures[] = {playerTexture, levelTexture, playerObject->cloudTexture};
+    const GLint linear = minFilterOf(playerTexture);
+    EXPECT_TRUE(linear == GL_LINEAR || linear == GL_LINEAR_MIPMAP_LINEAR) << linear;
 
-    EXPECT_EQ(pass({GLFW_KEY_F4}), "Tex Filtering switched to linear\n");
+    EXPECT_EQ(tap(GLFW_KEY_F4), "Tex Filtering switched to nearest\n");
     EXPECT_FALSE(texFilterLinear);
     EXPECT_TRUE(settingsChanged);
-    EXPECT_EQ(minFilterOf(playerTexture), GL_LINEAR);
+    for (GLuint texture : textures) EXPECT_EQ(minFilterOf(texture), GL_NEAREST) << texture;
 
-    EXPECT_EQ(pass({GLFW_KEY_F4}), "Tex Filtering switched to nearest\n");
+    EXPECT_EQ(tap(GLFW_KEY_F4), "Tex Filtering switched to linear\n");
     EXPECT_TRUE(texFilterLinear);
-    for (GLuint texture : {playerTexture, levelTexture, playerObject->cloudTexture})
-        EXPECT_EQ(minFilterOf(texture), GL_NEAREST) << texture;
-
-    pass({GLFW_KEY_F4});
-    EXPECT_EQ(minFilterOf(levelTexture), GL_LINEAR);
+    for (GLuint texture : textures) EXPECT_EQ(minFilterOf(texture), linear) << texture;
 }
 
 TEST_F(KeyboardTest, FreeCameraFliesAndTurnsWhateverTheView) {

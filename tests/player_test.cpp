@@ -1,7 +1,11 @@
 // The player: follow-camera getters, forces, respawn, and the particle pool
-// (emission, corner cycle, simulation, sort, upload and the instanced draw).
+// (emission with its carried fraction, corner cycle, simulation, freeing,
+// sort, upload and the instanced draw).
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <new>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -96,28 +100,47 @@ TEST_F(PlayerTest, EmissionCountFollowsTheFrameTime) {
         float dt;
         int emitted;
     };
-    // 250 per second, truncated in double precision, at most 16 per call; the
-    // float 0.02f lies just below 0.02.
+    // 250 per second, at most 16 per call; the float 0.02f lies just below
+    // 0.02, so a first call emits 4 and owes almost one more.
     const Case cases[] = {{0.025f, 6}, {1.0f / 60.0f, 4}, {0.1f, 16}, {0.003f, 0}, {0.02f, 4}, {1.0f, 16}};
     player* p = make();
     for (const Case& c : cases) {
         for (gx::scene::Particle& particle : p->particles) particle.life = -1.0f;
+        p->emissionCarry = 0.0;
         p->emitParticles(c.dt);
         EXPECT_EQ(alive(*p), c.emitted) << "dt " << c.dt;
     }
 }
 
-TEST_F(PlayerTest, SpawnPointsCycleThroughTheDoubledCornersAboutThePlayer) {
+TEST_F(PlayerTest, EmissionCarriesItsFractionSoEveryFrameRateMakesTheSameTrail) {
+    struct Case {
+        float dt;
+        int calls;  // one second of frames
+    };
+    const Case cases[] = {{0.002f, 500}, {0.003f, 333}, {1.0f / 30.0f, 30}, {0.04f, 25}, {1.0f / 60.0f, 60}};
     player* p = make();
-    p->worldPosition = glm::vec3(10, 20, 30);
+    for (const Case& c : cases) {
+        for (gx::scene::Particle& particle : p->particles) particle.life = -1.0f;
+        p->emissionCarry = 0.0;
+        for (int i = 0; i < c.calls; ++i) p->emitParticles(c.dt);
+        EXPECT_NEAR(alive(*p), 250.0 * c.dt * c.calls, 1.0) << "dt " << c.dt;
+    }
+}
+
+TEST_F(PlayerTest, SpawnPointsCycleThroughTheDoubledCornersAboveTheFloor) {
+    player* p = make();
+    // The fixture cube spans -1..1: its box centre is the model origin.
+    p->modelMatrix = glm::translate(glm::mat4(1.0f), glm::vec3(10, 20, 30));
     const glm::vec3 midPos(10, 20, 29.6f);
     std::srand(7);
     p->emitParticles(0.025f);  // six: corners 0..5
     p->emitParticles(0.025f);  // six more: corners 6, 7, 0, 1, 2, 3
     EXPECT_EQ(p->cornerIndex, 4);
     for (int k = 0; k < 12; ++k) {
-        const glm::vec3 expected = p->boundingCorners[k % 8] * 2.0f + midPos;
-        EXPECT_EQ(p->particles[k].pos, expected) << "particle " << k;
+        glm::vec3 expected = p->boundingCorners[k % 8] * 2.0f;
+        expected.y = std::max(expected.y, 0.0f);  // the lower corners start level with the middle
+        EXPECT_EQ(p->particles[k].pos, expected + midPos) << "particle " << k;
+        EXPECT_GT(p->particles[k].pos.y, 20.0f - 1.0f) << "above the floor the cube rests on";
         EXPECT_EQ(p->particles[k].life, 2.0f);
     }
 
@@ -135,6 +158,23 @@ TEST_F(PlayerTest, SpawnPointsCycleThroughTheDoubledCornersAboutThePlayer) {
         EXPECT_GE(particle.speed.x, -3.2f);
         EXPECT_LT(particle.speed.x, 3.2f);
         EXPECT_EQ(particle.a, 255);  // opaque white; the draw tints them
+    }
+}
+
+// The win text: no body, placed by its model matrix alone, at scale 10.
+TEST_F(PlayerTest, AScaledObjectWithoutABodyEmitsAboutItsBoxAtItsSize) {
+    player* p = make(glm::scale(glm::translate(glm::mat4(1.0f), glm::vec3(0, 70, 560)), glm::vec3(10.0f)));
+    EXPECT_EQ(p->getPosition(), glm::vec3(0, 0, 0)) << "never updated";
+    std::srand(3);
+    p->emitParticles(8.0f / 250.0f);
+    EXPECT_FLOAT_EQ(p->particleScale, 10.0f);
+    for (int k = 0; k < 8; ++k) {
+        const gx::scene::Particle& particle = p->particles[k];
+        EXPECT_LE(glm::distance(glm::vec2(particle.pos.x, particle.pos.z), glm::vec2(0, 560)), 3.5f) << k;
+        EXPECT_GE(particle.pos.y, 70.0f) << k;
+        EXPECT_LE(particle.pos.y, 72.0f) << k;
+        EXPECT_GE(particle.size, 1.0f) << k;
+        EXPECT_FLOAT_EQ(particle.speed.y, 10.4f) << k;
     }
 }
 
@@ -180,7 +220,7 @@ TEST_F(PlayerTest, SimulationMovesCountsSortsAndUploads) {
     pool[9].life = 0.05f;
 
     p->simulateParticles(dt, camera);
-    EXPECT_EQ(p->particleCount, 3) << "the particle that just expired still counts";
+    EXPECT_EQ(p->particleCount, 2) << "the particle that just expired is not drawn";
 
     // Farthest first, dead ones last.
     EXPECT_NEAR(pool[0].cameraDistance, (10.0f + fifthFalls) * (10.0f + fifthFalls), 1e-3f);
@@ -207,7 +247,6 @@ TEST_F(PlayerTest, SimulationMovesCountsSortsAndUploads) {
     EXPECT_EQ(colours[0], 1);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
 
-    // Next step: the expired particle is gone from the count.
     p->simulateParticles(dt, camera);
     EXPECT_EQ(p->particleCount, 2);
 
@@ -229,12 +268,66 @@ TEST_F(PlayerTest, ParticlesLiveTwoSecondsOfSteps) {
         p->simulateParticles(0.1f, glm::vec3(0, 0, -50));
         if (p->particleCount == 4) ++stepsCounted;
     }
-    // 2.0 s in steps of 0.1 s: counted in all twenty steps (the last one
-    // ends their life), then never again.
-    EXPECT_GE(stepsCounted, 20);
-    EXPECT_LE(stepsCounted, 21);
+    // 2.0 s in steps of 0.1 s: drawn after each of the first nineteen steps;
+    // the twentieth ends their life (or leaves a float's rounding of it).
+    EXPECT_GE(stepsCounted, 19);
+    EXPECT_LE(stepsCounted, 20);
     EXPECT_EQ(p->particleCount, 0);
     EXPECT_EQ(alive(*p), 0);
+}
+
+TEST_F(PlayerTest, OneStepDrawsOnlyLivingFiniteParticlesAndFreesTheRest) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        const char* what;
+        float life;
+        glm::vec3 pos, speed;
+        bool drawn;
+    };
+    const Case cases[] = {
+        {"alive", 1.0f, {0, 0, 0}, {1, 0, 0}, true},
+        {"life lands on 0", 0.5f, {0, 0, 0}, {0, 0, 0}, false},
+        {"life runs out", 0.2f, {0, 0, 0}, {0, 0, 0}, false},
+        {"already at 0", 0.0f, {0, 0, 0}, {0, 0, 0}, false},
+        {"NaN position", 1.0f, {nan, 0, 0}, {0, 0, 0}, false},
+        {"infinite speed", 1.0f, {0, 0, 0}, {0, inf, 0}, false},
+    };
+    player* p = make();
+    for (const Case& c : cases) {
+        // Every other particle alive and far off, so the case's particle is
+        // the only one that can be free.
+        for (gx::scene::Particle& particle : p->particles) {
+            particle.life = 2.0f;
+            particle.pos = glm::vec3(0, 0, 100);
+            particle.speed = glm::vec3(0);
+        }
+        gx::scene::Particle& subject = p->particles[MaxParticles / 2];
+        subject.life = c.life;
+        subject.pos = c.pos;
+        subject.speed = c.speed;
+        p->simulateParticles(0.5f, glm::vec3(0, 0, -5));
+        EXPECT_EQ(p->particleCount, MaxParticles - 1 + (c.drawn ? 1 : 0)) << c.what;
+        for (int i = 0; i < p->particleCount; ++i) {
+            const float* instance = gx::scene::particlePositionSizeData + 4 * i;
+            ASSERT_TRUE(std::isfinite(instance[0]) && std::isfinite(instance[1]) && std::isfinite(instance[2]))
+                << c.what << " instance " << i;
+        }
+        p->lastUsedParticle = 0;
+        const int k = p->findFreeParticle();
+        EXPECT_EQ(p->particles[k].life <= 0.0f, !c.drawn) << c.what << ": free for the next emission";
+    }
+}
+
+TEST_F(PlayerTest, LivesThatLandOnZeroNeverDrainThePool) {
+    player* p = make();
+    // 0.25 s steps take a life of 2 s to exactly 0 in eight steps; 16
+    // particles per step, each drawn after seven steps.
+    for (int step = 0; step < 200; ++step) {
+        p->emitParticles(0.25f);
+        p->simulateParticles(0.25f, glm::vec3(0, 0, -50));
+    }
+    EXPECT_EQ(p->particleCount, 7 * 16);
 }
 
 // The draw is left out: llvmpipe compiles its shader variants with LLVM,

@@ -2,6 +2,7 @@
 // the lift after the win and the restart, the light above the player, and a
 // frame time of zero.
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -36,9 +37,6 @@ protected:
         gameWon = false;
         dynamicsWorld->setGravity(btVector3(0.0f, -9.81f, 0.0f));
         placePlayer(0.0f, 15.0f, 0.0f);
-        // The win particles are drawn during the update, with the program the
-        // previous frame left current.
-        mainShader->use();
     }
 
     // One update; returns what it printed.
@@ -85,8 +83,15 @@ TEST_F(RulesTest, BeyondTheGoalLineEveryPassWinsAndLiftsThePlayer) {
     expectVec(playerObject->getRigidBody()->getGravity(), btVector3(0.0f, 9.81f, -3.0f), 0.0f,
               "the player's body takes it at once");
     EXPECT_GT(playerObject->getRigidBody()->getLinearVelocity().y(), 0.0f);
-    // The win effect runs from the winning pass on.
+    // The win effect runs from the winning pass on, about the letters of the
+    // win text (their box's middle is at (0, 44.5, 560); they span 140 x 21).
     EXPECT_GT(winTextObject->particleCount, 0);
+    for (const gx::scene::Particle& particle : winTextObject->particles) {
+        if (particle.life <= 0.0f) continue;
+        EXPECT_LT(std::fabs(particle.pos.x), 20.0f);
+        EXPECT_NEAR(particle.pos.y, 45.0f, 5.0f);
+        EXPECT_NEAR(particle.pos.z, 559.0f, 5.0f);
+    }
 
     // Back on the near side of the line: no message, but the effect goes on.
     placePlayer(0.0f, 10.0f, 440.0f);

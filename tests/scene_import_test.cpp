@@ -10,6 +10,8 @@
 #include <assimp/scene.h>
 #include <glm/gtc/matrix_transform.hpp>
 
+#include <gmock/gmock.h>
+
 #include "GlContext.h"
 #include "SceneFixtures.h"
 #include "scene/SceneObject.h"
@@ -263,21 +265,18 @@ TEST_F(SceneImportTest, MaterialsTexturesAndTheirMessages) {
     ASSERT_EQ(object->textureIdMap.size(), 3u);
     const GLuint a = object->textureIdMap.at("tex/a.png");
     const GLuint b = object->textureIdMap.at("tex/b.png");
-    const GLuint missing = object->textureIdMap.at("tex/missing.png");
     EXPECT_LT(a, b);
-    EXPECT_LT(b, missing);
     EXPECT_EQ(object->meshes[0].texIndex, b);
     EXPECT_EQ(object->meshes[1].texIndex, b);
     EXPECT_EQ(object->meshes[2].texIndex, a);
     EXPECT_EQ(texturePixels(a)[0], 255);  // a.png is red
     EXPECT_EQ(texturePixels(b)[2], 255);  // b.png is blue
 
-    // A missing image still leaves a textured mesh, with an empty texture.
-    EXPECT_EQ(object->meshes[3].texIndex, missing);
-    EXPECT_EQ(readMaterial(object->meshes[3]).texCount, 1);
-    int width = -1;
-    texturePixels(missing, &width);
-    EXPECT_EQ(width, 0);
+    // A missing image leaves its mesh untextured: the material colour shows,
+    // not an empty (black) texture.
+    EXPECT_EQ(object->textureIdMap.at("tex/missing.png"), 0u);
+    EXPECT_EQ(object->meshes[3].texIndex, 0u);
+    EXPECT_EQ(readMaterial(object->meshes[3]).texCount, 0);
 
     // The file's ambient colour is replaced; other colours come through.
     EXPECT_EQ(object->meshes[4].texIndex, 0u);
@@ -288,6 +287,47 @@ TEST_F(SceneImportTest, MaterialsTexturesAndTheirMessages) {
     expectColour(plain.emissive, 0.1f, 0.2f, 0.3f, 1.0f);
     EXPECT_FLOAT_EQ(plain.shininess, 7.0f);
     EXPECT_EQ(plain.texCount, 0);
+}
+
+TEST_F(SceneImportTest, AnImageBeyondTheGlLimitIsRefusedAndItsMeshKeepsItsColour) {
+    GLint maxSide = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSide);
+    ASSERT_GT(maxSide, 0);
+    writeFile("wide.obj", scenetest::cubeObj("wide.mtl", "wide"));
+    writeFile("wide.mtl", "newmtl wide\nKd 0.5 0.25 1\nmap_Kd tex/wide.png\n");
+    scenetest::writePng("tex/wide.png", maxSide + 1, 1,
+                        std::vector<uint8_t>(static_cast<size_t>(maxSide + 1) * 4, 200));
+
+    std::string out;
+    auto object = load("wide.obj", &out);
+    EXPECT_THAT(out, ::testing::HasSubstr("Image too large: tex/wide.png is " + std::to_string(maxSide + 1) +
+                                          " x 1 pixels, over the GL limit of " + std::to_string(maxSide) +
+                                          " per side\n"));
+    ASSERT_EQ(object->meshes.size(), 1u);
+    EXPECT_EQ(object->meshes[0].texIndex, 0u);
+    const SceneObject::MyMaterial material = readMaterial(object->meshes[0]);
+    EXPECT_EQ(material.texCount, 0);
+    expectColour(material.diffuse, 0.5f, 0.25f, 1.0f, 1.0f);
+}
+
+TEST(TextureSizeRefusal, SidesAboveTheLimitOrPixelsOverTheBudgetAreRefused) {
+    struct Case {
+        long long width, height, maxSide;
+        const char* refusal;  // empty: accepted
+    };
+    const Case cases[] = {
+        {1, 1, 16384, ""},
+        {16384, 1024, 16384, ""},
+        {4096, 4096, 16384, ""},  // exactly the budget
+        {16385, 1, 16384, "over the GL limit of 16384 per side"},
+        {1, 4097, 4096, "over the GL limit of 4096 per side"},
+        {4096, 4097, 16384, "over the budget of 64 MiB per texture"},
+        {16384, 16384, 16384, "over the budget of 64 MiB per texture"},
+        {2000000000, 2000000000, 16384, "over the GL limit of 16384 per side"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(gx::scene::textureSizeRefusal(c.width, c.height, c.maxSide), c.refusal)
+            << c.width << " x " << c.height;
 }
 
 // The OBJ reader fills in every colour, so the defaults are checked on a
