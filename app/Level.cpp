@@ -88,16 +88,16 @@ void createLights() {
     lights.push_back(lightObj7);
 }
 
-void setFilter(GLuint texture, GLint filter) {
-    if (texture == 0) return;  // a particle cloud whose model did not load
+void setFilter(GLuint texture, bool linear) {
+    if (texture == 0) return;  // an image that could not be loaded
     glBindTexture(GL_TEXTURE_2D, texture);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, linear ? GL_LINEAR : GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, linear ? GL_LINEAR : GL_NEAREST);
 }
 
-void setObjectFilter(const SceneObject* object, GLint filter) {
+void setObjectFilter(const SceneObject* object, bool linear) {
     if (!object) return;
-    for (const auto& entry : object->textureIdMap) setFilter(entry.second, filter);
+    for (const auto& entry : object->textureIdMap) setFilter(entry.second, linear);
 }
 
 }  // namespace
@@ -152,6 +152,9 @@ void initScene(GLFWwindow* window) {
     hirarchicAnim = new HirarchicAnim(outerObject, innerObject);
 
     winTextObject = new player(winPos, shader, 1.0f, ".\\resources\\winText.obj", 1, "static");
+    // A grey puff would vanish against the sky the text hangs in: the win
+    // cloud is the letters' gold, nearly opaque.
+    winTextObject->particleTint = glm::vec4(1.0f, 0.78f, 0.25f, 0.9f);
 
     // Inserted at the front: the list runs sphere, level, cube, player, skybox.
     sceneObjects.push_front(skyboxObject);
@@ -183,13 +186,12 @@ void setLens(float ratio) {
 }
 
 void setTextureFiltering(bool linear) {
-    const GLint filter = linear ? GL_LINEAR : GL_NEAREST;
     glActiveTexture(GL_TEXTURE0);
-    for (const SceneObject* object : sceneObjects) setObjectFilter(object, filter);
-    setObjectFilter(outerObject, filter);
-    setObjectFilter(innerObject, filter);
-    setObjectFilter(winTextObject, filter);
-    if (playerObject) setFilter(playerObject->cloudTexture, filter);
-    if (winTextObject) setFilter(winTextObject->cloudTexture, filter);
+    for (const SceneObject* object : sceneObjects) setObjectFilter(object, linear);
+    setObjectFilter(outerObject, linear);
+    setObjectFilter(innerObject, linear);
+    setObjectFilter(winTextObject, linear);
+    if (playerObject) setFilter(playerObject->cloudTexture, linear);
+    if (winTextObject) setFilter(winTextObject->cloudTexture, linear);
     glBindTexture(GL_TEXTURE_2D, 0);
 }

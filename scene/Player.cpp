@@ -167,7 +167,7 @@ void player::drawParticles(Shader* shader) {
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, cloudTexture);
     shader->setModel(identity);
-    shader->setDbgColor(glm::vec4(0.7f, 0.7f, 0.7f, 0.4f));
+    shader->setDbgColor(particleTint);
     shader->setMode(5);
     shader->setMeshModel(identity);
     glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, particleCount);

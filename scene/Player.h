@@ -73,6 +73,9 @@ public:
     // Size of the cloud: the largest scale of the model matrix at the last
     // emission (spawn spread, speed, size and fall of the particles).
     float particleScale = 1.0f;
+    // Colour and opacity every particle of this cloud is drawn with
+    // ("dbg_color"): a faint grey puff unless the level says otherwise.
+    glm::vec4 particleTint{0.7f, 0.7f, 0.7f, 0.4f};
 };
 
 }  // namespace gx::scene

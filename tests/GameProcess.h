@@ -2,7 +2,8 @@
 // Runs the real game binary as a child process for end-to-end tests: its
 // standard output and error are collected, standard input is /dev/null (no
 // terminal, so fatal messages never wait for a key), and its window is driven
-// with real X events (xdotool for keys, a WM_DELETE_WINDOW message for close).
+// with real X events (xdotool for keys and resizing, a WM_DELETE_WINDOW
+// message for close).
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <fcntl.h>
@@ -123,6 +124,18 @@ public:
         shell("xdotool keydown " + key);
     }
     void keyUp(const std::string& key) { shell("xdotool keyup " + key); }
+    // A tap as a person makes it: down and up again within a few
+    // milliseconds, whatever the game's frame time.
+    void tapKey(const std::string& key) {
+        focus();
+        shell("xdotool key " + key);
+    }
+
+    // Asks for a new window size the way a window manager does.
+    void resize(int width, int height) {
+        shell("xdotool windowsize " + std::to_string(window) + " " + std::to_string(width) + " " +
+              std::to_string(height));
+    }
 
     // Asks the window to close the way a window manager's close button does.
     void requestClose() {

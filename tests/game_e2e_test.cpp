@@ -1,6 +1,7 @@
 // The real game in a real window on its own virtual screen, played with real
-// key events: the title, the toggle lines, winning by holding the up arrow,
-// losing by holding the left one, screenshots, and Escape.
+// key events: the title, quick taps of the toggle keys, a real resize,
+// winning by holding the up arrow and the win effect, losing by holding the
+// left one, screenshots, and a tap of Escape.
 #include <unistd.h>
 
 #include <cstdlib>
@@ -76,22 +77,79 @@ std::string shotPath(const char* name) {
     return std::string(QUILLMERE_BINARY_DIR) + "/e2e-" + name + "-" + std::to_string(getpid()) + ".png";
 }
 
+size_t countOf(const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+// Share of the pixels of the rectangle [x0, x1) x [y0, y1) (rows from the
+// top) that are black, the colour the window is cleared to: where the
+// picture does not reach.
+double shareBlack(const Picture& p, int x0, int y0, int x1, int y1) {
+    int black = 0, all = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x, ++all) {
+            const unsigned char* px = &p.rgb[(static_cast<size_t>(y) * p.width + x) * 3];
+            black += px[0] < 8 && px[1] < 8 && px[2] < 8 ? 1 : 0;
+        }
+    return all ? static_cast<double>(black) / all : 1.0;
+}
+
+// The part of a picture inside a rectangle, as a picture of its own.
+Picture crop(const Picture& p, int x0, int y0, int x1, int y1) {
+    Picture out;
+    if (p.rgb.empty()) return out;
+    out.width = x1 - x0;
+    out.height = y1 - y0;
+    for (int y = y0; y < y1; ++y)
+        out.rgb.insert(out.rgb.end(), p.rgb.begin() + (static_cast<size_t>(y) * p.width + x0) * 3,
+                       p.rgb.begin() + (static_cast<size_t>(y) * p.width + x1) * 3);
+    return out;
+}
+
 class GameE2eTest : public ::testing::Test {
 protected:
-    // A small window keeps llvmpipe's frame rate up.
+    // A small window keeps llvmpipe's frame rate up; a frame still takes
+    // far longer than a tap.
     static std::vector<std::string> args() { return {"640", "360"}; }
+
+    // Taps the key and waits for the line; then, a few frames later, checks
+    // that the tap gave that line exactly once.
+    static void tapOnce(GameProcess& game, const std::string& key, const std::string& line) {
+        const size_t before = countOf(game.out, line);
+        game.tapKey(key);
+        const auto answered = [&] { return countOf(game.out, line) > before; };
+        for (int i = 0; i < 600 && !answered() && !game.exited; ++i) game.pump(50);
+        EXPECT_TRUE(answered()) << "a tap of " << key;
+        game.pump(1500);
+        EXPECT_EQ(countOf(game.out, line), before + 1) << "a tap of " << key << " answers once";
+    }
 };
 
-TEST_F(GameE2eTest, HoldingUpFromTheStartWinsAndTheToggleKeysAnswer) {
+// The free camera's place for looking at the win text: up 12, then along the
+// track to z = 370 (it starts at (-20, 0, -50) looking along +z).
+void flyToTheWinText(GameProcess& game) {
+    game.holdKey("space", 1200);
+    game.holdKey("w", 10500);
+}
+
+// Where the win text's letters and the cloud below them are seen from there,
+// in a 640 x 360 picture (the letters span about x 170-400, y 110-145).
+constexpr int TextX0 = 120, TextY0 = 80, TextX1 = 460, TextY1 = 260;
+
+TEST_F(GameE2eTest, HoldingUpFromTheStartWinsAndTheWinEffectShows) {
     GameProcess game(QUILLMERE_EXE, args(), QUILLMERE_BINARY_DIR);
     ASSERT_NE(game.waitForWindow(60000), 0u) << game.err;
     ASSERT_TRUE(game.waitForOutput("wireframe: off\n", 60000)) << game.out << game.err;
     EXPECT_EQ(game.windowName(), "Quillmere");
 
     // A frame can take over a second here: look again until the picture is
-    // there, then until holding the up arrow has changed it.
+    // there.
     const std::string still = shotPath("still");
     const std::string moving = shotPath("moving");
+    const std::string beforeWin = shotPath("before-win");
+    const std::string afterWin = shotPath("after-win");
     Picture a;
     for (int i = 0; i < 60 && shareOffMainColour(a) <= 0.2; ++i) {
         game.pump(500);
@@ -102,6 +160,15 @@ TEST_F(GameE2eTest, HoldingUpFromTheStartWinsAndTheToggleKeysAnswer) {
     ASSERT_EQ(a.height, 360);
     EXPECT_GT(shareOffMainColour(a), 0.2) << "the picture shows the level, not one flat colour";
 
+    // The win text seen from the free camera before anyone has won.
+    tapOnce(game, "k", "flyingView switched on\n");
+    flyToTheWinText(game);
+    game.pump(3000);
+    ASSERT_TRUE(game.screenshot(beforeWin));
+    const Picture textBefore = crop(loadPicture(beforeWin), TextX0, TextY0, TextX1, TextY1);
+    ASSERT_FALSE(textBefore.rgb.empty());
+    tapOnce(game, "k", "flyingView switched Off\n");
+
     game.keyDown("Up");
     Picture b;
     for (int i = 0; i < 60 && shareChanged(a, b) <= 0.05; ++i) {
@@ -111,8 +178,6 @@ TEST_F(GameE2eTest, HoldingUpFromTheStartWinsAndTheToggleKeysAnswer) {
     }
     EXPECT_GT(shareChanged(a, b), 0.05) << "the follow camera moved with the player";
     EXPECT_GT(shareOffMainColour(b), 0.2);
-    std::remove(still.c_str());
-    std::remove(moving.c_str());
 
     // The run up the course is chaotic: the player starts inside the cube
     // and meets the ball on the way, so the sim time at which the key goes
@@ -122,28 +187,71 @@ TEST_F(GameE2eTest, HoldingUpFromTheStartWinsAndTheToggleKeysAnswer) {
     // so a fall here is no failure (the next test is the one about falling).
     const bool won = game.waitForOutput("YOU WON !\n", 150000);
     game.keyUp("Up");
-    EXPECT_TRUE(won) << "holding the up arrow for two and a half minutes";
+    ASSERT_TRUE(won) << "holding the up arrow for two and a half minutes";
 
-    // The game reads the keys once per frame, and llvmpipe's frames are long:
-    // each key stays down until the game has answered.
-    const std::pair<const char*, const char*> toggles[] = {
-        {"k", "flyingView switched on\n"},
-        {"F3", "wireFrame switched on\n"},
-        {"F9", "Blending switched Off\n"},
-        {"F10", "debug on\n"},
-    };
-    for (const auto& [key, line] : toggles) {
-        game.keyDown(key);
-        EXPECT_TRUE(game.waitForOutput(line, 30000)) << key;
-        game.keyUp(key);
-        game.pump(300);  // past the cool-down
+    // The same view after the win, once the lifted player is out of the way
+    // and back at the start: the win particles fall about the text.
+    tapOnce(game, "k", "flyingView switched on\n");
+    double changed = 0.0;
+    for (int i = 0; i < 20 && changed <= 0.02; ++i) {
+        game.pump(1000);
+        ASSERT_TRUE(game.screenshot(afterWin));
+        changed = shareChanged(textBefore, crop(loadPicture(afterWin), TextX0, TextY0, TextX1, TextY1));
     }
-    EXPECT_TRUE(game.waitForOutput("wireframe: on\n", 30000));
-    EXPECT_TRUE(game.waitForOutput("blending: off\n", 30000));
+    EXPECT_GT(changed, 0.02) << "pixels about the win text change as its particles appear; see " << beforeWin
+                             << " and " << afterWin;
+    if (!HasFailure()) {
+        for (const std::string& path : {still, moving, beforeWin, afterWin}) std::remove(path.c_str());
+    }
 
-    game.keyDown("Escape");
+    game.tapKey("Escape");
     EXPECT_EQ(game.waitExit(30000), 0) << game.err;
-    game.keyUp("Escape");
+    EXPECT_THAT(game.err, Not(HasSubstr("GL: ")));
+}
+
+TEST_F(GameE2eTest, QuickTapsCountOnceAndTheResizedWindowIsFilled) {
+    GameProcess game(QUILLMERE_EXE, args(), QUILLMERE_BINARY_DIR);
+    ASSERT_NE(game.waitForWindow(60000), 0u) << game.err;
+    ASSERT_TRUE(game.waitForOutput("wireframe: off\n", 60000)) << game.out << game.err;
+
+    // Resized for real: the picture follows, with no black band at the
+    // right or the top where the old size ended.
+    game.resize(900, 400);
+    int width = 0, height = 0;
+    for (int i = 0; i < 100 && !(width == 900 && height == 400); ++i) {
+        game.pump(100);
+        ASSERT_TRUE(game.windowSize(width, height));
+    }
+    ASSERT_EQ(width, 900);
+    ASSERT_EQ(height, 400);
+    const std::string resized = shotPath("resized");
+    Picture p;
+    double band = 1.0;
+    for (int i = 0; i < 30 && band > 0.01; ++i) {
+        game.pump(1000);
+        ASSERT_TRUE(game.screenshot(resized));
+        p = loadPicture(resized);
+        if (p.width != 900 || p.height != 400) continue;
+        band = std::max(shareBlack(p, 640, 0, 900, 400), shareBlack(p, 0, 0, 900, 40));
+    }
+    EXPECT_LE(band, 0.01) << "black where the old 640 x 360 picture ended; see " << resized;
+    EXPECT_GT(shareOffMainColour(p), 0.2) << "the level, not one flat colour";
+    if (!HasFailure()) std::remove(resized.c_str());
+
+    // Each toggle tap gives its line once, with frames far longer than the
+    // tap; F10 is tapped more than once in a row.
+    const std::pair<const char*, const char*> taps[] = {
+        {"k", "flyingView switched on\n"},  {"F3", "wireFrame switched on\n"}, {"F9", "Blending switched Off\n"},
+        {"F10", "debug on\n"},              {"F10", "debug on\n"},             {"F10", "debug on\n"},
+        {"F3", "wireFrame switched Off\n"},
+    };
+    for (const auto& [key, line] : taps) tapOnce(game, key, line);
+    EXPECT_EQ(countOf(game.out, "debug on\n"), 3u);
+    EXPECT_TRUE(game.waitForOutput("blending: off\nwireframe: on\n", 30000));
+
+    // Escape, tapped as briefly: the game ends normally.
+    game.tapKey("Escape");
+    EXPECT_EQ(game.waitExit(30000), 0) << game.err;
     EXPECT_THAT(game.err, Not(HasSubstr("GL: ")));
 }
 
@@ -157,9 +265,8 @@ TEST_F(GameE2eTest, HoldingLeftFallsOffTheLevelAndStartsOver) {
     EXPECT_TRUE(lost) << "holding the left arrow for a minute";
     EXPECT_THAT(game.out, Not(HasSubstr("YOU WON !")));
 
-    game.keyDown("Escape");
+    game.tapKey("Escape");
     EXPECT_EQ(game.waitExit(30000), 0) << game.err;
-    game.keyUp("Escape");
     EXPECT_THAT(game.err, Not(HasSubstr("GL: ")));
 }
 
