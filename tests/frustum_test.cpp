@@ -1,8 +1,11 @@
-// Frustum planes, corners and the sphere test, and the debug lines it records.
+// Frustum planes, corners and the sphere test, the largest scale of a
+// transform (for bounding radii), and the debug lines it records.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
+
+#include <glm/gtc/matrix_transform.hpp>
 
 #include "render/DebugDrawer.h"
 #include "render/Frustum.h"
@@ -49,6 +52,29 @@ TEST(Frustum, ClassifiesSpheres) {
         {{0, 0, -1}, 0.0f, FrustumResult::Inside, "centre on the near plane, radius 0"},
     };
     for (const Case& c : cases) EXPECT_EQ(f.sphereInFrustum(c.centre, c.radius), c.expected) << c.what;
+}
+
+TEST(Frustum, LargestScaleIsTheLongestAxisOfTheTransform) {
+    const glm::vec3 axis = glm::normalize(glm::vec3(1, 2, 3));
+    struct Case {
+        const char* what;
+        glm::mat4 m;
+        float scale;
+    };
+    const Case cases[] = {
+        {"identity", glm::mat4(1.0f), 1.0f},
+        {"translation", glm::translate(glm::mat4(1.0f), glm::vec3(5, -7, 300)), 1.0f},
+        {"uniform 2", glm::scale(glm::mat4(1.0f), glm::vec3(2.0f)), 2.0f},
+        {"per axis", glm::scale(glm::mat4(1.0f), glm::vec3(1, 3, 2)), 3.0f},
+        {"turned and scaled", glm::rotate(glm::scale(glm::mat4(1.0f), glm::vec3(2.0f)), 0.7f, axis), 2.0f},
+        {"model 2 times mesh 1.5", glm::scale(glm::mat4(1.0f), glm::vec3(2.0f)) *
+                                        glm::rotate(glm::mat4(1.0f), 1.1f, axis) *
+                                        glm::scale(glm::mat4(1.0f), glm::vec3(1.5f)),
+         3.0f},
+        {"skybox", glm::scale(glm::rotate(glm::mat4(1.0f), 3.14159265f, glm::vec3(0, 0, 1)), glm::vec3(700.0f)),
+         700.0f},
+    };
+    for (const Case& c : cases) EXPECT_NEAR(largestScale(c.m), c.scale, c.scale * 1e-6f) << c.what;
 }
 
 TEST(Frustum, HalfExtentsAndPlanes) {

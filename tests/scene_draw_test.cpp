@@ -148,6 +148,40 @@ TEST_F(SceneDrawTest, CullingSkipsMeshesOutsideUnlessModeIsThree) {
     EXPECT_EQ(pixelAt(pixels, 0, 0)[0], 255) << "a default frustum culls nothing";
 }
 
+TEST_F(SceneDrawTest, CullingUsesTheRadiusAsLargeAsTheMeshIsDrawn) {
+    testgl::OffscreenTarget target(Size, Size);
+    ASSERT_TRUE(target.complete());
+    // The culling camera stands at z = 4 and looks along +z: of a cube
+    // about the origin (-1..1 in model units, radius 1.73) only the part
+    // beyond z = 4.1 can be seen.
+    Frustum frustum;
+    frustum.setProjection(90.0f, 1.0f, 0.1f, 100.0f);
+    frustum.setCamera(glm::vec3(0, 0, 4), glm::vec3(0, 0, 10), glm::vec3(0, 1, 0));
+    struct Case {
+        const char* what;
+        glm::mat4 model, meshModel;
+        bool drawn;
+    };
+    const glm::mat4 one(1.0f);
+    const Case cases[] = {
+        {"scale 1 stays short of the view", one, one, false},
+        {"scale 5 reaches into it", glm::scale(one, glm::vec3(5.0f)), one, true},
+        {"stretched along z only", glm::scale(one, glm::vec3(1, 1, 5)), one, true},
+        {"parent 2 times child 2.5", glm::scale(one, glm::vec3(2.0f)), glm::scale(one, glm::vec3(2.5f)), true},
+    };
+    for (const Case& c : cases) {
+        auto object = load("red.obj", 1, c.model);
+        auto parent = load("red.obj", 1, c.model);
+        object->meshes[0].transform = c.meshModel;
+        std::string pixels = render(target, [&] { object->draw(frustum, shader.get()); });
+        EXPECT_EQ(pixelAt(pixels, 0, 0)[0], c.drawn ? 255 : 0) << c.what;
+        // The same through a parent, as the animated rings are drawn.
+        object->modelMatrix = c.meshModel;
+        pixels = render(target, [&] { object->drawRelative(frustum, shader.get(), parent.get()); });
+        EXPECT_EQ(pixelAt(pixels, 0, 0)[0], c.drawn ? 255 : 0) << c.what << ", relative";
+    }
+}
+
 TEST_F(SceneDrawTest, FixtureSceneRendersWhereTheMeshesAre) {
     // A textured quad whose picture is green above and blue below, and two
     // coloured cubes (one of them half size).
