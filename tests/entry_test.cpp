@@ -105,11 +105,9 @@ TEST(Binary, OpensTheWindowAndEndsOnEscape) {
     // Still running after a while: the loop keeps presenting.
     game.pump(1000);
     EXPECT_FALSE(game.exited) << game.err;
-    // Held until the game ends: a frame of the full level can outlast a short
-    // tap, and a press and release within one frame are never seen.
-    game.keyDown("Escape");
+    // A short tap, even one that begins and ends within a frame.
+    game.tapKey("Escape");
     EXPECT_EQ(game.waitExit(20000), 0) << game.err;
-    game.keyUp("Escape");
 }
 
 TEST(Binary, DefaultSizeWithoutArgumentsAndEndsOnCloseRequest) {

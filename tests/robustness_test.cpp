@@ -101,11 +101,8 @@ void playAndQuit(const Sandbox& box, GameProcess& game) {
         for (const std::string& key : chord) game.keyUp(key);
         ASSERT_FALSE(game.exited) << "ended while playing; out:\n" << game.out << "\nerr:\n" << game.err;
     }
-    // Held until the game is gone: a short tap could fall between two slow
-    // frames' polls.
-    game.keyDown("Escape");
+    game.tapKey("Escape");
     const int code = game.waitExit(60000);
-    game.keyUp("Escape");
     EXPECT_EQ(code, 0) << "status " << game.status << "\nerr:\n" << game.err;
     EXPECT_THAT(game.err, Not(HasSubstr("GL: ")));
     EXPECT_EQ(countLines(game.out, "obj init"), objectsBuilt) << game.out;
@@ -320,7 +317,7 @@ TEST(CommandLine, NoArgumentsGiveTheDefaultWindowAndNoSizeLines) {
     EXPECT_EQ(height, 900);
     ASSERT_TRUE(game.waitForOutput("wireframe: off\n", 60000)) << game.err;
     EXPECT_THAT(game.out, Not(HasSubstr("you are executing")));
-    game.keyDown("Escape");
+    game.tapKey("Escape");
     EXPECT_EQ(game.waitExit(60000), 0) << game.err;
 }
 
@@ -333,7 +330,7 @@ TEST(CommandLine, WidthWithTrailingTextStillReadsItsNumber) {
     ASSERT_TRUE(game.windowSize(width, height));
     EXPECT_EQ(width, 400);
     EXPECT_EQ(height, 200);
-    game.keyDown("Escape");
+    game.tapKey("Escape");
     EXPECT_EQ(game.waitExit(60000), 0) << game.err;
 }
 

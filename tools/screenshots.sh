@@ -51,12 +51,12 @@ fi
 xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
 
 # The software renderer draws a frame in anything from 0.1 s to over a
-# second, and the game polls keys once per frame. Movement follows the
-# frame time, so it is driven by holding keys for a time; toggles have to
-# be seen by exactly one frame, so they are held until the game reports
-# them. F4 prints a line on every frame it is held and changes nothing
-# that is drawn, which gives a frame counter for the keys that print
-# nothing.
+# second. Movement follows the frame time, so it is driven by holding keys
+# for a time. Toggles act once per press, and a tap shorter than a frame
+# still counts, so they are tapped and the script waits for their line. F4
+# prints a line for every press, which makes a frame counter: two taps
+# (nearest, then linear again) let two frames pass and leave the textures
+# as they were.
 count() { grep -c -- "$1" "$log" || true; }
 wait_for_more() {  # PATTERN OLD_COUNT
   for _ in $(seq 1 300); do
@@ -74,30 +74,20 @@ hold() {  # KEY SECONDS
 toggle() {  # KEY LINE-IT-PRINTS
   local before
   before="$(count "$2")"
-  xdotool keydown "$1"
+  xdotool key "$1"
   wait_for_more "$2" "$before"
-  xdotool keyup "$1"
 }
 frames='Tex Filtering switched'
-# One frame with KEY down, counted by F4's lines.
-once() {  # KEY
-  local before
-  before="$(count "$frames")"
-  xdotool keydown F4
-  wait_for_more "$frames" "$before"
-  xdotool keydown "$1"
-  wait_for_more "$frames" "$((before + 1))"
-  xdotool keyup "$1" F4
-  sleep 0.1
-}
-# Lets two frames pass (the second shows everything sent before the first).
+# Lets two frames pass, then waits for the one drawing to finish.
 settle() {
-  local before
-  before="$(count "$frames")"
-  xdotool keydown F4
-  wait_for_more "$frames" "$((before + 1))"
-  xdotool keyup F4
-  sleep "${1:-0.5}"
+  toggle F4 "$frames"
+  toggle F4 "$frames"
+  sleep "${1:-1.0}"
+}
+# One press of KEY, taken by the next frame.
+once() {  # KEY
+  xdotool key "$1"
+  settle 0.1
 }
 shot() {
   import -window "$window" "$out/$1.png"
