@@ -38,11 +38,23 @@ void toggle(bool& flag, const char* line) {
 }
 
 // The keys that act once per press, in the order a pass handles them.
-enum Toggle { KeypadAdd, KeypadSubtract, KeypadMultiply, KeypadDivide, KeyK, KeyF3, KeyF4, KeyF8, KeyF9, KeyF10, ToggleCount };
-constexpr int toggleKeys[ToggleCount] = {GLFW_KEY_KP_ADD, GLFW_KEY_KP_SUBTRACT, GLFW_KEY_KP_MULTIPLY,
-                                         GLFW_KEY_KP_DIVIDE, GLFW_KEY_K,           GLFW_KEY_F3,
-                                         GLFW_KEY_F4,        GLFW_KEY_F8,          GLFW_KEY_F9,
-                                         GLFW_KEY_F10};
+enum Toggle {
+    KeypadAdd,
+    KeypadSubtract,
+    KeypadMultiply,
+    KeypadDivide,
+    KeyK,
+    KeyF3,
+    KeyF4,
+    KeyF8,
+    KeyF9,
+    KeyF10,
+    ToggleCount
+};
+constexpr int toggleKeys[ToggleCount] = {
+    GLFW_KEY_KP_ADD, GLFW_KEY_KP_SUBTRACT, GLFW_KEY_KP_MULTIPLY, GLFW_KEY_KP_DIVIDE, GLFW_KEY_K,
+    GLFW_KEY_F3,     GLFW_KEY_F4,          GLFW_KEY_F8,          GLFW_KEY_F9,        GLFW_KEY_F10,
+};
 
 // A press is a key that is down now and was up in the pass before (a tap
 // that came and went between two polls reads as down once, GLFW's sticky
