@@ -215,8 +215,7 @@ int main(int argc, char** argv) {
     for (frame = 1; frame <= frames && !stopRequested; ++frame) {
         advanceScript(random);
         // Even without drawing, the first frame is a whole one, as in the game:
-        // it leaves the main program in use, which the win particles drawn
-        // during the update rely on, and sets the renderer up.
+        // it sets the renderer up.
         if (logicOnly && frame > 1) {
             constexpr float dt = 1.0f / 60.0f;
             glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
