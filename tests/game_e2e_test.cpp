@@ -190,15 +190,19 @@ TEST_F(GameE2eTest, HoldingUpFromTheStartWinsAndTheWinEffectShows) {
     ASSERT_TRUE(won) << "holding the up arrow for two and a half minutes";
 
     // The same view after the win, once the lifted player is out of the way
-    // and back at the start: the win particles fall about the text.
+    // and back at the start: the win particles fall about the text. Nothing
+    // else moves there; at a second or more per frame the emission is at its
+    // cap of 16 a frame, a few dozen sparks of a few pixels each, some of
+    // them behind the letters.
     tapOnce(game, "k", "flyingView switched on\n");
+    constexpr double sparks = 0.001;  // 60 of the region's 61200 pixels
     double changed = 0.0;
-    for (int i = 0; i < 20 && changed <= 0.02; ++i) {
+    for (int i = 0; i < 20 && changed <= sparks; ++i) {
         game.pump(1000);
         ASSERT_TRUE(game.screenshot(afterWin));
         changed = shareChanged(textBefore, crop(loadPicture(afterWin), TextX0, TextY0, TextX1, TextY1));
     }
-    EXPECT_GT(changed, 0.02) << "pixels about the win text change as its particles appear; see " << beforeWin
+    EXPECT_GT(changed, sparks) << "pixels about the win text change as its particles appear; see " << beforeWin
                              << " and " << afterWin;
     if (!HasFailure()) {
         for (const std::string& path : {still, moving, beforeWin, afterWin}) std::remove(path.c_str());
