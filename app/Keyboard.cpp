@@ -56,20 +56,23 @@ constexpr int toggleKeys[ToggleCount] = {
     GLFW_KEY_F3,     GLFW_KEY_F4,          GLFW_KEY_F8,          GLFW_KEY_F9,        GLFW_KEY_F10,
 };
 
-// A press is a key that is down now and was up in the pass before (a tap
-// that came and went between two polls reads as down once, GLFW's sticky
-// keys). It waits here until the cool-down lets it act, so a press made
-// during the cool-down acts once it is over instead of being lost.
+// A press is a key that reads down now and was not held at the end of the
+// pass before. With GLFW's sticky keys a key pressed and released since the
+// last read reads down once; that read lets go of it, so a second read tells
+// a tap (up again) from a key still held. Two taps in two passes in a row are
+// then two presses, a key held over many passes is one. A press waits here
+// until the cool-down lets it act, so one made during the cool-down acts once
+// it is over instead of being lost.
 struct ToggleState {
-    bool down[ToggleCount] = {};
+    bool held[ToggleCount] = {};
     bool waiting[ToggleCount] = {};
 } toggles;
 
 void notePresses(GLFWwindow* window) {
     for (int i = 0; i < ToggleCount; ++i) {
         const bool down = keyStateQuery(window, toggleKeys[i]);
-        if (down && !toggles.down[i]) toggles.waiting[i] = true;
-        toggles.down[i] = down;
+        if (down && !toggles.held[i]) toggles.waiting[i] = true;
+        toggles.held[i] = down && keyStateQuery(window, toggleKeys[i]);
     }
 }
 
@@ -82,9 +85,9 @@ bool takePress(Toggle key) {
 void readCooldownKeys(float& keyCooldown) {
     // The decrease counts only while the increase is up.
     if (takePress(KeypadAdd)) ++cellShadingCol;
-    if (takePress(KeypadSubtract) && !toggles.down[KeypadAdd] && cellShadingCol > 0) --cellShadingCol;
+    if (takePress(KeypadSubtract) && !toggles.held[KeypadAdd] && cellShadingCol > 0) --cellShadingCol;
     if (takePress(KeypadMultiply)) ++cellShadingAtt;
-    if (takePress(KeypadDivide) && !toggles.down[KeypadMultiply] && cellShadingAtt > 0) --cellShadingAtt;
+    if (takePress(KeypadDivide) && !toggles.held[KeypadMultiply] && cellShadingAtt > 0) --cellShadingAtt;
     if (takePress(KeyK)) {
         toggle(flyingView, "flyingView switched ");
         keyCooldown = toggleCooldown;

@@ -2,7 +2,9 @@
 struct GLFWwindow;
 
 // The keyboard reads keys only through this query, so tests can hold keys
-// without a window. The default asks GLFW about the given window.
+// without a window. The default asks GLFW about the given window. A toggle
+// key may be read twice in a pass: with sticky keys the first read takes a
+// press made since the last pass, the second says whether it is still down.
 using KeyStateQuery = bool (*)(GLFWwindow* window, int key);
 extern KeyStateQuery keyStateQuery;
 

@@ -243,15 +243,24 @@ TEST_F(GameE2eTest, QuickTapsCountOnceAndTheResizedWindowIsFilled) {
     if (!HasFailure()) std::remove(resized.c_str());
 
     // Each toggle tap gives its line once, with frames far longer than the
-    // tap; F10 is tapped more than once in a row.
+    // tap.
     const std::pair<const char*, const char*> taps[] = {
-        {"k", "flyingView switched on\n"},  {"F3", "wireFrame switched on\n"}, {"F9", "Blending switched Off\n"},
-        {"F10", "debug on\n"},              {"F10", "debug on\n"},             {"F10", "debug on\n"},
-        {"F3", "wireFrame switched Off\n"},
+        {"k", "flyingView switched on\n"}, {"F3", "wireFrame switched on\n"}, {"F9", "Blending switched Off\n"},
+        {"F10", "debug on\n"},             {"F3", "wireFrame switched Off\n"},
     };
     for (const auto& [key, line] : taps) tapOnce(game, key, line);
-    EXPECT_EQ(countOf(game.out, "debug on\n"), 3u);
     EXPECT_TRUE(game.waitForOutput("blending: off\nwireframe: on\n", 30000));
+
+    // F10 tapped again as soon as it has answered, so that the taps fall in
+    // frames that follow each other: each one counts.
+    const size_t debugLines = countOf(game.out, "debug on\n");
+    for (int i = 1; i <= 4; ++i) {
+        game.tapKey("F10");
+        for (int wait = 0; wait < 600 && countOf(game.out, "debug on\n") < debugLines + i && !game.exited; ++wait)
+            game.pump(20);
+    }
+    game.pump(1500);
+    EXPECT_EQ(countOf(game.out, "debug on\n"), debugLines + 4) << "four taps of F10 in a row";
 
     // Escape, tapped as briefly: the game ends normally.
     game.tapKey("Escape");

@@ -2,6 +2,7 @@
 // toggles that act once per press and their cool-down, the keypad counters, free-camera flight, the
 // pushes on the player's body, turning the level and the debug switch.
 #include <cmath>
+#include <map>
 #include <set>
 #include <string>
 
@@ -114,6 +115,73 @@ TEST_F(KeyboardTest, AHeldToggleActsOnceWhateverTheFrameRate) {
         EXPECT_EQ(debugDrawer->getDebugMode(), 0);
         for (int i = 0; i < static_cast<int>(0.3f / dt) + 1; ++i) pass({}, dt);
     }
+}
+
+// GLFW's key state with sticky keys on: a release leaves the key stuck down
+// until one read has returned it as pressed.
+struct StickyKeys {
+    enum State { Up, Down, Stuck };
+    std::map<int, State> keys;
+    void press(int key) { keys[key] = Down; }
+    void release(int key) {
+        if (keys[key] == Down) keys[key] = Stuck;
+    }
+    void tap(int key) {
+        press(key);
+        release(key);
+    }
+    bool read(int key) {
+        State& state = keys[key];
+        if (state == Stuck) {
+            state = Up;
+            return true;
+        }
+        return state == Down;
+    }
+};
+StickyKeys sticky;
+
+TEST_F(KeyboardTest, WithStickyKeysEveryTapCountsAndAHoldCountsOnce) {
+    sticky = StickyKeys();
+    keyStateQuery = [](GLFWwindow*, int key) { return sticky.read(key); };
+    auto step = [&] {
+        testing::internal::CaptureStdout();
+        processKeyboard(nullptr, 0.25f, cooldown, moved);
+        return testing::internal::GetCapturedStdout();
+    };
+    // Tapped between every two polls, four passes in a row.
+    std::string out;
+    for (int i = 0; i < 4; ++i) {
+        sticky.tap(GLFW_KEY_F3);
+        out += step();
+    }
+    EXPECT_EQ(out, "wireFrame switched on\nwireFrame switched Off\nwireFrame switched on\nwireFrame switched Off\n");
+
+    // Held over many passes, then let go: one press.
+    out.clear();
+    sticky.press(GLFW_KEY_F9);
+    for (int i = 0; i < 6; ++i) out += step();
+    sticky.release(GLFW_KEY_F9);
+    out += step();
+    out += step();
+    EXPECT_EQ(out, "Blending switched Off\n");
+
+    // Two taps between the same two polls are one press to GLFW.
+    sticky.tap(GLFW_KEY_F10);
+    sticky.tap(GLFW_KEY_F10);
+    out = step();
+    out += step();
+    EXPECT_EQ(out, "debug on\n");
+    // F10 tapped as soon as it answered: every pass it may act in.
+    out.clear();
+    for (int i = 0; i < 8; ++i) {
+        sticky.tap(GLFW_KEY_F10);
+        out += step();
+    }
+    std::string eight;
+    for (int i = 0; i < 8; ++i) eight += "debug on\n";
+    EXPECT_EQ(out, eight);
+    keyStateQuery = fakeKeyDown;
 }
 
 TEST_F(KeyboardTest, AfterKOtherTogglesWaitTheCooldownAndF10OnlyHalfOfIt) {
