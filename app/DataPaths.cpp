@@ -20,8 +20,8 @@ DataFolder workingDirectoryLayout(const std::string& place, const std::string& b
     return {place, prefix, prefix + "../Shader/"};
 }
 
-DataFolder installedLayout(const std::string& folder) {
-    return {"the installed data folder", folder + "/", folder + "/Shader/"};
+DataFolder installedLayout(const std::string& place, const std::string& folder) {
+    return {place, folder + "/", folder + "/Shader/"};
 }
 
 std::string resourcesFolder(const DataFolder& folder) { return folder.resources + "resources/"; }
@@ -43,11 +43,11 @@ std::vector<DataFolder> dataFolderCandidates(const std::string& exeFolder) {
     if (!exeFolder.empty()) {
         candidates.push_back(workingDirectoryLayout("beside the executable", exeFolder));
         const std::string installed = shownFolder((fs::path(exeFolder) / QUILLMERE_DATA_FROM_BINDIR).string());
-        candidates.push_back(installedLayout(installed));
+        candidates.push_back(installedLayout("the installed data folder", installed));
         // Installed where the build was configured to go: one place, once.
         if (installed == configured) return candidates;
     }
-    candidates.push_back(installedLayout(configured));
+    candidates.push_back(installedLayout("the configured data folder", configured));
     return candidates;
 }
 

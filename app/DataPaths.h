@@ -5,8 +5,8 @@
 // ../Shader/), the folder of the executable laid out the same way (a build
 // tree), then the installed data folder (<datadir>/quillmere with resources/
 // and Shader/ inside), found from the executable's own folder first so that
-// an install under any prefix works, then at the path the build was
-// configured for.
+// an install under any prefix works, then the configured data folder, where
+// the build was set up to install.
 #include <string>
 #include <vector>
 

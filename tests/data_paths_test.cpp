@@ -33,17 +33,18 @@ void fill(const fs::path& base, const fs::path& shaders, bool resources = true, 
     if (fragment) touch(shaders / FragmentShaderFile);
 }
 
-// A scratch tree: work/ is the working directory, bin/ holds the executable
-// as in a build tree (with Shader/ beside it one level up), and
-// share/quillmere is the installed data folder next to bin/.
+// A scratch tree: play/work/ is the working directory (its shaders would be
+// in play/Shader/), tree/bin/ holds the executable as in a build tree (its
+// shaders in tree/Shader/), and tree/share/quillmere is the installed data
+// folder next to bin/.
 class Places : public ::testing::Test {
 protected:
     void SetUp() override {
         std::string pattern = (fs::temp_directory_path() / "quillmere-places-XXXXXX").string();
         root = fs::canonical(mkdtemp(pattern.data()));
-        for (const char* folder : {"work", "bin", "share/quillmere"}) fs::create_directories(root / folder);
+        for (const char* folder : {"play/work", "tree/bin", "tree/share/quillmere"}) fs::create_directories(root / folder);
         saved = fs::current_path();
-        fs::current_path(root / "work");
+        fs::current_path(root / "play/work");
         useGameData({"the working directory", "", "../Shader/"});
     }
     void TearDown() override {
@@ -53,7 +54,7 @@ protected:
         fs::remove_all(root, ignored);
     }
 
-    std::vector<DataFolder> candidates() const { return dataFolderCandidates((root / "bin").string()); }
+    std::vector<DataFolder> candidates() const { return dataFolderCandidates((root / "tree/bin").string()); }
 
     fs::path root, saved;
 };
@@ -67,13 +68,13 @@ TEST_F(Places, AreLookedAtInOrder) {
     EXPECT_EQ(c[0].resources, "");
     EXPECT_EQ(c[0].shaders, "../Shader/");
     EXPECT_EQ(c[1].place, "beside the executable");
-    EXPECT_EQ(c[1].resources, (root / "bin").string() + "/");
-    EXPECT_EQ(fs::path(c[1].shaders).lexically_normal(), root / "Shader/");
+    EXPECT_EQ(c[1].resources, (root / "tree/bin").string() + "/");
+    EXPECT_EQ(fs::path(c[1].shaders).lexically_normal(), root / "tree/Shader/");
     EXPECT_EQ(c[2].place, "the installed data folder");
-    EXPECT_EQ(c[2].resources, (root / "share/quillmere").string() + "/");
-    EXPECT_EQ(c[2].shaders, (root / "share/quillmere/Shader").string() + "/");
+    EXPECT_EQ(c[2].resources, (root / "tree/share/quillmere").string() + "/");
+    EXPECT_EQ(c[2].shaders, (root / "tree/share/quillmere/Shader").string() + "/");
     if (c.size() == 4) {
-        EXPECT_EQ(c[3].place, "the installed data folder");
+        EXPECT_EQ(c[3].place, "the configured data folder");
         EXPECT_NE(c[3].resources, c[2].resources);
     }
 }
@@ -84,36 +85,50 @@ struct Layout {
     int expected;  // index of the place chosen, -1 for none
 };
 
+void fillWork(const fs::path& r) { fill(r / "play/work", r / "play/Shader"); }
+void fillBuildTree(const fs::path& r) { fill(r / "tree/bin", r / "tree/Shader"); }
+void fillInstalled(const fs::path& r) { fill(r / "tree/share/quillmere", r / "tree/share/quillmere/Shader"); }
+
 const Layout layouts[] = {
     {"EverythingEverywhere",
      [](const fs::path& r) {
-         fill(r / "work", r / "Shader");
-         fill(r / "share/quillmere", r / "share/quillmere/Shader");
+         fillWork(r);
+         fillBuildTree(r);
+         fillInstalled(r);
      },
      0},
-    // resources/ alone in the working directory is not enough: the shaders
-    // beside the executable must not be mixed with them.
+    // resources/ alone in the working directory is not enough, and the
+    // shaders of another place are not mixed with them.
     {"WorkingDirectoryWithoutShaders",
      [](const fs::path& r) {
-         fs::create_directories(r / "work/resources");
-         fill(r / "bin", r / "Shader");
+         fs::create_directories(r / "play/work/resources");
+         fillBuildTree(r);
+         fillInstalled(r);
      },
      1},
     {"WorkingDirectoryWithoutFragmentShader",
      [](const fs::path& r) {
-         fill(r / "work", r / "Shader", true, true, false);
-         fill(r / "share/quillmere", r / "share/quillmere/Shader");
+         fill(r / "play/work", r / "play/Shader", true, true, false);
+         fillInstalled(r);
      },
      2},
-    {"OnlyInstalled", [](const fs::path& r) { fill(r / "share/quillmere", r / "share/quillmere/Shader"); }, 2},
+    {"BuildTreeWithoutResources",
+     [](const fs::path& r) {
+         fill(r / "tree/bin", r / "tree/Shader", false);
+         fillInstalled(r);
+     },
+     2},
+    {"OnlyInstalled", fillInstalled, 2},
     {"ResourcesIsAFile",
      [](const fs::path& r) {
-         touch(r / "work/resources");
-         fill(r / "work", r / "Shader", false);
+         touch(r / "play/work/resources");
+         fill(r / "play/work", r / "play/Shader", false);
      },
      -1},
     {"Nothing", [](const fs::path&) {}, -1},
 };
+
+void PrintTo(const Layout& layout, std::ostream* os) { *os << layout.name; }
 
 class Choice : public Places, public ::testing::WithParamInterface<Layout> {};
 
@@ -138,8 +153,8 @@ INSTANTIATE_TEST_SUITE_P(Layouts, Choice, ::testing::ValuesIn(layouts),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Places, TheLostFilesMessageNamesEveryPlaceAndWhatItLacks) {
-    fs::create_directories(root / "work/resources");
-    fill(root / "bin", root / "Shader", false, true, false);
+    fill(root / "play/work", root / "play/Shader", true, true, false);
+    fill(root / "tree/bin", root / "tree/Shader", false, true, false);
     const std::vector<DataFolder> c = candidates();
     const std::string message = lostDataMessage(c);
     EXPECT_EQ(message.rfind("ERROR: Could not find the game's files (resources/ and the shader pair "
@@ -148,12 +163,12 @@ TEST_F(Places, TheLostFilesMessageNamesEveryPlaceAndWhatItLacks) {
               0u)
         << message;
     const std::string r = root.string();
-    EXPECT_THAT(message, HasSubstr("\n  the working directory: " + r + "/work/resources/ and " + r +
-                                   "/Shader/ (missing \"mult light blinn.frag\")"));
-    EXPECT_THAT(message, HasSubstr("\n  beside the executable: " + r + "/bin/resources/ and " + r +
-                                   "/Shader/ (missing resources/, \"mult light blinn.frag\")"));
-    EXPECT_THAT(message, HasSubstr("\n  the installed data folder: " + r + "/share/quillmere/resources/ and " + r +
-                                   "/share/quillmere/Shader/ (missing resources/, \"mult light blinn.vert\", "
+    EXPECT_THAT(message, HasSubstr("\n  the working directory: " + r + "/play/work/resources/ and " + r +
+                                   "/play/Shader/ (missing \"mult light blinn.frag\")\n"));
+    EXPECT_THAT(message, HasSubstr("\n  beside the executable: " + r + "/tree/bin/resources/ and " + r +
+                                   "/tree/Shader/ (missing resources/, \"mult light blinn.frag\")\n"));
+    EXPECT_THAT(message, HasSubstr("\n  the installed data folder: " + r + "/tree/share/quillmere/resources/ and " + r +
+                                   "/tree/share/quillmere/Shader/ (missing resources/, \"mult light blinn.vert\", "
                                    "\"mult light blinn.frag\")"));
     // One line per place after the first.
     EXPECT_EQ(static_cast<size_t>(std::count(message.begin(), message.end(), '\n')), c.size()) << message;
@@ -164,11 +179,11 @@ TEST_F(Places, LevelPathsResolveAgainstThePlaceInUse) {
     EXPECT_EQ(dataPath("./resources/cube.obj"), "./resources/cube.obj");
     EXPECT_EQ(shaderPath(VertexShaderFile), "../Shader/mult light blinn.vert");
 
-    fill(root / "share/quillmere", root / "share/quillmere/Shader");
+    fillInstalled(root);
     DataFolder found;
     ASSERT_TRUE(findDataFolder(candidates(), found));
     useGameData(found);
-    const std::string data = (root / "share/quillmere").string();
+    const std::string data = (root / "tree/share/quillmere").string();
     EXPECT_EQ(dataPath("./resources/cube.obj"), data + "/./resources/cube.obj");
     EXPECT_EQ(dataPath("resources/textures/cube.png"), data + "/resources/textures/cube.png");
     EXPECT_EQ(dataPath("/abs/tex.png"), "/abs/tex.png");
