@@ -32,7 +32,7 @@ export LSAN_OPTIONS="suppressions=$root/tools/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 
 cd build-asan
-excluded='Models/BrokenModel\..*_(Cube|Level)|Models/BrokenModel\..*(Empty|RandomBytes|FaceIndexOutOfRange)_|EachModel/MissingModel\..*/(skybox|New_gameDayFinWithCar|sphere|ausen|innen|winText|cloud)$|CommandLine\.NoArguments|^Install\.|^Package\.'
+excluded='Models/BrokenModel\..*_(Cube|Level)|Models/BrokenModel\..*(Empty|RandomBytes|FaceIndexOutOfRange)_|EachModel/MissingModel\..*/(skybox|New_gameDayFinWithCar|sphere|ausen|innen|winText|cloud) |CommandLine\.NoArguments|^Install\.|^Package\.'
 if [ -z "${DISPLAY:-}" ]; then
   exec xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" ctest --output-on-failure -j2 -E "$excluded" "$@"
 fi
