@@ -39,8 +39,7 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # dpkg-shlibdeps names the packages of the libraries the game links (GLFW,
-# GLEW, Bullet, Assimp, DevIL, libOpenGL, the C++ runtime) with their
-# versions; GLX is loaded by GLFW at run time, so it is named here.
+# GLEW, Bullet, Assimp, DevIL, the GL loader's libOpenGL and libGLX, the C++
+# runtime) with their versions; libglx0 in turn brings a GL driver.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libglx0")
 include(CPack)
