@@ -131,11 +131,13 @@ GameProcess startGame(const Sandbox& box) { return GameProcess(QUILLMERE_EXE, {"
 
 // ---------------------------------------------------------------- folders
 
-// Started from a folder that lacks resources/ or the shaders, the built game
-// takes both from its build tree instead of mixing places.
+// Started from a folder that lacks resources/, the built game takes both
+// the resources and the shaders from its build tree: the broken shader
+// pair at ../Shader/ must not be mixed in.
 TEST(MissingFolder, TheBuiltGameTakesItsFilesFromItsBuildTree) {
     Sandbox box;
     fs::remove_all(box.resources());
+    Sandbox::write(box.shaders() / "mult light blinn.vert", "this is not GLSL\n");
     GameProcess game(QUILLMERE_EXE, {"320", "180"}, box.game().string());
     playAndQuit(box, game);
     EXPECT_THAT(game.out, Not(HasSubstr("Couldn't open file")));
