@@ -135,9 +135,8 @@ TEST(Install, TheInstalledGameHasItsEntryIconAndManualAndRunsFromAnyFolder) {
     GameProcess game((prefix / "bin/quillmere").string(), {"320", "180"}, elsewhere.string());
     ASSERT_NE(game.waitForWindow(60000), 0u) << "exit " << game.waitExit(0) << "\n" << game.err;
     ASSERT_TRUE(game.waitForOutput("wireframe: off\n", 60000)) << game.out << game.err;
-    game.keyDown("Escape");
+    game.tapKey("Escape");
     const int code = game.waitExit(60000);
-    game.keyUp("Escape");
     EXPECT_EQ(code, 0) << game.err;
     EXPECT_EQ(game.err, "");
     EXPECT_THAT(game.out, Not(HasSubstr("Couldn't")));
