@@ -125,6 +125,8 @@ void player::emitParticles(float dt) {
     // The fraction of a particle left over is carried to the next call, so
     // the trail is as dense at 500 passes per second as at 30.
     emissionCarry += static_cast<double>(dt) * ParticlesPerSecond;
+    // A frame time that was not a number would keep the carry one for good.
+    if (!std::isfinite(emissionCarry)) emissionCarry = 0.0;
     const double whole = std::floor(emissionCarry);
     emissionCarry -= whole;
     const int n = static_cast<int>(std::min(whole, static_cast<double>(MaxPerEmission)));

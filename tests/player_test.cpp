@@ -125,6 +125,11 @@ TEST_F(PlayerTest, EmissionCarriesItsFractionSoEveryFrameRateMakesTheSameTrail) 
         for (int i = 0; i < c.calls; ++i) p->emitParticles(c.dt);
         EXPECT_NEAR(alive(*p), 250.0 * c.dt * c.calls, 1.0) << "dt " << c.dt;
     }
+    // A frame time that is not a number emits nothing and leaves no trace.
+    for (gx::scene::Particle& particle : p->particles) particle.life = -1.0f;
+    p->emitParticles(std::numeric_limits<float>::quiet_NaN());
+    for (int i = 0; i < 25; ++i) p->emitParticles(0.04f);
+    EXPECT_EQ(alive(*p), 250);
 }
 
 TEST_F(PlayerTest, SpawnPointsCycleThroughTheDoubledCornersAboveTheFloor) {
