@@ -129,7 +129,7 @@ TEST_F(PlayerTest, EmissionCarriesItsFractionSoEveryFrameRateMakesTheSameTrail) 
     for (gx::scene::Particle& particle : p->particles) particle.life = -1.0f;
     p->emitParticles(std::numeric_limits<float>::quiet_NaN());
     for (int i = 0; i < 25; ++i) p->emitParticles(0.04f);
-    EXPECT_EQ(alive(*p), 250);
+    EXPECT_NEAR(alive(*p), 250, 1);  // 0.04f lies just below 0.04
 }
 
 TEST_F(PlayerTest, SpawnPointsCycleThroughTheDoubledCornersAboveTheFloor) {
