@@ -218,7 +218,10 @@ void Shader::setVP(const glm::mat4& vp) {
 void Shader::setMakeShadow(int makeShadow) {
     if (!depthCurrent) glUniform1i(makeShadowLoc, makeShadow);
 }
-void Shader::setNumLights(int numLights) { glUniform1i(numLightsLoc, numLights); }
+void Shader::setNumLights(int numLights) {
+    glUniform1i(numLightsLoc, numLights);
+    numLightsValue = numLights;
+}
 void Shader::setDbgColor(const glm::vec4& color) { glUniform4fv(dbgColorLoc, 1, &color[0]); }
 void Shader::setCamPos(const glm::vec3& camPos) { glUniform3fv(camPosLoc, 1, &camPos[0]); }
 void Shader::setMeshModel(const glm::mat4& meshModel) {
@@ -329,7 +332,8 @@ bool Shader::lightReaches(int index, const glm::vec3& centre, float radius) cons
 
 void Shader::selectLights(const glm::vec3& centre, float radius) {
     candidateCount = 0;
-    for (int i = 0; i < lightCount; ++i)
+    const int count = std::min(lightCount, numLightsValue);
+    for (int i = 0; i < count; ++i)
         if (lightReaches(i, centre, radius)) candidate[candidateCount++] = i;
     uploadLightList();
 }

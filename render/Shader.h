@@ -141,6 +141,7 @@ private:
     LightData lightValues[MaxLights];
     bool lightKnown[MaxLights] = {};
     int lightCount = 0;
+    int numLightsValue = 0;
     glm::mat4 biasValue{1.0f};
     // The per-draw list as last uploaded (count -1: nothing uploaded yet).
     int listed[MaxLights] = {};

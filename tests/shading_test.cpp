@@ -415,6 +415,7 @@ TEST_F(ShadingTest, LightListKeepsEveryLightThatCanChangeAPixel) {
         {"beside the cone but reaching into it", spot, {30, 0, 0}, 28, true},
         {"behind the spot", spot, {0, 60, 0}, 1, false},
     };
+    shader->setNumLights(5);
     for (const auto& c : cases) {
         shader->setLight(c.light, 4);
         EXPECT_EQ(shader->lightReaches(4, c.centre, c.radius), c.reaches) << c.what;
@@ -433,6 +434,7 @@ TEST_F(ShadingTest, LightLeftOutOfTheListChangesNoPixel) {
     shiny.shininess = 4.0f;
     setMaterial(shiny);
     topCamera();
+    shader->setNumLights(5);
     shader->setLight(light(glm::vec4(0.0f, 1.0f, 0.2f, 0.0f), glm::vec3(0.4f)), 3);
     // Just beyond its reach of the floor (radius about 14.2 about the origin).
     const glm::vec3 lamp(0.0f, 40.0f, 0.0f);
