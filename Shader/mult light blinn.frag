@@ -32,13 +32,11 @@ struct Light {
 const int MaxLights = 10;
 uniform Light allLights[MaxLights];
 uniform int numLights;
-// The lights that can reach the current draw, by index into allLights, and
-// whether each shadow-casting light (0, 1, 2) is among them. The software
-// renderer runs both sides of every branch, but it leaves a loop once all
-// lanes are done: counts of zero skip the work for real.
+// The lights that can reach the current draw, by index into allLights. The
+// software renderer runs both sides of every branch, but it leaves a loop
+// once all lanes are done: the lights left out cost nothing.
 uniform int drawLights[MaxLights];
 uniform int drawLightCount;
-uniform int drawShadows[3];
 
 layout(std140) uniform Material {
     vec4 diffuse;
@@ -219,20 +217,20 @@ void main() {
 
     vec3 colour = material.ambient.rgb * albedo
                 + mix(GroundFill, SkyFill, 0.5 + 0.5 * N.y) * albedo;
-    // The three shadow lookups, once per fragment and only for the shadow
-    // lights that reach the draw. Each sits in a loop of zero or one turn:
-    // a branch would cost its lookup on every fragment anyway. A receiver
-    // facing away from its light needs no lookup, its light is zero.
-    float visible[3] = float[3](1.0, 1.0, 1.0);
-    for (int k = 0; k < drawShadows[0]; ++k) {
+    // The three shadow lookups, once per fragment, outside the light loop
+    // (inside it every turn would pay for all three under the mask). The
+    // shadow lights reach nearly every draw of the level, and a loop of
+    // zero or one turn per lookup measured slower than the lookups alone.
+    float visible[3];
+    {
         vec3 L = normalize(allLights[0].position.xyz);
         visible[0] = shadow2D(shadowMap1, shadowCoord1, allLights[0].depthMVP, slopeTo(N, L));
     }
-    for (int k = 0; k < drawShadows[1]; ++k) {
+    {
         vec3 L = normalize(allLights[1].position.xyz - worldPos);
         visible[1] = shadow2D(shadowMap2, shadowCoord2, allLights[1].depthMVP, slopeTo(N, L));
     }
-    for (int k = 0; k < drawShadows[2]; ++k) visible[2] = shadowCube(allLights[2].position.xyz);
+    visible[2] = shadowCube(allLights[2].position.xyz);
 
     // One copy of the light code in a loop over the draw's own lights.
     int count = min(min(drawLightCount, numLights), MaxLights);

@@ -37,8 +37,6 @@ constexpr float ConeRimStart = 0.83f;
 // A light whose share of a pixel stays below one step of an 8-bit channel
 // changes nothing on screen.
 constexpr float SmallestVisible = 1.0f / 255.0f;
-// Lights 0, 1 and 2 cast the shadows of the three maps.
-constexpr int ShadowLights = 3;
 
 // The source with `define` as the first line after its #version line.
 std::string withDefine(const std::string& source, const char* define) {
@@ -105,8 +103,6 @@ Shader::Shader(const std::string& vertexPath, const std::string& fragmentPath) {
         shadowMatrixLoc[i] = glGetUniformLocation(program, ("shadowMatrix[" + std::to_string(i) + "]").c_str());
     for (int i = 0; i < MaxLights; ++i)
         drawLightsLoc[i] = glGetUniformLocation(program, ("drawLights[" + std::to_string(i) + "]").c_str());
-    for (int i = 0; i < 3; ++i)
-        drawShadowsLoc[i] = glGetUniformLocation(program, ("drawShadows[" + std::to_string(i) + "]").c_str());
 
     depthModelLoc = glGetUniformLocation(depthProgram, "model");
     depthMeshModelLoc = glGetUniformLocation(depthProgram, "meshModel");
@@ -346,16 +342,10 @@ void Shader::selectNoLights() {
 void Shader::uploadLightList() {
     if (depthCurrent) return;
     if (candidateCount == listedCount && std::equal(candidate, candidate + candidateCount, listed)) return;
-    int shadows[ShadowLights] = {0, 0, 0};
-    for (int k = 0; k < candidateCount; ++k)
-        if (candidate[k] < ShadowLights) shadows[candidate[k]] = 1;
     // Only the entries that differ from the list already uploaded.
     for (int k = 0; k < candidateCount; ++k)
         if (k >= listedCount || listed[k] != candidate[k]) glUniform1i(drawLightsLoc[k], candidate[k]);
     glUniform1i(drawLightCountLoc, candidateCount);
-    for (int s = 0; s < ShadowLights; ++s)
-        if (listedCount < 0 || shadows[s] != listedShadows[s]) glUniform1i(drawShadowsLoc[s], shadows[s]);
     std::copy(candidate, candidate + candidateCount, listed);
-    std::copy(shadows, shadows + ShadowLights, listedShadows);
     listedCount = candidateCount;
 }

@@ -108,7 +108,6 @@ public:
     GLint shadowMatrixLoc[2];
     GLint drawLightsLoc[MaxLights];
     GLint drawLightCountLoc;
-    GLint drawShadowsLoc[3];
     // Owned; MaxLights entries, built once at construction.
     LightUniformLocations* lightLocations;
 
@@ -146,7 +145,6 @@ private:
     // The per-draw list as last uploaded (count -1: nothing uploaded yet).
     int listed[MaxLights] = {};
     int listedCount = -1;
-    int listedShadows[3] = {};
     int candidate[MaxLights] = {};
     int candidateCount = 0;
 };

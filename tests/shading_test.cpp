@@ -31,7 +31,7 @@ TEST_F(ShaderPairTest, BuildsAndDeclaresEveryNameTheProgramFeeds) {
     for (const char* name : {"model", "meshModel", "VP", "makeShadow", "mode", "dbg_color", "texUnit", "texBool",
                              "camPos", "numLights", "shadowMatrix", "shadowMap1", "shadowMap2", "shadowCubeMap",
                              "projectorVP", "projectedTex", "cellShadingAtt", "cellShadingCol", "drawLights",
-                             "drawLightCount", "drawShadows"})
+                             "drawLightCount"})
         EXPECT_NE(glGetUniformLocation(shader.program, name), -1) << name;
     for (int i = 0; i < Shader::MaxLights; ++i) {
         const LightUniformLocations& loc = shader.lightLocations[i];

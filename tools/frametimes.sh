@@ -9,9 +9,12 @@ set -euo pipefail
 script=$(readlink -f "$0")
 cd "$(dirname "$script")/.."
 seconds=${1:-20}
-if [ -z "${DISPLAY:-}" ]; then
+if [ "${QUILLMERE_FRAMETIMES_BUILT:-}" != 1 ]; then
   cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
   cmake --build build --target quillmere -j"$(nproc)" >/dev/null
+  export QUILLMERE_FRAMETIMES_BUILT=1
+fi
+if [ -z "${DISPLAY:-}" ]; then
   exec xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" "$script" "$@"
 fi
 cd build
