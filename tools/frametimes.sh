@@ -49,7 +49,7 @@ measure() {
   else
     local median
     median=$(printf '%s\n' "$values" | awk '{v[NR]=$1} END {if (NR % 2) print v[(NR+1)/2]; else print (v[NR/2]+v[NR/2+1])/2}')
-    printf '%sx%s: median frame %.1f ms (%.1f fps) over %d samples of 0.5 s, Up held %s s\n' \
+    printf '%sx%s: median frame %.1f ms (%.1f fps) over %d samples, Up held %s s\n' \
       "$width" "$height" "$median" "$(awk -v m="$median" 'BEGIN {print 1000/m}')" "$count" "$seconds"
   fi
   rm -rf "$dump"
