@@ -68,7 +68,8 @@ void drawScene() {
     Shader* shader = mainShader.get();
 
     framePhase(FramePhase::DrawBegin);
-    // Shadow passes; the point light's pass ends by clearing the window.
+    // Shadow passes, with the depth-only program; the window itself was
+    // cleared once at the top of the loop pass.
     lights[0]->makeShadow(sceneObjects, playerObject, shader, hirarchicAnim);
     framePhase(FramePhase::Shadow0End);
     lights[1]->makeShadow(sceneObjects, playerObject, shader, hirarchicAnim);
