@@ -112,7 +112,6 @@ void initScene(GLFWwindow* window) {
     glDisable(GL_CULL_FACE);
 
     createLights();
-    for (int i = 0; i < 3; ++i) lights[i]->initShadowMap();
 
     flyPosition = glm::vec3(-20.0f, 0.0f, -50.0f);
     flyFront = glm::vec3(0.0f, 0.0f, 1.0f);
@@ -155,6 +154,10 @@ void initScene(GLFWwindow* window) {
     // A grey puff would vanish against the sky the text hangs in: the win
     // cloud is the letters' gold, nearly opaque.
     winTextObject->particleTint = glm::vec4(1.0f, 0.78f, 0.25f, 0.9f);
+
+    // The shadow maps after the models: their storage then reuses memory
+    // that the model reads have freed instead of faulting in fresh pages.
+    for (int i = 0; i < 3; ++i) lights[i]->initShadowMap();
 
     // Inserted at the front: the list runs sphere, level, cube, player, skybox.
     sceneObjects.push_front(skyboxObject);
