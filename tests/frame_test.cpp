@@ -219,6 +219,8 @@ TEST_F(FrameTest, WinParticlesShowInTheMainPass) {
     ASSERT_GT(winTextObject->particleCount, 100);
 
     auto picture = [&] {
+        // As the loop pass does before it draws.
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         frame();
         std::vector<unsigned char> pixels(64 * 64 * 4);
         glReadPixels(0, 0, 64, 64, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
