@@ -16,6 +16,26 @@
 
 namespace gamefix {
 
+// The render settings as the game starts with them, read once the game is
+// built and before any test draws a frame, so that a test can begin from
+// them whichever tests ran before it.
+struct StartSettings {
+    bool settingsChanged, wireFrame, blending, frustrumCulling;
+};
+
+inline StartSettings& startSettings() {
+    static StartSettings settings{};
+    return settings;
+}
+
+inline void restoreStartSettings() {
+    const StartSettings& s = startSettings();
+    settingsChanged = s.settingsChanged;
+    wireFrame = s.wireFrame;
+    blending = s.blending;
+    frustrumCulling = s.frustrumCulling;
+}
+
 // Builds everything on the first call; later calls return the same window.
 // `width` x `height` is the window size initScene sees (it sets the lens).
 inline GLFWwindow* buildGame(int width = 64, int height = 64, DebugDrawer* drawer = nullptr) {
@@ -37,6 +57,7 @@ inline GLFWwindow* buildGame(int width = 64, int height = 64, DebugDrawer* drawe
     debugDrawer = drawer ? drawer : new DebugDrawer();
     initPhysics();
     initScene(window);
+    startSettings() = {settingsChanged, wireFrame, blending, frustrumCulling};
     built = window;
     return window;
 }

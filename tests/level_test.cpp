@@ -227,7 +227,9 @@ TEST_F(LevelTest, LensFollowsTheWindowSizeAtSetUp) {
         const glm::vec3 d = ndc(c.eye);
         EXPECT_NEAR(d.x, c.device.x, 1e-4f) << c.eye.x << " " << c.eye.y << " " << c.eye.z;
         EXPECT_NEAR(d.y, c.device.y, 1e-4f) << c.eye.x << " " << c.eye.y << " " << c.eye.z;
-        if (c.device.z != 0.0f) EXPECT_NEAR(d.z, c.device.z, 1e-3f) << c.eye.z;
+        if (c.device.z != 0.0f) {
+            EXPECT_NEAR(d.z, c.device.z, 1e-3f) << c.eye.z;
+        }
     }
     EXPECT_TRUE(viewFrustum.projectionSet);
     EXPECT_FLOAT_EQ(viewFrustum.ratio, 1.7777778f);

@@ -193,7 +193,9 @@ TEST_F(RulesTest, EveryListedObjectShowsItsBodyAfterTheStep) {
                                                static_cast<gx::scene::CollidingObject*>(playerObject)}) {
         btTransform pose;
         object->getRigidBody()->getMotionState()->getWorldTransform(pose);
-        if (object != levelObject) EXPECT_LT(std::abs(pose.getRotation().getW()), 0.999f) << "the body turned";
+        if (object != levelObject) {
+            EXPECT_LT(std::abs(pose.getRotation().getW()), 0.999f) << "the body turned";
+        }
         for (const btVector3& local : points) {
             const btVector3 expected = pose * local;
             const glm::vec4 drawn = object->modelMatrix * glm::vec4(local.x(), local.y(), local.z(), 1.0f);
