@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "GlContext.h"
+#include "app/DataPaths.h"
 #include "app/Globals.h"
 #include "app/Level.h"
 #include "app/World.h"
@@ -55,6 +56,10 @@ inline GLFWwindow* buildGame(int width = 64, int height = 64, DebugDrawer* drawe
     windowWidth = width;
     windowHeight = height;
     debugDrawer = drawer ? drawer : new DebugDrawer();
+    // The build's own files, wherever the build folder lies: the default
+    // (../Shader/ from the working directory) holds only for a build folder
+    // inside the source tree.
+    useGameData({"the build tree", QUILLMERE_BINARY_DIR "/", QUILLMERE_SOURCE_DIR "/Shader/"});
     initPhysics();
     initScene(window);
     startSettings() = {settingsChanged, wireFrame, blending, frustrumCulling};
