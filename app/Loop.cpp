@@ -8,6 +8,7 @@
 
 #include "app/Console.h"
 #include "app/Frame.h"
+#include "app/GlDebug.h"
 #include "app/Globals.h"
 #include "app/Keyboard.h"
 #include "app/Level.h"
@@ -92,6 +93,8 @@ int runGame(int argc, char** argv) {
     glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
     glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
     glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
+    const bool glDebug = glDebugRequested();
+    hintGlDebugContext(glDebug);
 
     windowWidth = 1600;
     windowHeight = 900;
@@ -125,6 +128,7 @@ int runGame(int argc, char** argv) {
     // glewInit itself can leave GL_INVALID_ENUM behind in a core context;
     // that one is not a frame's error.
     glGetError();
+    startRequestedGlDebugOutput(glDebug);
 
     debugDrawer = new DebugDrawer();
 

@@ -18,6 +18,14 @@ GLint LightUniformLocations::* const lightMembers[9] = {
     &LightUniformLocations::coneAngle,        &LightUniformLocations::coneDirection,
     &LightUniformLocations::depthMVP,
 };
+struct SamplerUnit {
+    const char* name;
+    GLint unit;
+};
+const SamplerUnit samplerUnits[] = {
+    {"texUnit", 0}, {"shadowMap1", 1}, {"shadowMap2", 2}, {"shadowCubeMap", 3}, {"projectedTex", 5},
+};
+
 const char* const lightMemberSuffixes[9] = {
     "].position",         "].intensities",       "].attenuationConst",
     "].attenuationLin",   "].attenuationQuad",   "].ambientCoefficient",
@@ -25,6 +33,18 @@ const char* const lightMemberSuffixes[9] = {
 };
 
 }  // namespace
+
+void assignSamplerUnits(GLuint program) {
+    // GL 3.3 sets uniforms only on the program in use.
+    GLint previous = 0;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &previous);
+    glUseProgram(program);
+    for (const SamplerUnit& sampler : samplerUnits) {
+        const GLint location = glGetUniformLocation(program, sampler.name);
+        if (location >= 0) glUniform1i(location, sampler.unit);
+    }
+    glUseProgram(static_cast<GLuint>(previous));
+}
 
 Shader::Shader(const std::string& vertexPath, const std::string& fragmentPath) {
     loadPhase(LoadPhase::ShaderBuild, true);
@@ -53,6 +73,7 @@ Shader::Shader(const std::string& vertexPath, const std::string& fragmentPath) {
         if (logLength > 0) glGetProgramInfoLog(program, logLength, nullptr, log.data());
         fatalError(std::string("Failed to link shader program\n") + log.data());
     }
+    assignSamplerUnits(program);
 
     cellShadingAttLoc = glGetUniformLocation(program, "cellShadingAtt");
     cellShadingColLoc = glGetUniformLocation(program, "cellShadingCol");

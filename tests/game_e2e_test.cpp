@@ -78,8 +78,17 @@ std::string shotPath(const char* name) {
 
 class GameE2eTest : public ::testing::Test {
 protected:
+    // Every GL error the game meets is then a line of its own, naming the
+    // call and the pass, besides the per-frame "GL: " line.
+    static void SetUpTestSuite() { setenv("QUILLMERE_GL_DEBUG", "1", 1); }
+    static void TearDownTestSuite() { unsetenv("QUILLMERE_GL_DEBUG"); }
     // A small window keeps llvmpipe's frame rate up.
     static std::vector<std::string> args() { return {"640", "360"}; }
+    static void expectNoGlError(const GameProcess& game) {
+        EXPECT_THAT(game.out, HasSubstr("GL debug output: on\n"));
+        EXPECT_THAT(game.err, Not(HasSubstr("GL: ")));
+        EXPECT_THAT(game.err, Not(HasSubstr("GL debug")));
+    }
 };
 
 TEST_F(GameE2eTest, HoldingUpFromTheStartWinsAndTheToggleKeysAnswer) {
@@ -144,7 +153,7 @@ TEST_F(GameE2eTest, HoldingUpFromTheStartWinsAndTheToggleKeysAnswer) {
     game.keyDown("Escape");
     EXPECT_EQ(game.waitExit(30000), 0) << game.err;
     game.keyUp("Escape");
-    EXPECT_THAT(game.err, Not(HasSubstr("GL: ")));
+    expectNoGlError(game);
 }
 
 TEST_F(GameE2eTest, HoldingLeftFallsOffTheLevelAndStartsOver) {
@@ -160,7 +169,7 @@ TEST_F(GameE2eTest, HoldingLeftFallsOffTheLevelAndStartsOver) {
     game.keyDown("Escape");
     EXPECT_EQ(game.waitExit(30000), 0) << game.err;
     game.keyUp("Escape");
-    EXPECT_THAT(game.err, Not(HasSubstr("GL: ")));
+    expectNoGlError(game);
 }
 
 }  // namespace

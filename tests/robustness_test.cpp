@@ -15,7 +15,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -307,6 +309,52 @@ INSTANTIATE_TEST_SUITE_P(Models, BrokenModel,
                          [](const auto& info) {
                              return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
                          });
+
+// --------------------------------------------------------- GL debug output
+
+// A fragment stage with one more sampler, which the game gives no unit: it
+// stays on unit 0 beside the diffuse texture's sampler of another type, so
+// every draw of every pass fails.
+void addStraySampler(const Sandbox& box) {
+    const fs::path frag = box.shaders() / "mult light blinn.frag";
+    std::string text = Sandbox::read(frag);
+    const std::string out = "out vec4 fragColour;";
+    const std::string main = "void main()";
+    ASSERT_NE(text.find(out), std::string::npos);
+    ASSERT_NE(text.find(main), std::string::npos);
+    text.replace(text.find(out), out.size(), "out vec4 strayColour;\nuniform sampler3D strayVolume;\nvec4 fragColour;");
+    text.replace(text.find(main), main.size(), "void shadedMain()");
+    text += "\nvoid main() {\n    shadedMain();\n    strayColour = fragColour + 1e-6 * texture(strayVolume, vec3(0.5));\n}\n";
+    Sandbox::write(frag, text);
+}
+
+TEST(GlDebugOutput, NamesEveryFailingPassOnceWhileTheFrameLineRepeats) {
+    Sandbox box;
+    ASSERT_NO_FATAL_FAILURE(addStraySampler(box));
+    setenv("QUILLMERE_GL_DEBUG", "1", 1);
+    GameProcess game = startGame(box);
+    unsetenv("QUILLMERE_GL_DEBUG");
+    ASSERT_NE(game.waitForWindow(60000), 0u) << game.err;
+    const std::string frameLine = "GL: Operation illegal in current state.\n";
+    for (int i = 0; i < 600 && !game.exited && countLines(game.err, frameLine) < 3; ++i) game.pump(100);
+    game.keyDown("Escape");
+    EXPECT_EQ(game.waitExit(60000), 0) << game.err;
+    game.keyUp("Escape");
+
+    EXPECT_THAT(game.out, HasSubstr("GL debug output: on\n"));
+    EXPECT_GE(countLines(game.err, frameLine), 3) << game.err;
+    for (const char* pass : {"the shadow pass of light 0", "the shadow pass of light 1",
+                             "the cube shadow pass of light 2", "the main pass"})
+        EXPECT_GE(countLines(game.err, std::string("GL debug: error in ") + pass + ": source API, type error, id "), 1)
+            << pass << "\n" << game.err;
+    // Each of those lines once, however many frames failed the same way.
+    std::istringstream lines(game.err);
+    std::map<std::string, int> seen;
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("GL debug: ", 0) == 0) ++seen[line];
+    EXPECT_FALSE(seen.empty());
+    for (const auto& [line, times] : seen) EXPECT_EQ(times, 1) << line;
+}
 
 // ----------------------------------------------------------- command line
 

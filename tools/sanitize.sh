@@ -9,7 +9,9 @@
 # models at once stay); the empty, random and out-of-range files, which the
 # importer turns down as it does a missing file (the case without resources/
 # stays); the missing models one at a time; and the default-size window,
-# whose argument handling the entry test covers in-process.
+# whose argument handling the entry test covers in-process. The second run of
+# the GL tests on the strict GL 3.3 profile (label strict-gl) draws exactly
+# what the first one does.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root="$(pwd)"
@@ -33,6 +35,6 @@ export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 cd build-asan
 excluded='Models/BrokenModel\..*_(Cube|Level)|Models/BrokenModel\..*(Empty|RandomBytes|FaceIndexOutOfRange)_|EachModel/MissingModel\.|CommandLine\.NoArguments'
 if [ -z "${DISPLAY:-}" ]; then
-  exec xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" ctest --output-on-failure -j2 -E "$excluded" "$@"
+  exec xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" ctest --output-on-failure -j2 -E "$excluded" -LE strict-gl "$@"
 fi
-exec ctest --output-on-failure -j2 -E "$excluded" "$@"
+exec ctest --output-on-failure -j2 -E "$excluded" -LE strict-gl "$@"
