@@ -6,6 +6,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "anim/HirarchicAnim.h"
+#include "app/DataPaths.h"
 #include "app/Globals.h"
 #include "render/DebugDrawer.h"
 #include "render/LightObject.h"
@@ -111,8 +112,7 @@ void initScene(GLFWwindow* window) {
     flyPosition = glm::vec3(-20.0f, 0.0f, -50.0f);
     flyFront = glm::vec3(0.0f, 0.0f, 1.0f);
 
-    mainShader = std::make_unique<Shader>("../Shader/mult light blinn.vert",
-                                          "../Shader/mult light blinn.frag");
+    mainShader = std::make_unique<Shader>(shaderPath(VertexShaderFile), shaderPath(FragmentShaderFile));
     debugDrawer->setShader(mainShader.get());
     Shader* shader = mainShader.get();
 

@@ -6,7 +6,9 @@
 #include <GLFW/glfw3.h>
 #include <btBulletDynamicsCommon.h>
 
+#include "app/CommandLine.h"
 #include "app/Console.h"
+#include "app/DataPaths.h"
 #include "app/Frame.h"
 #include "app/GlDebug.h"
 #include "app/Globals.h"
@@ -88,6 +90,8 @@ void cleanup() {
 }
 
 int runGame(int argc, char** argv) {
+    if (const int code = handleOptions(argc, argv, std::cout, std::cerr); code >= 0) return code;
+
     if (!glfwInit()) fatalError("ERROR: Could not init glfw");
 
     glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
@@ -107,6 +111,8 @@ int runGame(int argc, char** argv) {
             fatalError("ERROR: Could not parse second command line argument");
         std::cout << windowWidth << " " << windowHeight << std::endl;
     }
+
+    locateGameData();
 
     // GLFW asserts on negative sizes and X aborts on sizes beyond its 16-bit
     // coordinates, so sizes no display can take never reach them.

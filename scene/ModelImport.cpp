@@ -14,6 +14,7 @@
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
 
+#include "app/DataPaths.h"
 #include "app/PhaseHooks.h"
 #include "render/Shader.h"
 #include "scene/SceneObject.h"
@@ -80,7 +81,9 @@ std::string platformPath(const std::string& path) {
 
 void SceneObject::importModel(const std::string& path) {
     Assimp::Importer importer;
-    const std::string filePath = platformPath(path);
+    // Relative paths are the level's own (".\\resources\\cube.obj"); they
+    // resolve against the folder the game found its files in.
+    const std::string filePath = dataPath(platformPath(path));
 
     std::ifstream probe(filePath);
     if (!probe) {
@@ -130,7 +133,7 @@ void SceneObject::loadTextures(const aiScene* scene) {
         ilEnable(IL_ORIGIN_SET);
         ilOriginFunc(IL_ORIGIN_LOWER_LEFT);
 
-        const std::string file = platformPath(texturePath);
+        const std::string file = dataPath(platformPath(texturePath));
         loadPhase(LoadPhase::ImageLoad, true, file.c_str());
         const bool loaded = ilLoadImage(file.c_str());
         loadPhase(LoadPhase::ImageLoad, false, file.c_str());

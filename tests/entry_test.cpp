@@ -5,7 +5,12 @@
 
 #include <climits>
 
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+
 #include "GameProcess.h"
+#include "app/CommandLine.h"
 #include "app/Loop.h"
 
 using testgame::GameProcess;
@@ -41,6 +46,65 @@ TEST(CommandLine, SizeArgumentsReadLikeStreamExtraction) {
         EXPECT_EQ(parseSizeArgument(c.text, value), c.ok) << '"' << c.text << '"';
         EXPECT_EQ(value, c.ok ? c.value : 12345) << '"' << c.text << "\" must leave the size alone on failure";
     }
+}
+
+struct OptionCase {
+    std::vector<std::string> args;
+    int code;         // -1: no option, the game starts
+    bool usageOut;    // the usage on standard output
+    bool usageErr;    // the usage on standard error
+    const char* out;  // more that standard output holds
+};
+
+TEST(CommandLine, OptionsAreAnsweredBeforeTheGameStarts) {
+    const std::string version = std::string("quillmere ") + QUILLMERE_PROJECT_VERSION + "\n";
+    const OptionCase cases[] = {
+        {{}, -1, false, false, ""},
+        {{"800", "600"}, -1, false, false, ""},
+        {{"-5", "600"}, -1, false, false, ""},  // a negative size, not an option
+        {{"320", "240", "extra"}, -1, false, false, ""},
+        {{"--help"}, 0, true, false, ""},
+        {{"-h"}, 0, true, false, ""},
+        {{"800", "600", "--help"}, 0, true, false, ""},
+        {{"--version"}, 0, false, false, version.c_str()},
+        {{"--version", "--bogus"}, 0, false, false, version.c_str()},  // first one answers
+        {{"--bogus"}, 2, false, true, ""},
+        {{"-x", "--help"}, 2, false, true, ""},
+        {{"--"}, 2, false, true, ""},
+        {{"--HELP"}, 2, false, true, ""},
+    };
+    for (const OptionCase& c : cases) {
+        std::vector<std::string> storage = {"quillmere"};
+        storage.insert(storage.end(), c.args.begin(), c.args.end());
+        std::vector<char*> argv;
+        for (std::string& a : storage) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        std::ostringstream out, err;
+        std::string name;
+        for (const std::string& a : c.args) name += a + " ";
+        EXPECT_EQ(handleOptions(static_cast<int>(storage.size()), argv.data(), out, err), c.code) << name;
+        EXPECT_EQ(out.str().rfind("Usage: quillmere [WIDTH HEIGHT]\n", 0) == 0, c.usageOut) << name << out.str();
+        EXPECT_EQ(err.str().find("Usage: quillmere [WIDTH HEIGHT]\n") != std::string::npos, c.usageErr) << name;
+        if (c.usageErr) {
+            EXPECT_EQ(err.str().rfind("quillmere: unknown option '" + c.args[0] + "'\n", 0), 0u) << err.str();
+        } else {
+            EXPECT_EQ(err.str(), "") << name;
+        }
+        if (!c.usageOut) {
+            EXPECT_EQ(out.str(), c.out) << name;
+        }
+    }
+}
+
+TEST(CommandLine, UsageNamesTheSizeTheControlsAndEveryPlaceLookedIn) {
+    const std::string usage = usageText();
+    for (const char* part : {"WIDTH HEIGHT", "1600 900", "--help", "--version", "arrow keys", "Escape", "F10",
+                             "the working directory: ", "beside the executable: ", "the installed data folder: "})
+        EXPECT_THAT(usage, HasSubstr(part));
+    // Places are shown as absolute folders, the working directory's too.
+    const std::string cwd = std::filesystem::current_path().string();
+    EXPECT_THAT(usage, HasSubstr("the working directory: " + cwd + "/resources and " +
+                                 std::filesystem::path(cwd).parent_path().string() + "/Shader\n"));
 }
 
 TEST(GlErrors, EachCodeHasItsLine) {
@@ -91,6 +155,37 @@ TEST(Binary, BadSizesFailWithTheirMessage) {
         EXPECT_THAT(game.out, Not(HasSubstr("Press any key")));
         EXPECT_THAT(game.out, Not(HasSubstr("new debug drawser object")));
     }
+}
+
+// The options work in a shell without any display: they are answered
+// before the game opens one.
+TEST(Binary, HelpVersionAndUnknownOptionWithoutADisplay) {
+    const char* display = std::getenv("DISPLAY");
+    const std::string saved = display ? display : "";
+    unsetenv("DISPLAY");
+    struct Case {
+        std::vector<std::string> args;
+        int code;
+        bool usageOnOut;
+    };
+    for (const Case& c : {Case{{"--help"}, 0, true}, Case{{"-h"}, 0, true}, Case{{"--version"}, 0, false},
+                          Case{{"--fullscreen"}, 2, false}}) {
+        GameProcess game(QUILLMERE_EXE, c.args, "/");
+        EXPECT_EQ(game.waitExit(20000), c.code) << c.args[0] << "\n" << game.err;
+        if (c.usageOnOut) {
+            EXPECT_EQ(game.out.rfind("Usage: quillmere [WIDTH HEIGHT]\n", 0), 0u) << game.out;
+            EXPECT_EQ(game.err, "");
+        } else if (c.code == 0) {
+            EXPECT_EQ(game.out, std::string("quillmere ") + QUILLMERE_PROJECT_VERSION + "\n");
+            EXPECT_EQ(game.err, "");
+        } else {
+            EXPECT_EQ(game.out, "");
+            EXPECT_EQ(game.err.rfind("quillmere: unknown option '--fullscreen'\nUsage: quillmere [WIDTH HEIGHT]\n", 0), 0u)
+                << game.err;
+        }
+        EXPECT_THAT(game.out + game.err, Not(HasSubstr("ERROR")));
+    }
+    if (display) setenv("DISPLAY", saved.c_str(), 1);
 }
 
 TEST(Binary, OpensTheWindowAndEndsOnEscape) {

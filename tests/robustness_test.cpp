@@ -43,12 +43,13 @@ constexpr int objectsBuilt = 10;
 std::string modelPath(const std::string& model) { return ".\\resources\\" + model + ".obj"; }
 
 // A scratch folder laid out as the game expects: game/ is the working
-// directory with its resources/, and Shader/ sits beside it.
+// directory with its resources/, and Shader/ sits beside it. mkdtemp's
+// folder is made canonical, as the game shows the places it looks in.
 class Sandbox {
 public:
     Sandbox() {
         std::string pattern = (fs::temp_directory_path() / "quillmere-robust-XXXXXX").string();
-        root = mkdtemp(pattern.data());
+        root = fs::canonical(mkdtemp(pattern.data()));
         fs::create_directories(root / "game");
         fs::copy(fs::path(QUILLMERE_BINARY_DIR) / "resources", resources(), fs::copy_options::recursive);
         fs::copy(fs::path(QUILLMERE_SOURCE_DIR) / "Shader", shaders(), fs::copy_options::recursive);
@@ -59,6 +60,20 @@ public:
     }
 
     fs::path game() const { return root / "game"; }
+    fs::path top() const { return root; }
+    // The game's binary alone in the sandbox's bin/: no build tree beside it
+    // and no data folder installed next to it, so only the working directory
+    // can hold its files.
+    std::string loneGame() const {
+        const fs::path exe = root / "bin" / "quillmere";
+        if (!fs::exists(exe)) {
+            fs::create_directories(exe.parent_path());
+            std::error_code linkFailed;
+            fs::create_hard_link(QUILLMERE_EXE, exe, linkFailed);
+            if (linkFailed) fs::copy_file(QUILLMERE_EXE, exe);
+        }
+        return exe.string();
+    }
     fs::path resources() const { return root / "game" / "resources"; }
     fs::path shaders() const { return root / "Shader"; }
     fs::path model(const std::string& name) const { return resources() / (name + ".obj"); }
@@ -118,22 +133,28 @@ GameProcess startGame(const Sandbox& box) { return GameProcess(QUILLMERE_EXE, {"
 
 // ---------------------------------------------------------------- folders
 
-TEST(MissingFolder, WithoutResourcesTheGameStillRuns) {
+// Started from a folder that lacks resources/, the built game takes both
+// the resources and the shaders from its build tree: the broken shader
+// pair at ../Shader/ must not be mixed in.
+TEST(MissingFolder, TheBuiltGameTakesItsFilesFromItsBuildTree) {
     Sandbox box;
     fs::remove_all(box.resources());
+    Sandbox::write(box.shaders() / "mult light blinn.vert", "this is not GLSL\n");
     GameProcess game(QUILLMERE_EXE, {"320", "180"}, box.game().string());
     playAndQuit(box, game);
-    for (const char* model : models)
-        EXPECT_THAT(game.out, HasSubstr("Couldn't open file: " + modelPath(model) + "\n\n"));
+    EXPECT_THAT(game.out, Not(HasSubstr("Couldn't open file")));
+    EXPECT_THAT(game.out, Not(HasSubstr("Couldn't load Image")));
 }
 
 struct FatalCase {
     const char* name;
     void (*breakIt)(const Sandbox&);
-    const char* stderrStart;  // the first line(s) of standard error
+    const char* stderrStart;  // the first line(s) of standard error; null: the lost-files message
     bool exact;               // nothing else on standard error
+    const char* lacking;      // for the lost-files message: what the working directory lacks
 };
 
+void noResources(const Sandbox& box) { fs::remove_all(box.resources()); }
 void noShaderFolder(const Sandbox& box) { fs::remove_all(box.shaders()); }
 void noFragmentFile(const Sandbox& box) { fs::remove(box.shaders() / "mult light blinn.frag"); }
 void vertexDoesNotCompile(const Sandbox& box) {
@@ -151,12 +172,31 @@ void programDoesNotLink(const Sandbox& box) {
 }
 
 const FatalCase fatalCases[] = {
-    {"NoShaderFolder", noShaderFolder, "Failed to open shader file: ../Shader/mult light blinn.vert\n", true},
-    {"NoFragmentFile", noFragmentFile, "Failed to open shader file: ../Shader/mult light blinn.frag\n", true},
-    {"VertexDoesNotCompile", vertexDoesNotCompile, "Failed to compile shader\n", false},
-    {"FragmentDoesNotCompile", fragmentDoesNotCompile, "Failed to compile shader\n", false},
-    {"ProgramDoesNotLink", programDoesNotLink, "Failed to link shader program\n", false},
+    {"NoResources", noResources, nullptr, true, "resources/"},
+    {"NoShaderFolder", noShaderFolder, nullptr, true, "\"mult light blinn.vert\", \"mult light blinn.frag\""},
+    {"NoFragmentFile", noFragmentFile, nullptr, true, "\"mult light blinn.frag\""},
+    {"VertexDoesNotCompile", vertexDoesNotCompile, "Failed to compile shader\n", false, nullptr},
+    {"FragmentDoesNotCompile", fragmentDoesNotCompile, "Failed to compile shader\n", false, nullptr},
+    {"ProgramDoesNotLink", programDoesNotLink, "Failed to link shader program\n", false, nullptr},
 };
+
+// Every place the lone game looks in, each with what it lacks; the place
+// the build was configured to install to is checked only for its presence.
+void expectLostFiles(const Sandbox& box, const FatalCase& c, const std::string& err) {
+    const std::string r = box.top().string();
+    const std::string pair = "\"mult light blinn.vert\", \"mult light blinn.frag\"";
+    EXPECT_EQ(err.rfind("ERROR: Could not find the game's files (resources/ and the shader pair " + pair +
+                            "); looked in:\n  the working directory: " + r + "/game/resources/ and " + r +
+                            "/Shader/ (missing " + c.lacking + ")\n  beside the executable: " + r +
+                            "/bin/resources/ and " + r + "/Shader/ (missing resources/" +
+                            (std::string(c.lacking) == "resources/" ? "" : ", " + std::string(c.lacking)) +
+                            ")\n  the installed data folder: " + r + "/share/quillmere/resources/ and " + r +
+                            "/share/quillmere/Shader/ (missing resources/, " + pair + ")\n",
+                        0),
+              0u)
+        << err;
+    EXPECT_EQ(err.back(), '\n');
+}
 
 void PrintTo(const FatalCase& c, std::ostream* os) { *os << c.name; }
 
@@ -166,9 +206,11 @@ TEST_P(FatalStart, EndsWithItsMessageAndExitCode1) {
     const FatalCase& c = GetParam();
     Sandbox box;
     c.breakIt(box);
-    GameProcess game = startGame(box);
+    GameProcess game(box.loneGame(), {"320", "180"}, box.game().string());
     EXPECT_EQ(game.waitExit(60000), 1) << game.err;
-    if (c.exact) {
+    if (!c.stderrStart) {
+        expectLostFiles(box, c, game.err);
+    } else if (c.exact) {
         EXPECT_EQ(game.err, c.stderrStart);
     } else {
         EXPECT_EQ(game.err.rfind(c.stderrStart, 0), 0u) << game.err;

@@ -387,9 +387,26 @@ bool writeTextures(const std::string& dir) {
 
 }  // namespace
 
+// The icon in the sizes desktops ask for, laid out as the hicolor theme is:
+// <dir>/<N>x<N>/apps/quillmere.png.
+static int writeIcons(const std::string& dir) {
+    ilInit();
+    for (int size : {16, 24, 32, 48, 64, 128, 256}) {
+        const std::string folder = dir + "/" + std::to_string(size) + "x" + std::to_string(size) + "/apps";
+        std::filesystem::create_directories(folder);
+        if (!iconImage(size).save(folder + "/quillmere.png")) {
+            std::fprintf(stderr, "quillmere-assetgen: could not write the icon into %s (DevIL error 0x%x)\n",
+                         folder.c_str(), ilGetError());
+            return 1;
+        }
+    }
+    return 0;
+}
+
 int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == "--icons") return writeIcons(argv[2]);
     if (argc < 2) {
-        std::fprintf(stderr, "usage: quillmere-assetgen <output folder>\n");
+        std::fprintf(stderr, "usage: quillmere-assetgen <output folder>\n       quillmere-assetgen --icons <hicolor folder>\n");
         return 2;
     }
     const std::string dir = argv[1];

@@ -238,4 +238,31 @@ inline Image checkerTexture() {
     return img;
 }
 
+// The application icon, painted at each size rather than scaled: the
+// player's crate with its letter on a transparent ground, corners rounded.
+inline Image iconImage(int size) {
+    Image img(size, size);
+    const float n = static_cast<float>(size);
+    img.paint([n](float u, float v) {
+        // Distance outside a rounded square, in pixels (negative inside).
+        const float half = 0.5f - 1.0f / 16.0f, radius = 0.2f;
+        const float dx = std::max(std::fabs(u - 0.5f) - (half - radius), 0.0f);
+        const float dy = std::max(std::fabs(v - 0.5f) - (half - radius), 0.0f);
+        const float outside = (std::sqrt(dx * dx + dy * dy) - radius) * n;
+        if (outside > 0.5f) return rgb(0.0f, 0.0f, 0.0f, 0.0f);
+        const float depth = -outside / n;  // 0 at the edge, inwards in units of the icon
+        glm::vec4 c = mixc(rgb(0.10f, 0.70f, 0.75f), rgb(0.04f, 0.45f, 0.55f), v);
+        if (depth < 0.08f) c = rgb(0.98f, 0.72f, 0.10f);
+        else if (depth < 0.08f + std::max(1.0f / n, 0.02f)) c = rgb(0.08f, 0.08f, 0.10f);
+        c.a = std::clamp(0.5f - outside, 0.0f, 1.0f);  // a soft rim of one pixel
+        return c;
+    });
+    const int scale = std::max(1, static_cast<int>(std::lround(n * 0.5f / 7.0f)));
+    const int tw = Image::textWidth("Q", scale);
+    const int x = (size - tw) / 2, y = (size - 7 * scale) / 2;
+    if (size >= 48) img.text("Q", x + scale / 4 + 1, y + scale / 4 + 1, scale, rgb(0.0f, 0.0f, 0.0f, 0.45f));
+    img.text("Q", x, y, scale, rgb(0.98f, 0.97f, 0.92f));
+    return img;
+}
+
 }  // namespace assetgen

@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libbenchmark-dev
   libgl1-mesa-dri libglx-mesa0 mesa-utils
   xvfb xauth xdotool x11-utils imagemagick
+  desktop-file-utils dpkg-dev man-db
 )
 
 missing=()

@@ -1,0 +1,59 @@
+#include "app/CommandLine.h"
+
+#include <cctype>
+#include <cstring>
+#include <ostream>
+
+#include "app/BuildInfo.h"
+#include "app/DataPaths.h"
+
+bool isOption(const char* argument) {
+    return argument[0] == '-' && argument[1] != '\0' && !std::isdigit(static_cast<unsigned char>(argument[1]));
+}
+
+std::string usageText() {
+    std::string text =
+        "Usage: quillmere [WIDTH HEIGHT]\n"
+        "       quillmere --help | --version\n"
+        "\n"
+        "Push a cube through a lit, shadowed level with the arrow keys; pass the goal\n"
+        "line to win.\n"
+        "\n"
+        "  WIDTH HEIGHT     window size in pixels (default 1600 900)\n"
+        "  -h, --help       print this text and exit\n"
+        "  --version        print the version and exit\n"
+        "\n"
+        "Controls:\n"
+        "  arrow keys       push the cube; Page Up / Page Down push it down / up\n"
+        "  I / O            tilt the level\n"
+        "  K                follow camera / free camera (W S A D, Space, C fly it)\n"
+        "  F3 F4 F8 F9      wireframe, texture filtering, frustum culling, blending\n"
+        "  F10              debug overlay\n"
+        "  keypad + - * /   cel shading: colour levels, light steps\n"
+        "  Escape           quit\n"
+        "\n"
+        "Files: resources/ and the shader pair, both from the first of these places\n"
+        "that has them:\n";
+    for (const DataFolder& folder : dataFolderCandidates(executableFolder()))
+        text += "  " + folder.place + ": " + shownFolder(folder.resources + "resources") + " and " +
+                shownFolder(folder.shaders) + "\n";
+    return text;
+}
+
+int handleOptions(int argc, char** argv, std::ostream& out, std::ostream& err) {
+    for (int i = 1; i < argc; ++i) {
+        const char* argument = argv[i];
+        if (!isOption(argument)) continue;
+        if (std::strcmp(argument, "--help") == 0 || std::strcmp(argument, "-h") == 0) {
+            out << usageText() << std::flush;
+            return 0;
+        }
+        if (std::strcmp(argument, "--version") == 0) {
+            out << "quillmere " << QUILLMERE_VERSION << std::endl;
+            return 0;
+        }
+        err << "quillmere: unknown option '" << argument << "'\n" << usageText() << std::flush;
+        return 2;
+    }
+    return -1;
+}
