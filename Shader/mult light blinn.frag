@@ -1,9 +1,17 @@
 #version 330 core
-// Blinn-Phong over all lights with shadows, the projected image and cel
-// shading; plus the unlit sky, flat debug lines, particles and depth passes.
+// Blinn-Phong over the lights that reach the draw, with shadows, the
+// projected image and cel shading; plus the unlit sky, flat debug lines and
+// particles. Compiled a second time with DEPTH_ONLY defined for the shadow
+// passes, where it writes nothing at all.
 #ifdef GL_ARB_shading_language_420pack
 #extension GL_ARB_shading_language_420pack : enable
 #endif
+
+#ifdef DEPTH_ONLY
+
+void main() {}
+
+#else
 
 struct Light {
     vec4 position;        // w = 0: direction towards the light; w = 1: point
@@ -13,13 +21,22 @@ struct Light {
     float attenuationQuad;
     float ambientCoefficient;
     float coneAngle;      // half angle in degrees; 360: no cone
-    vec4 coneDirection;
+    // Cosines of the cone's full angle and of 0.83 of it (the soft rim's
+    // inner edge), so that no fragment takes an arc cosine.
+    float coneCosOuter;
+    float coneCosInner;
+    vec4 coneDirection;    // normalised on upload
     mat4 depthMVP;
 };
 
 const int MaxLights = 10;
 uniform Light allLights[MaxLights];
 uniform int numLights;
+// The lights that can reach the current draw, by index into allLights. The
+// software renderer runs both sides of every branch, but it leaves a loop
+// once all lanes are done: the lights left out cost nothing.
+uniform int drawLights[MaxLights];
+uniform int drawLightCount;
 
 layout(std140) uniform Material {
     vec4 diffuse;
@@ -31,7 +48,6 @@ layout(std140) uniform Material {
 } material;
 
 uniform int mode;
-uniform int makeShadow;
 uniform vec4 dbg_color;
 uniform int texBool;
 uniform vec3 camPos;
@@ -112,7 +128,13 @@ float shadowCube(vec3 lightPos) {
     return texture(shadowCubeMap, vec4(offset, ref));
 }
 
-vec3 applyLight(int i, vec3 albedo, vec3 specColour, vec3 N, vec3 V) {
+// Diffuse slope of a receiver towards a light, for the depth bias.
+float slopeTo(vec3 N, vec3 L) {
+    float nDotL = dot(N, L);
+    return min(sqrt(max(1.0 - nDotL * nDotL, 0.0)) / max(nDotL, 0.05), 8.0);
+}
+
+vec3 applyLight(int i, vec3 albedo, vec3 specColour, vec3 N, vec3 V, float visible) {
     vec4 lightPos = allLights[i].position;
     vec3 L;
     float attenuation = 1.0;
@@ -124,32 +146,21 @@ vec3 applyLight(int i, vec3 albedo, vec3 specColour, vec3 N, vec3 V) {
         L = toLight / max(dist, 1e-4);
         attenuation = 1.0 / (allLights[i].attenuationConst + allLights[i].attenuationLin * dist
                              + allLights[i].attenuationQuad * dist * dist);
-        float cone = allLights[i].coneAngle;
-        if (cone < 360.0) {
-            float angle = degrees(acos(clamp(dot(-L, normalize(allLights[i].coneDirection.xyz)), -1.0, 1.0)));
+        if (allLights[i].coneAngle < 360.0) {
+            float cosAngle = dot(-L, allLights[i].coneDirection.xyz);
             // A soft rim over the outer sixth of the cone.
-            attenuation *= 1.0 - smoothstep(cone * 0.83, cone, angle);
+            attenuation *= smoothstep(allLights[i].coneCosOuter, allLights[i].coneCosInner, cosAngle);
         }
     }
 
     vec3 intensity = allLights[i].intensities.rgb;
     vec3 ambient = allLights[i].ambientCoefficient * intensity * albedo;
 
-    float nDotL = dot(N, L);
-    float diffuseCoef = max(nDotL, 0.0);
+    float diffuseCoef = max(dot(N, L), 0.0);
     float specularCoef = 0.0;
     if (diffuseCoef > 0.0 && material.shininess > 0.0) {
         vec3 H = normalize(L + V);
         specularCoef = pow(max(dot(N, H), 0.0), material.shininess);
-    }
-
-    float visible = 1.0;
-    if (diffuseCoef > 0.0) {
-        float slope = sqrt(max(1.0 - nDotL * nDotL, 0.0)) / max(nDotL, 0.05);
-        slope = min(slope, 8.0);
-        if (i == 0) visible = shadow2D(shadowMap1, shadowCoord1, allLights[0].depthMVP, slope);
-        else if (i == 1) visible = shadow2D(shadowMap2, shadowCoord2, allLights[1].depthMVP, slope);
-        else if (i == 2) visible = shadowCube(lightPos.xyz);
     }
 
     float light = diffuseCoef * attenuation * visible;
@@ -162,14 +173,8 @@ vec3 applyLight(int i, vec3 albedo, vec3 specColour, vec3 N, vec3 V) {
 }
 
 void main() {
-    // Depth only (the sky never gets here, the vertex stage drops it). No
-    // discard anywhere in this program: it would cost the software
-    // renderer its early depth test in every pass.
-    if (makeShadow == 1) {
-        fragColour = vec4(0.0);
-        return;
-    }
-
+    // No discard anywhere in this program: it would cost the software
+    // renderer its early depth test.
     if (mode == 4) {
         fragColour = dbg_color;
         return;
@@ -189,9 +194,14 @@ void main() {
     }
 
     vec3 N = normalize(worldNormal);
-    // Thin pieces are seen from both sides; light the side that faces us.
-    if (!gl_FrontFacing && dot(N, camPos - worldPos) < 0.0) N = -N;
     vec3 V = normalize(camPos - worldPos);
+    // Thin pieces are seen from both sides; light the side that faces us.
+    // The triangle's own plane tells which side that is: at a smooth
+    // silhouette the interpolated normal may already lean away from the eye
+    // while the triangle still faces it, and must keep its direction there.
+    vec3 face = cross(dFdx(worldPos), dFdy(worldPos));
+    if (dot(face, V) < 0.0) face = -face;
+    if (dot(N, face) < 0.0) N = -N;
     vec3 albedo = base.rgb;
 
     // The projected image lands on whatever is inside the projector's
@@ -207,14 +217,27 @@ void main() {
 
     vec3 colour = material.ambient.rgb * albedo
                 + mix(GroundFill, SkyFill, 0.5 + 0.5 * N.y) * albedo;
-    // One copy of the light code in a loop. The software renderer runs a
-    // fragment shader's branches under a mask instead of jumping, so the
-    // depth passes, which leave at the top, still pay for every line below
-    // once; unrolled copies of the shadowed lights would cost them more than
-    // they save here.
-    int count = min(numLights, MaxLights);
-    for (int i = 0; i < count; ++i)
-        colour += applyLight(i, albedo, material.specular.rgb, N, V);
+    // The three shadow lookups, once per fragment, outside the light loop
+    // (inside it every turn would pay for all three under the mask). The
+    // shadow lights reach nearly every draw of the level, and a loop of
+    // zero or one turn per lookup measured slower than the lookups alone.
+    float visible[3];
+    {
+        vec3 L = normalize(allLights[0].position.xyz);
+        visible[0] = shadow2D(shadowMap1, shadowCoord1, allLights[0].depthMVP, slopeTo(N, L));
+    }
+    {
+        vec3 L = normalize(allLights[1].position.xyz - worldPos);
+        visible[1] = shadow2D(shadowMap2, shadowCoord2, allLights[1].depthMVP, slopeTo(N, L));
+    }
+    visible[2] = shadowCube(allLights[2].position.xyz);
+
+    // One copy of the light code in a loop over the draw's own lights.
+    int count = min(min(drawLightCount, numLights), MaxLights);
+    for (int k = 0; k < count; ++k) {
+        int i = drawLights[k];
+        colour += applyLight(i, albedo, material.specular.rgb, N, V, i < 3 ? visible[i] : 1.0);
+    }
     colour += material.emissive.rgb;
 
     // Strong coloured lights (the blue spot over the start runs at eight
@@ -231,3 +254,5 @@ void main() {
 
     fragColour = vec4(colour, base.a);
 }
+
+#endif

@@ -1,38 +1,37 @@
 #version 330 core
-// One vertex stage for every pass: meshes (modes 1-3), debug lines (4),
-// instanced particle quads (5) and the depth-only shadow passes.
+// One vertex stage for every pass: meshes (modes 1-3), debug lines (4) and
+// instanced particle quads (5). Compiled a second time with DEPTH_ONLY
+// defined for the shadow passes, where only the position is needed.
 
 // Meshes bind their positions to location 3 without asking; the particle
 // attributes sit at 0..2 so that both vertex layouts fit one program.
 layout(location = 3) in vec3 position;
+
+uniform mat4 model;
+uniform mat4 meshModel;
+uniform mat4 VP;
+
+#ifdef DEPTH_ONLY
+
+// Objects and the animation only: the sky and the particles are left out
+// at the draw.
+void main() {
+    gl_Position = VP * (model * (meshModel * vec4(position, 1.0)));
+}
+
+#else
+
 in vec3 normal;
 in vec2 texCoord;
 layout(location = 0) in vec3 quadCorner;
 layout(location = 1) in vec4 particleCentreSize;
 layout(location = 2) in vec4 particleColour;
 
-uniform mat4 model;
-uniform mat4 meshModel;
-uniform mat4 VP;
 uniform int mode;
 uniform int makeShadow;
-uniform mat4 bias;
+// bias * depthMVP of lights 0 and 1, multiplied once per frame on the CPU.
+uniform mat4 shadowMatrix[2];
 uniform mat4 projectorVP;
-
-// The same light array as the fragment stage; only the shadow matrices of
-// lights 0 and 1 are read here.
-struct Light {
-    vec4 position;
-    vec4 intensities;
-    float attenuationConst;
-    float attenuationLin;
-    float attenuationQuad;
-    float ambientCoefficient;
-    float coneAngle;
-    vec4 coneDirection;
-    mat4 depthMVP;
-};
-uniform Light allLights[10];
 
 out vec3 worldPos;
 out vec3 worldNormal;
@@ -45,21 +44,20 @@ out vec4 projectorCoord;
 
 void lightSpaceCoordinates(vec3 p) {
     vec4 position = vec4(p, 1.0);
-    shadowCoord1 = bias * allLights[0].depthMVP * position;
-    shadowCoord2 = bias * allLights[1].depthMVP * position;
+    shadowCoord1 = shadowMatrix[0] * position;
+    shadowCoord2 = shadowMatrix[1] * position;
     projectorCoord = projectorVP * position;
 }
 
 void main() {
-    mat4 world = model * meshModel;
     instanceColour = vec4(1.0);
 
     if (mode == 5) {
         // Camera-facing quad: the first two rows of VP are the eye's right
-        // and up axes (scaled by the projection), in every pass.
+        // and up axes (scaled by the projection).
         vec3 right = normalize(vec3(VP[0][0], VP[1][0], VP[2][0]));
         vec3 up = normalize(vec3(VP[0][1], VP[1][1], VP[2][1]));
-        vec3 centre = (world * vec4(particleCentreSize.xyz, 1.0)).xyz;
+        vec3 centre = (model * (meshModel * vec4(particleCentreSize.xyz, 1.0))).xyz;
         float size = particleCentreSize.w;
         worldPos = centre + (right * quadCorner.x + up * quadCorner.y) * size;
         worldNormal = normalize(cross(right, up));
@@ -70,22 +68,12 @@ void main() {
         return;
     }
 
-    // The sky casts no shadow: in the depth passes it is sent outside the
-    // clip volume whole, so it costs no fragments there.
-    if (mode == 3 && makeShadow == 1) {
-        worldPos = vec3(0.0);
-        worldNormal = vec3(0.0, 1.0, 0.0);
-        uv = vec2(0.0);
-        gl_Position = vec4(2.0, 2.0, 2.0, 1.0);
-        lightSpaceCoordinates(worldPos);
-        return;
-    }
-
-    vec4 p = world * vec4(position, 1.0);
+    // Two matrix-vector products instead of a matrix product per vertex.
+    vec4 p = model * (meshModel * vec4(position, 1.0));
     worldPos = p.xyz;
     // Every model matrix of the game is a rotation, translation and uniform
     // scale, so the upper 3x3 keeps normals perpendicular.
-    worldNormal = mat3(world) * normal;
+    worldNormal = mat3(model) * (mat3(meshModel) * normal);
     uv = texCoord;
     gl_Position = VP * p;
     lightSpaceCoordinates(worldPos);
@@ -95,3 +83,5 @@ void main() {
     // stays behind the scene.
     if (mode == 3 && makeShadow == 0) gl_Position.z = gl_Position.w * 0.99999;
 }
+
+#endif

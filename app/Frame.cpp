@@ -13,6 +13,7 @@
 #include "render/DebugDrawer.h"
 #include "render/LightObject.h"
 #include "render/TexProjector.h"
+#include "scene/CollidingObject.h"
 #include "scene/Player.h"
 
 namespace {
@@ -39,13 +40,9 @@ const ReferenceLine referenceLines[] = {
 };
 
 void applyChangedSettings() {
-    if (blending) {
-        glEnable(GL_BLEND);
-        std::cout << "blending: on" << std::endl;
-    } else {
-        glDisable(GL_BLEND);
-        std::cout << "blending: off" << std::endl;
-    }
+    // Blending itself is switched around the particles, the only draw whose
+    // pixels it changes.
+    std::cout << (blending ? "blending: on" : "blending: off") << std::endl;
     if (wireFrame) {
         glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
         std::cout << "wireframe: on" << std::endl;
@@ -71,7 +68,8 @@ void drawScene() {
     Shader* shader = mainShader.get();
 
     framePhase(FramePhase::DrawBegin);
-    // Shadow passes; the point light's pass ends by clearing the window.
+    // Shadow passes, with the depth-only program; the window itself was
+    // cleared once at the top of the loop pass.
     lights[0]->makeShadow(sceneObjects, playerObject, shader, hirarchicAnim);
     framePhase(FramePhase::Shadow0End);
     lights[1]->makeShadow(sceneObjects, playerObject, shader, hirarchicAnim);
@@ -81,6 +79,7 @@ void drawScene() {
 
     shader->use();
     glViewport(0, 0, windowWidth, windowHeight);
+    glDisable(GL_BLEND);
 
     // Camera
     const glm::vec3 followEye = playerObject->getCameraPosition();
@@ -118,12 +117,26 @@ void drawScene() {
     shader->setCellShadingAtt(cellShadingAtt);
     shader->setCellShadingCol(cellShadingCol);
 
-    // Main pass
-    for (gx::scene::SceneObject* object : sceneObjects) object->draw(useFrust, shader);
+    // Main pass, opaque draws front to back so that the depth test spares
+    // the shading of what they hide: the small objects near the camera, the
+    // animation and the win text, then the level's meshes by distance, and
+    // the sky last, only where nothing else was drawn.
+    for (gx::scene::SceneObject* object : sceneObjects)
+        if (object != levelObject && object != skyboxObject) object->draw(useFrust, shader);
     hirarchicAnim->draw(useFrust, shader);
     // The win text shows from afar: never culled.
     winTextObject->draw(Frustum(), shader);
+    if (levelObject) {
+        levelObject->sortMeshesFrom(cameraPosition);
+        levelObject->draw(useFrust, shader);
+    }
+    if (skyboxObject) skyboxObject->draw(useFrust, shader);
+
+    // The particles are unlit and the only draw that blends.
+    shader->selectNoLights();
+    if (blending) glEnable(GL_BLEND);
     playerObject->drawParticles(shader);
+    glDisable(GL_BLEND);
 
     // Debug overlay: only plain wireframe mode (1), as F10 sets it.
     if (debugDrawer->getDebugMode() == 1) drawDebugOverlay();

@@ -107,7 +107,6 @@ void initScene(GLFWwindow* window) {
     glDisable(GL_CULL_FACE);
 
     createLights();
-    for (int i = 0; i < 3; ++i) lights[i]->initShadowMap();
 
     flyPosition = glm::vec3(-20.0f, 0.0f, -50.0f);
     flyFront = glm::vec3(0.0f, 0.0f, 1.0f);
@@ -147,6 +146,10 @@ void initScene(GLFWwindow* window) {
     hirarchicAnim = new HirarchicAnim(outerObject, innerObject);
 
     winTextObject = new player(winPos, shader, 1.0f, ".\\resources\\winText.obj", 1, "static");
+
+    // The shadow maps after the models: their storage then reuses memory
+    // that the model reads have freed instead of faulting in fresh pages.
+    for (int i = 0; i < 3; ++i) lights[i]->initShadowMap();
 
     // Inserted at the front: the list runs sphere, level, cube, player, skybox.
     sceneObjects.push_front(skyboxObject);

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstring>
 #include <map>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -831,8 +832,109 @@ void endRecording() {
 
 Summary summary() { return counts; }
 
-void replay() {
+namespace {
+
+void replayOne(const Cmd& c);
+
+struct Substitute {
+    GLuint from = 0;
+    GLuint to = 0;
+    std::vector<GLint> location;  // location in `from` -> location in `to` (-1: none)
+};
+std::vector<Substitute> substitutes;
+
+const Substitute* substituteOf(GLuint program) {
+    for (const Substitute& s : substitutes)
+        if (s.from == program) return &s;
+    return nullptr;
+}
+
+// Uniform locations of every active uniform of `program`, by name (array
+// elements one by one).
+std::map<std::string, GLint> uniformsByName(GLuint program) {
+    std::map<std::string, GLint> byName;
+    GLint count = 0;
+    glGetProgramiv(program, GL_ACTIVE_UNIFORMS, &count);
+    for (GLint i = 0; i < count; ++i) {
+        char name[256];
+        GLint size = 0;
+        GLenum type = 0;
+        glGetActiveUniform(program, static_cast<GLuint>(i), sizeof name, nullptr, &size, &type, name);
+        std::string base = name;
+        const std::size_t bracket = base.find("[0]");
+        if (bracket != std::string::npos && bracket + 3 == base.size()) base.resize(bracket);
+        for (GLint e = 0; e < size; ++e) {
+            const std::string element = size > 1 || bracket != std::string::npos
+                                            ? base + "[" + std::to_string(e) + "]"
+                                            : base;
+            const GLint location = glGetUniformLocation(program, element.c_str());
+            if (location >= 0) byName[element] = location;
+            if (e == 0 && location >= 0) byName[base] = location;
+        }
+    }
+    return byName;
+}
+
+}  // namespace
+
+void substituteProgram(GLuint from, GLuint to) {
+    Substitute s;
+    s.from = from;
+    s.to = to;
+    const std::map<std::string, GLint> target = uniformsByName(to);
+    for (const auto& [name, location] : uniformsByName(from)) {
+        if (location < 0) continue;
+        if (static_cast<std::size_t>(location) >= s.location.size())
+            s.location.resize(static_cast<std::size_t>(location) + 1, -1);
+        auto it = target.find(name);
+        if (it != target.end()) s.location[static_cast<std::size_t>(location)] = it->second;
+    }
+    substitutes.push_back(std::move(s));
+}
+
+void replayMinimal() {
+    const Substitute* current = nullptr;
+    auto translate = [&](GLint location) -> GLint {
+        if (!current) return location;
+        if (location < 0 || static_cast<std::size_t>(location) >= current->location.size()) return -1;
+        return current->location[static_cast<std::size_t>(location)];
+    };
+    __real_glDisable(GL_BLEND);
     for (const Cmd& c : commands) {
+        switch (c.op) {
+            case Op::UseProgram:
+                current = substituteOf(c.u0);
+                glUseProgram(current ? current->to : c.u0);
+                break;
+            case Op::Enable:
+                if (c.e0 != GL_BLEND) __real_glEnable(c.e0);
+                break;
+            case Op::UniformBlockBinding:
+                if (!substituteOf(c.u0)) glUniformBlockBinding(c.u0, c.u1, static_cast<GLuint>(c.i0));
+                break;
+            case Op::Uniform1i: {
+                GLint v;
+                std::memcpy(&v, c.f, sizeof v);
+                glUniform1i(translate(c.i0), v);
+                break;
+            }
+            case Op::Uniform1f: glUniform1f(translate(c.i0), c.f[0]); break;
+            case Op::Uniform3fv: glUniform3fv(translate(c.i0), 1, c.f); break;
+            case Op::Uniform4fv: glUniform4fv(translate(c.i0), 1, c.f); break;
+            case Op::UniformMatrix4fv: glUniformMatrix4fv(translate(c.i0), 1, GL_FALSE, c.f); break;
+            default: replayOne(c); break;
+        }
+    }
+}
+
+void replay() {
+    for (const Cmd& c : commands) replayOne(c);
+}
+
+namespace {
+
+void replayOne(const Cmd& c) {
+    {
         switch (c.op) {
             case Op::UseProgram: glUseProgram(c.u0); break;
             case Op::BindVertexArray: glBindVertexArray(c.u0); break;
@@ -876,5 +978,7 @@ void replay() {
         }
     }
 }
+
+}  // namespace
 
 }  // namespace glrecord

@@ -13,9 +13,18 @@
 
 namespace glrecord {
 
+using GLuintLike = unsigned int;
+
 void beginRecording();
 void endRecording();
 void replay();
+
+// The minimum-shading floor: the same recorded stream, but every draw of
+// `from` is drawn with `to`, a program that draws the same geometry with the
+// least fragment work. Uniforms reach `to` by name (locations of `from`
+// without a counterpart are dropped) and blending stays off.
+void substituteProgram(GLuintLike from, GLuintLike to);
+void replayMinimal();
 
 struct Summary {
     std::size_t commands = 0;

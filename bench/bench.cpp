@@ -253,6 +253,38 @@ const char* const partNames[PartCount] = {"shadow pass light 0", "shadow pass li
 const char* const partKeys[PartCount] = {"shadow0", "shadow1", "shadow2", "main_pass",
                                          "world_step", "particles", "rest_of_update", "present"};
 
+// The main pass of the minimum-shading floor: the game's own vertex stage
+// (the same geometry, particles included) and one texture fetch per
+// fragment.
+GLuint buildMinimumShadingProgram(GLuint gameVertexShader) {
+    static const char* const source = R"(#version 330 core
+in vec2 uv;
+uniform sampler2D texUnit;
+out vec4 fragColour;
+void main() { fragColour = texture(texUnit, uv); }
+)";
+    const GLuint fragment = glCreateShader(GL_FRAGMENT_SHADER);
+    glShaderSource(fragment, 1, &source, nullptr);
+    glCompileShader(fragment);
+    const GLuint program = glCreateProgram();
+    glAttachShader(program, gameVertexShader);
+    glAttachShader(program, fragment);
+    glLinkProgram(program);
+    glDeleteShader(fragment);
+    GLint linked = GL_FALSE;
+    glGetProgramiv(program, GL_LINK_STATUS, &linked);
+    if (linked != GL_TRUE) {
+        char log[1024] = {};
+        glGetProgramInfoLog(program, sizeof log, nullptr, log);
+        std::fprintf(stderr, "quillmere-bench: the minimum-shading program does not link: %s\n", log);
+        return 0;
+    }
+    glUseProgram(program);
+    glUniform1i(glGetUniformLocation(program, "texUnit"), 0);
+    glUseProgram(0);
+    return program;
+}
+
 std::string jsonStats(const Stats& s) {
     char text[160];
     std::snprintf(text, sizeof text, "{\"median_ms\": %.3f, \"min_ms\": %.3f, \"max_ms\": %.3f}", s.median,
@@ -339,6 +371,12 @@ int main(int argc, char** argv) {
     const BareRead bareRun = bareReadInChild(argv[0], loadTimes.models, loadTimes.images);
     const double bare = bareRun.wallMs;
 
+    // The depth passes already draw with the depth-only program, the least a
+    // depth pass can do; the main program gets the one-fetch stand-in.
+    const GLuint minimumProgram = buildMinimumShadingProgram(mainShader->vertexShader);
+    if (minimumProgram == 0) return 1;
+    glrecord::substituteProgram(mainShader->program, minimumProgram);
+
     // ---- warm-up: the particle pool fills (a particle lives 2 s) ----
     for (int i = 0; i < options.warmup; ++i) runFramePass(window, state);
     glFinish();
@@ -377,11 +415,20 @@ int main(int argc, char** argv) {
     // ---- measurement: record, floor, real, real in parts, alternating ----
     std::vector<double> realMs, floorMs, partMs[PartCount];
     std::vector<double> realCpuMs, floorCpuMs, wallRatios, cpuRatios;
+    std::vector<double> minimumMs, minimumCpuMs, minimumWallRatios, minimumCpuRatios;
     for (int i = 0; i < options.frames; ++i) {
         glrecord::beginRecording();
         runFramePass(window, state);
         glrecord::endRecording();
         glFinish();
+
+        Clock::time_point m0 = Clock::now();
+        double mc0 = processCpuMs();
+        glrecord::replayMinimal();
+        glfwSwapBuffers(window);
+        glFinish();
+        minimumMs.push_back(msSince(m0, Clock::now()));
+        minimumCpuMs.push_back(processCpuMs() - mc0);
 
         Clock::time_point t0 = Clock::now();
         double c0 = processCpuMs();
@@ -401,6 +448,8 @@ int main(int argc, char** argv) {
         // steadier than the ratio of two medians.
         wallRatios.push_back(realMs.back() / floorMs.back());
         cpuRatios.push_back(realCpuMs.back() / floorCpuMs.back());
+        minimumWallRatios.push_back(realMs.back() / minimumMs.back());
+        minimumCpuRatios.push_back(realCpuMs.back() / minimumCpuMs.back());
 
         framePhaseHook = onFramePhase;
         t0 = Clock::now();
@@ -426,6 +475,10 @@ int main(int argc, char** argv) {
     const Stats floor = stats(floorMs);
     const double frameRatio = stats(wallRatios).median;
     const double cpuRatio = stats(cpuRatios).median;
+    const Stats minimum = stats(minimumMs);
+    const Stats minimumCpu = stats(minimumCpuMs);
+    const double minimumRatio = stats(minimumWallRatios).median;
+    const double minimumCpuRatio = stats(minimumCpuRatios).median;
     const Stats realCpu = stats(realCpuMs);
     const Stats floorCpu = stats(floorCpuMs);
     const double loadRatio = startUp / bare;
@@ -465,6 +518,11 @@ int main(int argc, char** argv) {
                 realCpu.median, floorCpu.median);
     std::printf("frame: real / floor = %.3f wall clock, %.3f CPU time (medians of neighbouring pairs; "
                 "target <= 1.10)\n", frameRatio, cpuRatio);
+    std::printf("frame: minimum-shading floor median %.2f ms, min %.2f, max %.2f; CPU time median %.2f ms "
+                "(depth-only program in the depth passes, one texture fetch per fragment in the main pass, "
+                "no blending)\n", minimum.median, minimum.min, minimum.max, minimumCpu.median);
+    std::printf("frame: real / minimum-shading floor = %.3f wall clock, %.3f CPU time (medians of neighbouring "
+                "pairs; target <= 2.0)\n", minimumRatio, minimumCpuRatio);
     for (int p = 0; p < PartCount; ++p) {
         const Stats s = stats(partMs[p]);
         std::printf("part: %-40s median %7.2f ms, min %7.2f, max %7.2f\n", partNames[p], s.median, s.min, s.max);
@@ -501,6 +559,9 @@ int main(int argc, char** argv) {
                      jsonStats(real).c_str(), jsonStats(floor).c_str(), frameRatio);
         std::fprintf(out, "  \"real_cpu\": %s,\n  \"floor_cpu\": %s,\n  \"real_over_floor_cpu\": %.4f,\n",
                      jsonStats(realCpu).c_str(), jsonStats(floorCpu).c_str(), cpuRatio);
+        std::fprintf(out, "  \"minimum_shading\": %s,\n  \"minimum_shading_cpu\": %s,\n"
+                          "  \"real_over_minimum_shading\": %.4f,\n  \"real_over_minimum_shading_cpu\": %.4f,\n",
+                     jsonStats(minimum).c_str(), jsonStats(minimumCpu).c_str(), minimumRatio, minimumCpuRatio);
         std::fprintf(out, "  \"parts\": {");
         for (int p = 0; p < PartCount; ++p)
             std::fprintf(out, "%s\n    \"%s\": %s", p ? "," : "", partKeys[p], jsonStats(stats(partMs[p])).c_str());

@@ -54,7 +54,7 @@ void LightObject::initShadowMap() {
 }
 
 void LightObject::makeShadow(const std::forward_list<gx::scene::SceneObject*>& objects,
-                             gx::scene::player* player, Shader* shader,
+                             gx::scene::player*, Shader* shader,
                              HirarchicAnim* animation) {
     glBindFramebuffer(GL_FRAMEBUFFER, shadowFramebuffer);
     glViewport(0, 0, ShadowMapSize, ShadowMapSize);
@@ -67,8 +67,10 @@ void LightObject::makeShadow(const std::forward_list<gx::scene::SceneObject*>& o
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(ShadowOffsetFactor, 0.0f);
 
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    shader->use();
+    glClear(GL_DEPTH_BUFFER_BIT);
+    // The depth-only program samples no texture, so the map bound for the
+    // main pass can stay on its unit while this pass writes it.
+    shader->useDepth();
 
     // Light camera. w is ignored: a directional light (w = 0) still has an eye.
     const glm::vec3 eye(data.position);
@@ -87,11 +89,10 @@ void LightObject::makeShadow(const std::forward_list<gx::scene::SceneObject*>& o
     data.depthMVP = projection * view;
 
     shader->setVP(data.depthMVP);
-    shader->setMakeShadow(1);
 
     // Every draw gets its own copy of the frustum (draw takes it by value).
+    // The player's particles cast no shadow: a soft puff has no square one.
     for (gx::scene::SceneObject* object : objects) object->draw(shadowFrustum, shader);
-    if (player) player->drawParticles(shader);
     if (animation) animation->draw(shadowFrustum, shader);
 
     glBindFramebuffer(GL_FRAMEBUFFER, 0);

@@ -30,7 +30,8 @@ public:
     virtual void initShadowMap();
     // Renders this frame's shadow map and writes data.depthMVP. Leaves
     // framebuffer 0 bound, front-face culling and polygon-offset fill on, the
-    // viewport at the map's size and the shader current.
+    // viewport at the map's size and the shader's depth-only program current.
+    // The player's particles are not drawn (the parameter stays for callers).
     virtual void makeShadow(const std::forward_list<gx::scene::SceneObject*>& objects,
                             gx::scene::player* player, Shader* shader,
                             HirarchicAnim* animation);

@@ -85,10 +85,9 @@ void PointLight::updateFaces() {
 }
 
 void PointLight::makeShadow(const std::forward_list<gx::scene::SceneObject*>& objects,
-                            gx::scene::player* player, Shader* shader,
+                            gx::scene::player*, Shader* shader,
                             HirarchicAnim* animation) {
-    // The program is already current: the 2D light passes before this one
-    // made it so.
+    shader->useDepth();
     glBindFramebuffer(GL_FRAMEBUFFER, shadowFramebuffer);
     updateFaces();
 
@@ -101,18 +100,16 @@ void PointLight::makeShadow(const std::forward_list<gx::scene::SceneObject*>& ob
     for (int i = 0; i < 6; ++i) {
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT,
                                GL_TEXTURE_CUBE_MAP_POSITIVE_X + i, shadowTexture, 0);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glClear(GL_DEPTH_BUFFER_BIT);
         shader->setVP(faceVP[i]);
-        shader->setMakeShadow(1);
 
         for (gx::scene::SceneObject* object : objects) object->draw(faceFrustum[i], shader);
-        if (player) player->drawParticles(shader);
         if (animation) animation->draw(faceFrustum[i], shader);
     }
     reportIncomplete();
 
-    // The last shadow pass of the frame: the main pass starts on a cleared window.
+    // The window was cleared at the top of the loop pass and nothing has
+    // drawn into it since: no second clear.
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glPolygonOffset(0.0f, 0.0f);
 }

@@ -15,8 +15,8 @@ public:
 
     // Builds the cube map and its framebuffer; needs the GL context.
     void initShadowMap() override;
-    // The shader's program must already be current. Ends by clearing the
-    // window's colour and depth buffers; never writes data.depthMVP.
+    // Draws with the shader's depth-only program and leaves it current; the
+    // window is left as it was. Never writes data.depthMVP.
     void makeShadow(const std::forward_list<gx::scene::SceneObject*>& objects,
                     gx::scene::player* player, Shader* shader,
                     HirarchicAnim* animation) override;

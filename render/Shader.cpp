@@ -1,5 +1,8 @@
 #include "render/Shader.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -11,11 +14,13 @@
 namespace {
 
 // Member suffixes of one "allLights[i]" entry and where their locations go.
-GLint LightUniformLocations::* const lightMembers[9] = {
+constexpr int LightMemberCount = 11;
+GLint LightUniformLocations::* const lightMembers[LightMemberCount] = {
     &LightUniformLocations::position,         &LightUniformLocations::intensities,
     &LightUniformLocations::attenuationConst, &LightUniformLocations::attenuationLin,
     &LightUniformLocations::attenuationQuad,  &LightUniformLocations::ambientCoefficient,
-    &LightUniformLocations::coneAngle,        &LightUniformLocations::coneDirection,
+    &LightUniformLocations::coneAngle,        &LightUniformLocations::coneCosOuter,
+    &LightUniformLocations::coneCosInner,     &LightUniformLocations::coneDirection,
     &LightUniformLocations::depthMVP,
 };
 struct SamplerUnit {
@@ -26,11 +31,43 @@ const SamplerUnit samplerUnits[] = {
     {"texUnit", 0}, {"shadowMap1", 1}, {"shadowMap2", 2}, {"shadowCubeMap", 3}, {"projectedTex", 5},
 };
 
-const char* const lightMemberSuffixes[9] = {
+const char* const lightMemberSuffixes[LightMemberCount] = {
     "].position",         "].intensities",       "].attenuationConst",
     "].attenuationLin",   "].attenuationQuad",   "].ambientCoefficient",
-    "].coneAngle",        "].coneDirection",     "].depthMVP",
+    "].coneAngle",        "].coneCosOuter",      "].coneCosInner",
+    "].coneDirection",    "].depthMVP",
 };
+
+// A cone of this many degrees or more is no cone.
+constexpr float NoCone = 360.0f;
+// The soft rim of a cone starts at this share of its angle.
+constexpr float ConeRimStart = 0.83f;
+// A light whose share of a pixel stays below one step of an 8-bit channel
+// changes nothing on screen.
+constexpr float SmallestVisible = 1.0f / 255.0f;
+
+// The source with `define` as the first line after its #version line.
+std::string withDefine(const std::string& source, const char* define) {
+    const std::size_t versionEnd = source.find('\n');
+    if (source.compare(0, 8, "#version") != 0 || versionEnd == std::string::npos)
+        return std::string("#define ") + define + "\n" + source;
+    return source.substr(0, versionEnd + 1) + "#define " + define + "\n" + source.substr(versionEnd + 1);
+}
+
+std::string readSource(const std::string& path) {
+    std::ifstream file(path);
+    if (!file.is_open()) fatalError("Failed to open shader file: " + path);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+bool sameLight(const LightData& a, const LightData& b) {
+    return a.position == b.position && a.intensities == b.intensities &&
+           a.attenuationConst == b.attenuationConst && a.attenuationLin == b.attenuationLin &&
+           a.attenuationQuad == b.attenuationQuad && a.ambientCoefficient == b.ambientCoefficient &&
+           a.coneAngle == b.coneAngle && a.coneDirection == b.coneDirection && a.depthMVP == b.depthMVP;
+}
 
 }  // namespace
 
@@ -51,29 +88,19 @@ Shader::Shader(const std::string& vertexPath, const std::string& fragmentPath) {
     program = 0;
     vertexShader = 0;
     fragmentShader = 0;
+    depthProgram = 0;
+    depthVertexShader = 0;
+    depthFragmentShader = 0;
 
-    program = glCreateProgram();
-    if (program == 0) fatalError("ERROR: Failed to create programm");
+    const std::string vertexSource = readSource(vertexPath);
+    const std::string fragmentSource = readSource(fragmentPath);
+    loadShader(vertexSource, vertexPath, GL_VERTEX_SHADER, vertexShader);
+    loadShader(fragmentSource, fragmentPath, GL_FRAGMENT_SHADER, fragmentShader);
+    program = linkProgram(vertexShader, fragmentShader);
 
-    loadShader(vertexPath, GL_VERTEX_SHADER, vertexShader);
-    loadShader(fragmentPath, GL_FRAGMENT_SHADER, fragmentShader);
-
-    glAttachShader(program, vertexShader);
-    glAttachShader(program, fragmentShader);
-    glLinkProgram(program);
-
-    // A program that does not link draws nothing at all; going on silently
-    // would hide the cause, so it is as fatal as a compile error.
-    GLint linked = GL_FALSE;
-    glGetProgramiv(program, GL_LINK_STATUS, &linked);
-    if (linked != GL_TRUE) {
-        GLint logLength = 0;
-        glGetProgramiv(program, GL_INFO_LOG_LENGTH, &logLength);
-        std::vector<char> log(static_cast<size_t>(logLength > 0 ? logLength : 1), '\0');
-        if (logLength > 0) glGetProgramInfoLog(program, logLength, nullptr, log.data());
-        fatalError(std::string("Failed to link shader program\n") + log.data());
-    }
-    assignSamplerUnits(program);
+    loadShader(withDefine(vertexSource, "DEPTH_ONLY"), vertexPath, GL_VERTEX_SHADER, depthVertexShader);
+    loadShader(withDefine(fragmentSource, "DEPTH_ONLY"), fragmentPath, GL_FRAGMENT_SHADER, depthFragmentShader);
+    depthProgram = linkProgram(depthVertexShader, depthFragmentShader);
 
     cellShadingAttLoc = glGetUniformLocation(program, "cellShadingAtt");
     cellShadingColLoc = glGetUniformLocation(program, "cellShadingCol");
@@ -90,13 +117,23 @@ Shader::Shader(const std::string& vertexPath, const std::string& fragmentPath) {
     shadowMap2Loc = glGetUniformLocation(program, "shadowMap2");
     shadowCubeMapLoc = glGetUniformLocation(program, "shadowCubeMap");
     meshModelLoc = glGetUniformLocation(program, "meshModel");
+    texBoolLoc = glGetUniformLocation(program, "texBool");
+    drawLightCountLoc = glGetUniformLocation(program, "drawLightCount");
+    for (int i = 0; i < 2; ++i)
+        shadowMatrixLoc[i] = glGetUniformLocation(program, ("shadowMatrix[" + std::to_string(i) + "]").c_str());
+    for (int i = 0; i < MaxLights; ++i)
+        drawLightsLoc[i] = glGetUniformLocation(program, ("drawLights[" + std::to_string(i) + "]").c_str());
+
+    depthModelLoc = glGetUniformLocation(depthProgram, "model");
+    depthMeshModelLoc = glGetUniformLocation(depthProgram, "meshModel");
+    depthVpLoc = glGetUniformLocation(depthProgram, "VP");
 
     // The only place light uniform names are built: per-frame uploads use
     // these locations.
     lightLocations = new LightUniformLocations[MaxLights];
     for (int i = 0; i < MaxLights; ++i) {
         const std::string prefix = "allLights[" + std::to_string(i);
-        for (int m = 0; m < 9; ++m)
+        for (int m = 0; m < LightMemberCount; ++m)
             lightLocations[i].*lightMembers[m] = glGetUniformLocation(program, (prefix + lightMemberSuffixes[m]).c_str());
     }
     loadPhase(LoadPhase::ShaderBuild, false);
@@ -106,17 +143,35 @@ Shader::~Shader() {
     glDeleteProgram(program);
     glDeleteShader(vertexShader);
     glDeleteShader(fragmentShader);
+    glDeleteProgram(depthProgram);
+    glDeleteShader(depthVertexShader);
+    glDeleteShader(depthFragmentShader);
     delete[] lightLocations;
 }
 
-void Shader::loadShader(const std::string& path, GLenum type, GLuint& handle) {
-    std::ifstream file(path);
-    if (!file.is_open()) fatalError("Failed to open shader file: " + path);
-    std::stringstream text;
-    text << file.rdbuf();
-    file.close();
-    const std::string source = text.str();
+GLuint Shader::linkProgram(GLuint vertex, GLuint fragment) {
+    const GLuint linkedProgram = glCreateProgram();
+    if (linkedProgram == 0) fatalError("ERROR: Failed to create programm");
+    glAttachShader(linkedProgram, vertex);
+    glAttachShader(linkedProgram, fragment);
+    glLinkProgram(linkedProgram);
 
+    // A program that does not link draws nothing at all; going on silently
+    // would hide the cause, so it is as fatal as a compile error.
+    GLint linked = GL_FALSE;
+    glGetProgramiv(linkedProgram, GL_LINK_STATUS, &linked);
+    if (linked != GL_TRUE) {
+        GLint logLength = 0;
+        glGetProgramiv(linkedProgram, GL_INFO_LOG_LENGTH, &logLength);
+        std::vector<char> log(static_cast<size_t>(logLength > 0 ? logLength : 1), '\0');
+        if (logLength > 0) glGetProgramInfoLog(linkedProgram, logLength, nullptr, log.data());
+        fatalError(std::string("Failed to link shader program\n") + log.data());
+    }
+    assignSamplerUnits(linkedProgram);
+    return linkedProgram;
+}
+
+void Shader::loadShader(const std::string& source, const std::string&, GLenum type, GLuint& handle) {
     handle = glCreateShader(type);
     if (handle == 0) fatalError("ERROR: Failed to create shader");
 
@@ -135,42 +190,110 @@ void Shader::loadShader(const std::string& path, GLenum type, GLuint& handle) {
     fatalError(std::string("Failed to compile shader\n") + log.data());
 }
 
-void Shader::use() { glUseProgram(program); }
+void Shader::use() {
+    glUseProgram(program);
+    depthCurrent = false;
+    uploaded = Uploaded();
+}
 
-void Shader::setMode(int mode) { glUniform1i(modeLoc, mode); }
-void Shader::setBias(const glm::mat4& bias) { glUniformMatrix4fv(biasLoc, 1, GL_FALSE, &bias[0][0]); }
-void Shader::setModel(const glm::mat4& model) { glUniformMatrix4fv(modelLoc, 1, GL_FALSE, &model[0][0]); }
-void Shader::setVP(const glm::mat4& vp) { glUniformMatrix4fv(vpLoc, 1, GL_FALSE, &vp[0][0]); }
-void Shader::setMakeShadow(int makeShadow) { glUniform1i(makeShadowLoc, makeShadow); }
-void Shader::setNumLights(int numLights) { glUniform1i(numLightsLoc, numLights); }
+void Shader::useDepth() {
+    glUseProgram(depthProgram);
+    depthCurrent = true;
+    uploaded = Uploaded();
+}
+
+void Shader::setMode(int mode) {
+    // The depth-only program has no mode: it draws positions only.
+    if (depthCurrent || (uploaded.mode && uploaded.modeValue == mode)) return;
+    glUniform1i(modeLoc, mode);
+    uploaded.mode = true;
+    uploaded.modeValue = mode;
+}
+
+void Shader::setBias(const glm::mat4& bias) {
+    glUniformMatrix4fv(biasLoc, 1, GL_FALSE, &bias[0][0]);
+    if (bias == biasValue) return;
+    biasValue = bias;
+    for (int i = 0; i < 2; ++i)
+        if (lightKnown[i]) uploadShadowMatrix(i);
+}
+
+void Shader::setModel(const glm::mat4& model) {
+    if (uploaded.model && uploaded.modelValue == model) return;
+    glUniformMatrix4fv(depthCurrent ? depthModelLoc : modelLoc, 1, GL_FALSE, &model[0][0]);
+    uploaded.model = true;
+    uploaded.modelValue = model;
+}
+
+void Shader::setVP(const glm::mat4& vp) {
+    if (uploaded.vp && uploaded.vpValue == vp) return;
+    glUniformMatrix4fv(depthCurrent ? depthVpLoc : vpLoc, 1, GL_FALSE, &vp[0][0]);
+    uploaded.vp = true;
+    uploaded.vpValue = vp;
+}
+
+void Shader::setMakeShadow(int makeShadow) {
+    if (!depthCurrent) glUniform1i(makeShadowLoc, makeShadow);
+}
+void Shader::setNumLights(int numLights) {
+    glUniform1i(numLightsLoc, numLights);
+    numLightsValue = numLights;
+}
 void Shader::setDbgColor(const glm::vec4& color) { glUniform4fv(dbgColorLoc, 1, &color[0]); }
 void Shader::setCamPos(const glm::vec3& camPos) { glUniform3fv(camPosLoc, 1, &camPos[0]); }
 void Shader::setMeshModel(const glm::mat4& meshModel) {
-    glUniformMatrix4fv(meshModelLoc, 1, GL_FALSE, &meshModel[0][0]);
+    if (uploaded.meshModel && uploaded.meshModelValue == meshModel) return;
+    glUniformMatrix4fv(depthCurrent ? depthMeshModelLoc : meshModelLoc, 1, GL_FALSE, &meshModel[0][0]);
+    uploaded.meshModel = true;
+    uploaded.meshModelValue = meshModel;
 }
 void Shader::setCellShadingAtt(int value) { glUniform1i(cellShadingAttLoc, value); }
 void Shader::setCellShadingCol(int value) { glUniform1i(cellShadingColLoc, value); }
 
+void Shader::setTexBool(int value) {
+    if (depthCurrent || (uploaded.texBool && uploaded.texBoolValue == value)) return;
+    glUniform1i(texBoolLoc, value);
+    uploaded.texBool = true;
+    uploaded.texBoolValue = value;
+}
+
 void Shader::activateTexture(int unit) { glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit)); }
 
 void Shader::bindTexture(GLuint texture) {
+    if (uploaded.texture && uploaded.textureValue == texture) return;
+    glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, texture);
     glUniform1i(texUnitLoc, 0);
+    uploaded.texture = true;
+    uploaded.textureValue = texture;
 }
 
 void Shader::setShadowMap(int which, GLuint texture) {
     activateTexture(1 + which);
     glBindTexture(GL_TEXTURE_2D, texture);
     glUniform1i(which == 0 ? shadowMap1Loc : shadowMap2Loc, 1 + which);
+    uploaded.texture = false;
 }
 
 void Shader::setShadowCubeMap(int index, GLuint texture) {
     activateTexture(1 + index);
     glBindTexture(GL_TEXTURE_CUBE_MAP, texture);
     glUniform1i(shadowCubeMapLoc, 1 + index);
+    uploaded.texture = false;
+}
+
+void Shader::uploadShadowMatrix(int index) {
+    const glm::mat4 matrix = biasValue * lightValues[index].depthMVP;
+    glUniformMatrix4fv(shadowMatrixLoc[index], 1, GL_FALSE, &matrix[0][0]);
 }
 
 void Shader::setLight(const LightData& light, int index) {
+    if (index < 0 || index >= MaxLights) return;
+    lightCount = std::max(lightCount, index + 1);
+    if (lightKnown[index] && sameLight(lightValues[index], light)) return;
+    lightValues[index] = light;
+    lightKnown[index] = true;
+
     const LightUniformLocations& loc = lightLocations[index];
     glUniform4fv(loc.position, 1, &light.position[0]);
     glUniform4fv(loc.intensities, 1, &light.intensities[0]);
@@ -179,6 +302,71 @@ void Shader::setLight(const LightData& light, int index) {
     glUniform1f(loc.attenuationQuad, light.attenuationQuad);
     glUniform1f(loc.ambientCoefficient, light.ambientCoefficient);
     glUniform1f(loc.coneAngle, light.coneAngle);
-    glUniform4fv(loc.coneDirection, 1, &light.coneDirection[0]);
+    const float cone = glm::radians(std::min(light.coneAngle, 180.0f));
+    glUniform1f(loc.coneCosOuter, std::cos(cone));
+    glUniform1f(loc.coneCosInner, std::cos(cone * ConeRimStart));
+    const glm::vec3 axis(light.coneDirection);
+    const float axisLength = glm::length(axis);
+    const glm::vec4 direction(axisLength > 0.0f ? axis / axisLength : axis, light.coneDirection.w);
+    glUniform4fv(loc.coneDirection, 1, &direction[0]);
     glUniformMatrix4fv(loc.depthMVP, 1, GL_FALSE, &light.depthMVP[0][0]);
+    if (index < 2) uploadShadowMatrix(index);
+}
+
+bool Shader::lightReaches(int index, const glm::vec3& centre, float radius) const {
+    if (index < 0 || index >= lightCount || !lightKnown[index]) return false;
+    const LightData& light = lightValues[index];
+    const float strongest = std::max(light.intensities.r, std::max(light.intensities.g, light.intensities.b));
+    if (strongest <= 0.0f) return false;
+    // A direction reaches everything, unattenuated.
+    if (light.position.w == 0.0f) return true;
+
+    const glm::vec3 toCentre = centre - glm::vec3(light.position);
+    const float distance = glm::length(toCentre);
+    if (distance <= radius) return true;
+
+    // Diffuse and specular each add at most intensity * attenuation; the
+    // ambient share is not attenuated.
+    const float nearest = distance - radius;
+    const float attenuation = 1.0f / (light.attenuationConst + light.attenuationLin * nearest +
+                                      light.attenuationQuad * nearest * nearest);
+    if (strongest * (light.ambientCoefficient + 2.0f * attenuation) <= SmallestVisible) return false;
+
+    if (light.coneAngle < NoCone) {
+        const glm::vec3 axis(light.coneDirection);
+        const float axisLength = glm::length(axis);
+        if (axisLength <= 0.0f) return true;
+        const float cosCentre = glm::dot(toCentre / distance, axis / axisLength);
+        const float centreAngle = std::acos(std::clamp(cosCentre, -1.0f, 1.0f));
+        const float sphereAngle = std::asin(std::min(radius / distance, 1.0f));
+        // Outside the cone the light is zero, but its ambient share stays.
+        if (centreAngle - sphereAngle >= glm::radians(light.coneAngle) &&
+            strongest * light.ambientCoefficient <= SmallestVisible)
+            return false;
+    }
+    return true;
+}
+
+void Shader::selectLights(const glm::vec3& centre, float radius) {
+    candidateCount = 0;
+    const int count = std::min(lightCount, numLightsValue);
+    for (int i = 0; i < count; ++i)
+        if (lightReaches(i, centre, radius)) candidate[candidateCount++] = i;
+    uploadLightList();
+}
+
+void Shader::selectNoLights() {
+    candidateCount = 0;
+    uploadLightList();
+}
+
+void Shader::uploadLightList() {
+    if (depthCurrent) return;
+    if (candidateCount == listedCount && std::equal(candidate, candidate + candidateCount, listed)) return;
+    // Only the entries that differ from the list already uploaded.
+    for (int k = 0; k < candidateCount; ++k)
+        if (k >= listedCount || listed[k] != candidate[k]) glUniform1i(drawLightsLoc[k], candidate[k]);
+    glUniform1i(drawLightCountLoc, candidateCount);
+    std::copy(candidate, candidate + candidateCount, listed);
+    listedCount = candidateCount;
 }

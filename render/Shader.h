@@ -1,6 +1,9 @@
 #pragma once
-// The one linked GLSL program that every pass uses. Construction compiles,
-// links and looks up every location once, so each setter is one GL call.
+// The GLSL programs built from the one shader pair: the full program of the
+// main pass and a depth-only one for the shadow passes (the same files
+// compiled with DEPTH_ONLY defined). Construction compiles, links and looks
+// up every location once. The setters of per-draw values reach whichever
+// of the two is current and skip an upload that would change nothing.
 #include <string>
 
 #include <GL/glew.h>
@@ -30,6 +33,8 @@ struct LightUniformLocations {
     GLint attenuationQuad;
     GLint ambientCoefficient;
     GLint coneAngle;
+    GLint coneCosOuter;
+    GLint coneCosInner;
     GLint coneDirection;
     GLint depthMVP;
 };
@@ -51,7 +56,15 @@ public:
     Shader(const Shader&) = delete;
     Shader& operator=(const Shader&) = delete;
 
+    // Makes the full program current (main pass).
     void use();
+    // Makes the depth-only program current (shadow passes): it has model,
+    // meshModel and VP, and samples nothing.
+    void useDepth();
+    bool depthOnly() const { return depthCurrent; }
+    // Makes the program chosen by the last use() / useDepth() current again
+    // (a draw may follow other GL code), keeping what it was sent.
+    void bindCurrent() { glUseProgram(depthCurrent ? depthProgram : program); }
 
     void setMode(int mode);
     void setBias(const glm::mat4& bias);
@@ -64,6 +77,16 @@ public:
     void setMeshModel(const glm::mat4& meshModel);
     void setCellShadingAtt(int value);
     void setCellShadingCol(int value);
+    void setTexBool(int value);
+
+    // Per-draw light list of the main pass: the lights set with setLight
+    // whose contribution can exceed 1/255 somewhere on the sphere, and, for
+    // spot lights, whose cone can reach it. Uploaded only when it changes.
+    void selectLights(const glm::vec3& centre, float radius);
+    // An unlit draw (sky, particles, lines): no light code runs at all.
+    void selectNoLights();
+    // True when light `index` can reach the sphere; public for the tests.
+    bool lightReaches(int index, const glm::vec3& centre, float radius) const;
 
     void activateTexture(int unit);
     void bindTexture(GLuint texture);
@@ -89,9 +112,47 @@ public:
     GLint meshModelLoc;
     GLint cellShadingAttLoc;
     GLint cellShadingColLoc;
+    GLint texBoolLoc;
+    GLint shadowMatrixLoc[2];
+    GLint drawLightsLoc[MaxLights];
+    GLint drawLightCountLoc;
     // Owned; MaxLights entries, built once at construction.
     LightUniformLocations* lightLocations;
 
+    GLuint depthProgram;
+    GLuint depthVertexShader;
+    GLuint depthFragmentShader;
+    GLint depthModelLoc;
+    GLint depthMeshModelLoc;
+    GLint depthVpLoc;
+
 private:
-    void loadShader(const std::string& path, GLenum type, GLuint& handle);
+    void loadShader(const std::string& source, const std::string& path, GLenum type, GLuint& handle);
+    GLuint linkProgram(GLuint vertex, GLuint fragment);
+    void uploadShadowMatrix(int index);
+    void uploadLightList();
+
+    // What the current program last received since use() / useDepth(); the
+    // values of another program or of direct GL calls are not tracked.
+    struct Uploaded {
+        bool model = false, meshModel = false, vp = false, mode = false, texBool = false, texture = false;
+        glm::mat4 modelValue{1.0f}, meshModelValue{1.0f}, vpValue{1.0f};
+        int modeValue = 0, texBoolValue = 0;
+        GLuint textureValue = 0;
+    };
+    Uploaded uploaded;
+    bool depthCurrent = false;
+
+    // The lights as last uploaded; a light whose block is unchanged is not
+    // uploaded again.
+    LightData lightValues[MaxLights];
+    bool lightKnown[MaxLights] = {};
+    int lightCount = 0;
+    int numLightsValue = 0;
+    glm::mat4 biasValue{1.0f};
+    // The per-draw list as last uploaded (count -1: nothing uploaded yet).
+    int listed[MaxLights] = {};
+    int listedCount = -1;
+    int candidate[MaxLights] = {};
+    int candidateCount = 0;
 };

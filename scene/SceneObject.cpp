@@ -61,43 +61,79 @@ GLuint SceneObject::getTextureId() const { return meshes.empty() ? 0 : meshes.fr
 
 void SceneObject::lookUpPassLocations(GLuint program) {
     cachedProgram = program;
-    texBoolLoc = glGetUniformLocation(program, "texBool");
     materialBlockIndex = glGetUniformBlockIndex(program, "Material");
+    // A program without the block has nothing to bind (and GL would flag the
+    // invalid index as an error). The binding stays with the program.
+    if (materialBlockIndex != GL_INVALID_INDEX)
+        glUniformBlockBinding(program, materialBlockIndex, materialBindingPoint);
+}
+
+void SceneObject::sortMeshesFrom(const glm::vec3& eye) {
+    if (drawOrder.size() != meshes.size()) {
+        drawOrder.resize(meshes.size());
+        eyeDistance.resize(meshes.size());
+        for (std::size_t i = 0; i < meshes.size(); ++i) drawOrder[i] = static_cast<int>(i);
+    }
+    for (std::size_t i = 0; i < meshes.size(); ++i) {
+        const MyMesh& mesh = meshes[i];
+        const glm::vec3 centre = glm::vec3(modelMatrix * mesh.transform * glm::vec4(mesh.center, 1.0f));
+        eyeDistance[i] = glm::length(centre - eye) - mesh.radius;
+    }
+    // Insertion sort: from one frame to the next the order barely changes.
+    for (std::size_t i = 1; i < drawOrder.size(); ++i) {
+        const int index = drawOrder[i];
+        std::size_t j = i;
+        for (; j > 0 && eyeDistance[drawOrder[j - 1]] > eyeDistance[index]; --j) drawOrder[j] = drawOrder[j - 1];
+        drawOrder[j] = index;
+    }
 }
 
 void SceneObject::drawMeshes(Shader* pass, const glm::mat4& model, const glm::mat4* meshModel,
                              const Frustum& frustum) {
-    pass->use();
-    shader->setModel(model);
-    shader->setMode(mode);
-    shader->activateTexture(0);
+    const bool depthPass = pass->depthOnly();
+    // The sky casts no shadow.
+    if (depthPass && mode == 3) return;
+    const bool ordered = drawOrder.size() == meshes.size();
+    bool prepared = false;
 
-    if (pass->program != cachedProgram) lookUpPassLocations(pass->program);
-    // A program without the block has nothing to bind (and GL would flag the
-    // invalid index as an error).
-    if (materialBlockIndex != GL_INVALID_INDEX)
-        glUniformBlockBinding(pass->program, materialBlockIndex, materialBindingPoint);
-
-    for (const MyMesh& mesh : meshes) {
+    for (std::size_t n = 0; n < meshes.size(); ++n) {
+        const MyMesh& mesh = meshes[ordered ? static_cast<std::size_t>(drawOrder[n]) : n];
         const glm::mat4& meshMatrix = meshModel != nullptr ? *meshModel : mesh.transform;
-        shader->setMeshModel(meshMatrix);
-        if (mesh.texIndex != 0) {
-            shader->bindTexture(mesh.texIndex);
-            glUniform1i(texBoolLoc, 1);
-        } else {
-            glUniform1i(texBoolLoc, 0);
-        }
-        glBindVertexArray(mesh.vao);
-
+        const glm::mat4 world = model * meshMatrix;
         // The radius stays in model units: the sphere is only moved, not scaled.
-        const glm::vec3 centre = glm::vec3(model * meshMatrix * glm::vec4(mesh.center, 1.0f));
-        if (mode == 3 || frustum.sphereInFrustum(centre, mesh.radius) != FrustumResult::Outside) {
+        const glm::vec3 centre = glm::vec3(world * glm::vec4(mesh.center, 1.0f));
+        if (mode != 3 && frustum.sphereInFrustum(centre, mesh.radius) == FrustumResult::Outside) continue;
+
+        // A culled object costs no GL call at all.
+        if (!prepared) {
+            pass->bindCurrent();
+            if (!depthPass && pass->program != cachedProgram) lookUpPassLocations(pass->program);
+            pass->setModel(model);
+            pass->setMode(mode);
+            prepared = true;
+        }
+        pass->setMeshModel(meshMatrix);
+        if (!depthPass) {
+            if (mode == 3) {
+                pass->selectNoLights();
+            } else {
+                // The lights see the mesh at its true size.
+                const float scale = glm::length(glm::vec3(world[0]));
+                pass->selectLights(centre, mesh.radius * scale);
+            }
+            if (mesh.texIndex != 0) {
+                pass->bindTexture(mesh.texIndex);
+                pass->setTexBool(1);
+            } else {
+                pass->setTexBool(0);
+            }
             glBindBufferRange(GL_UNIFORM_BUFFER, materialBindingPoint, mesh.uniformBlockIndex, 0,
                               sizeof(MyMaterial));
-            glDrawElements(GL_TRIANGLES, 3 * mesh.numFaces, GL_UNSIGNED_INT, nullptr);
         }
-        glBindVertexArray(0);
+        glBindVertexArray(mesh.vao);
+        glDrawElements(GL_TRIANGLES, 3 * mesh.numFaces, GL_UNSIGNED_INT, nullptr);
     }
+    if (prepared) glBindVertexArray(0);
 }
 
 }  // namespace gx::scene

@@ -58,6 +58,13 @@ public:
     virtual void update(float dt);
     virtual void drawMeshAxes(DebugDrawer* drawer);
 
+    // Orders the meshes front to back as seen from `eye`: later draws then
+    // fail the depth test before they are shaded. No allocation after the
+    // first call.
+    void sortMeshesFrom(const glm::vec3& eye);
+    // Mesh indices front to back as of the last sort (empty: file order).
+    std::vector<int> drawOrder;
+
     // Texture of the first mesh, 0 without meshes.
     GLuint getTextureId() const;
 
@@ -88,8 +95,8 @@ private:
     // Per-pass-program names, looked up when the pass program changes rather
     // than on every draw.
     GLuint cachedProgram = 0;
-    GLint texBoolLoc = -1;
     GLuint materialBlockIndex = GL_INVALID_INDEX;
+    std::vector<float> eyeDistance;
 };
 
 static_assert(sizeof(SceneObject::MyMaterial) == 72, "Material block is 72 bytes");

@@ -65,7 +65,9 @@ TEST_F(FrameTest, SettingsLinesOnTheFirstFrameAndAfterEachToggleOnly) {
     ASSERT_TRUE(settingsChanged);
     EXPECT_EQ(frame(), "blending: on\nwireframe: off\n");
     EXPECT_FALSE(settingsChanged);
-    EXPECT_TRUE(glIsEnabled(GL_BLEND));
+    // Blending is switched on for the particles only; the frame ends with
+    // the opaque draws' state.
+    EXPECT_FALSE(glIsEnabled(GL_BLEND));
     EXPECT_EQ(frame(), "");
     EXPECT_EQ(frame(), "");
 

@@ -62,10 +62,10 @@ glm::mat4 uniformMatrix(GLuint program, const char* name) {
     return m;
 }
 
-GLint uniformInt(GLuint program, const char* name) {
-    GLint v = -1;
-    glGetUniformiv(program, glGetUniformLocation(program, name), &v);
-    return v;
+// The shadow passes draw with the shader's depth-only program.
+void expectDepthProgramCurrent(const Shader& shader) {
+    EXPECT_EQ(getInt(GL_CURRENT_PROGRAM), static_cast<GLint>(shader.depthProgram));
+    EXPECT_NE(shader.depthProgram, shader.program);
 }
 
 TEST(LightObjectDefaults, NoTextureYetAndAnUndefinedFrustum) {
@@ -142,9 +142,8 @@ TEST_F(LightTest, DirectionalLightUsesTheOrthographicBoxAndLeavesItsFrustumAlone
     EXPECT_FALSE(light.shadowFrustum.cameraSet);
     EXPECT_FALSE(light.shadowFrustum.projectionSet);
 
-    EXPECT_EQ(getInt(GL_CURRENT_PROGRAM), static_cast<GLint>(shader->program));
-    EXPECT_TRUE(matNear(uniformMatrix(shader->program, "VP"), light.data.depthMVP, 0.0f));
-    EXPECT_EQ(uniformInt(shader->program, "makeShadow"), 1);
+    expectDepthProgramCurrent(*shader);
+    EXPECT_TRUE(matNear(uniformMatrix(shader->depthProgram, "VP"), light.data.depthMVP, 0.0f));
     expectStateAfterPass(1048);
 }
 
@@ -328,13 +327,13 @@ TEST_F(LightTest, PointLightMakesSixComparingDepthFaces) {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
-TEST_F(LightTest, PointLightPassClearsTheWindowAndKeepsItsLightMatrixIdentity) {
+TEST_F(LightTest, PointLightPassLeavesTheWindowAloneAndKeepsItsLightMatrixIdentity) {
     PointLight light;
     light.initShadowMap();
     light.data.position = {0.0f, 1.0f, 0.0f, 1.0f};
 
-    // Paint the window red at depth 0.25, then let the pass clear it with
-    // blue at depth 1.
+    // Paint the window red at depth 0.25: the loop pass clears the window
+    // once at its top, and the pass must not clear it a second time.
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, 64, 64);
     glClearColor(1.0f, 0.0f, 0.0f, 1.0f);
@@ -352,15 +351,15 @@ TEST_F(LightTest, PointLightPassClearsTheWindowAndKeepsItsLightMatrixIdentity) {
 
     unsigned char pixel[4] = {};
     glReadPixels(10, 10, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
-    EXPECT_EQ(pixel[0], 0);
-    EXPECT_EQ(pixel[2], 255);
+    EXPECT_EQ(pixel[0], 255);
+    EXPECT_EQ(pixel[2], 0);
     float depth = 0.0f;
     glReadPixels(10, 10, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &depth);
-    EXPECT_EQ(depth, 1.0f);
+    EXPECT_NEAR(depth, 0.25f, 1e-4f);
 
     EXPECT_TRUE(matNear(light.data.depthMVP, glm::mat4(1.0f), 0.0f));
-    EXPECT_TRUE(matNear(uniformMatrix(shader->program, "VP"), light.faceVP[5], 0.0f));
-    EXPECT_EQ(uniformInt(shader->program, "makeShadow"), 1);
+    expectDepthProgramCurrent(*shader);
+    EXPECT_TRUE(matNear(uniformMatrix(shader->depthProgram, "VP"), light.faceVP[5], 0.0f));
 }
 
 // ---- shadow maps of fixture scenes ----
@@ -439,7 +438,8 @@ TEST_F(ShadowSceneTest, DirectionalMapHoldsTheBoxAboveTheFloorAndTheAnimation) {
     EXPECT_EQ(at(empty), 1.0f);
 }
 
-TEST_F(ShadowSceneTest, ParticlesOfThePlayerAreDrawnIntoTheMap) {
+// A soft puff casts no square shadow: the particle quads stay out of the map.
+TEST_F(ShadowSceneTest, ParticlesOfThePlayerCastNoShadow) {
     glm::mat4 m(1.0f);
     const std::string cube = lightfix::writeBoxObj("cube", {-1.0f, -1.0f, -1.0f}, {1.0f, 1.0f, 1.0f});
     gx::scene::player body(m, shader.get(), 1.0f, cube, 1, "dynamic");
@@ -461,8 +461,8 @@ TEST_F(ShadowSceneTest, ParticlesOfThePlayerAreDrawnIntoTheMap) {
     const std::vector<float> map =
         lightfix::readDepth(GL_TEXTURE_2D, light.getShadowTexture(), GL_TEXTURE_2D, n);
     const lightfix::MapHit hit = lightfix::mapHit(light.data.depthMVP, spot, n);
-    // Particle quads face the light here, so no offset slope: only 16-bit depth.
-    EXPECT_NEAR(map[static_cast<size_t>(hit.y) * n + hit.x], hit.depth, DepthTolerance);
+    ASSERT_LT(hit.depth, 1.0f);
+    EXPECT_EQ(*std::min_element(map.begin(), map.end()), 1.0f);
 }
 
 TEST_F(ShadowSceneTest, PointLightSkipsWhatIsNearerThanTheFaceFrustumAndDrawsTheRest) {

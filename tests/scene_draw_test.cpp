@@ -148,6 +148,74 @@ TEST_F(SceneDrawTest, CullingSkipsMeshesOutsideUnlessModeIsThree) {
     EXPECT_EQ(pixelAt(pixels, 0, 0)[0], 255) << "a default frustum culls nothing";
 }
 
+// The shadow passes draw with the depth-only program and leave the sky
+// out at the draw; the objects write their depth.
+TEST_F(SceneDrawTest, DepthPassesLeaveTheSkyOut) {
+    testgl::OffscreenTarget target(Size, Size);
+    ASSERT_TRUE(target.complete());
+    auto sky = load("red.obj", 3);
+    auto box = load("red.obj", 1);
+    glEnable(GL_DEPTH_TEST);
+    auto depthAfter = [&](SceneObject* object) {
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        shader->useDepth();
+        shader->setVP(glm::ortho(-4.0f, 4.0f, -4.0f, 4.0f, -10.0f, 10.0f));
+        object->draw(Frustum(), shader.get());
+        float depth = 0.0f;
+        glReadPixels(Size / 2, Size / 2, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &depth);
+        return depth;
+    };
+    EXPECT_EQ(depthAfter(sky.get()), 1.0f);
+    EXPECT_LT(depthAfter(box.get()), 1.0f);
+    GLint current = 0;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &current);
+    EXPECT_EQ(static_cast<GLuint>(current), shader->depthProgram);
+    glDisable(GL_DEPTH_TEST);
+    shader->use();
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// Three boxes in a row along z, each its own mesh: sorted front to back
+// from either end of the row, and drawn in that order.
+TEST_F(SceneDrawTest, MeshesSortFrontToBackFromTheEye) {
+    std::string obj = "mtllib row.mtl\n";
+    std::string mtl;
+    const float zs[3] = {0.0f, 10.0f, -10.0f};
+    for (int m = 0; m < 3; ++m) {
+        const float z = zs[m];
+        for (int v = 0; v < 8; ++v)
+            obj += "v " + std::to_string(v & 1 ? 1 : -1) + " " + std::to_string(v & 2 ? 1 : -1) + " " +
+                   std::to_string(z + (v & 4 ? 1.0f : -1.0f)) + "\n";
+        const std::string name = "m" + std::to_string(m);
+        mtl += "newmtl " + name + "\nKd 1 0 0\n";
+        obj += "usemtl " + name + "\n";
+        const int b = 8 * m;
+        auto face = [&](int a, int c, int d, int e) {
+            obj += "f " + std::to_string(b + a) + " " + std::to_string(b + c) + " " + std::to_string(b + d) + " " +
+                   std::to_string(b + e) + "\n";
+        };
+        face(1, 3, 4, 2);
+        face(5, 6, 8, 7);
+        face(1, 5, 7, 3);
+        face(2, 4, 8, 6);
+        face(1, 2, 6, 5);
+        face(3, 7, 8, 4);
+    }
+    writeFile("row.obj", obj);
+    writeFile("row.mtl", mtl);
+    auto row = load("row.obj", 1);
+    ASSERT_EQ(row->meshes.size(), 3u);
+    auto zOf = [&](int index) { return row->meshes[static_cast<size_t>(index)].center.z; };
+
+    row->sortMeshesFrom(glm::vec3(0.0f, 0.0f, 50.0f));
+    ASSERT_EQ(row->drawOrder.size(), 3u);
+    EXPECT_GT(zOf(row->drawOrder[0]), zOf(row->drawOrder[1]));
+    EXPECT_GT(zOf(row->drawOrder[1]), zOf(row->drawOrder[2]));
+    row->sortMeshesFrom(glm::vec3(0.0f, 0.0f, -50.0f));
+    EXPECT_LT(zOf(row->drawOrder[0]), zOf(row->drawOrder[1]));
+    EXPECT_LT(zOf(row->drawOrder[1]), zOf(row->drawOrder[2]));
+}
+
 TEST_F(SceneDrawTest, FixtureSceneRendersWhereTheMeshesAre) {
     // A textured quad whose picture is green above and blue below, and two
     // coloured cubes (one of them half size).
@@ -213,9 +281,13 @@ TEST_F(SceneDrawTest, UntexturedMeshLeavesTheBoundTextureAlone) {
 TEST_F(SceneDrawTest, EmptyObjectDrawsNothingAndAddsNoAxes) {
     auto empty = load("missing.obj");
     testgl::OffscreenTarget target(Size, Size);
-    const std::string pixels = render(target, [&] { empty->draw(Frustum(), shader.get()); });
+    // Nothing to draw costs no GL call: not even the object's uniforms.
+    const std::string pixels = render(target, [&] {
+        shader->setMode(7);
+        empty->draw(Frustum(), shader.get());
+    });
     EXPECT_EQ(pixelAt(pixels, 0, 0)[0], 0);
-    EXPECT_EQ(uniformInt("mode"), 1);
+    EXPECT_EQ(uniformInt("mode"), 7);
 
     testing::internal::CaptureStdout();
     DebugDrawer drawer;

@@ -1,6 +1,7 @@
 // The game's shader pair under Mesa: it builds, it declares every name the
 // program feeds, and small fixture scenes show that its lighting, shadows,
 // projected image and cel shading do what they are for.
+#include <algorithm>
 #include <cmath>
 #include <ostream>
 #include <set>
@@ -28,13 +29,15 @@ TEST_F(ShaderPairTest, BuildsAndDeclaresEveryNameTheProgramFeeds) {
     ASSERT_EQ(linked, GL_TRUE);
 
     for (const char* name : {"model", "meshModel", "VP", "makeShadow", "mode", "dbg_color", "texUnit", "texBool",
-                             "camPos", "numLights", "bias", "shadowMap1", "shadowMap2", "shadowCubeMap",
-                             "projectorVP", "projectedTex", "cellShadingAtt", "cellShadingCol"})
+                             "camPos", "numLights", "shadowMatrix", "shadowMap1", "shadowMap2", "shadowCubeMap",
+                             "projectorVP", "projectedTex", "cellShadingAtt", "cellShadingCol", "drawLights",
+                             "drawLightCount"})
         EXPECT_NE(glGetUniformLocation(shader.program, name), -1) << name;
     for (int i = 0; i < Shader::MaxLights; ++i) {
         const LightUniformLocations& loc = shader.lightLocations[i];
         for (GLint l : {loc.position, loc.intensities, loc.attenuationConst, loc.attenuationLin, loc.attenuationQuad,
-                        loc.ambientCoefficient, loc.coneAngle, loc.coneDirection, loc.depthMVP})
+                        loc.ambientCoefficient, loc.coneAngle, loc.coneCosOuter, loc.coneCosInner,
+                        loc.coneDirection, loc.depthMVP})
             EXPECT_NE(l, -1) << "allLights[" << i << "]";
     }
     EXPECT_EQ(glGetAttribLocation(shader.program, "position"), 3);
@@ -57,6 +60,49 @@ TEST_F(ShaderPairTest, BuildsAndDeclaresEveryNameTheProgramFeeds) {
     glGetActiveUniformsiv(shader.program, 6, indices, GL_UNIFORM_OFFSET, offsets);
     const GLint expected[6] = {0, 16, 32, 48, 64, 68};
     for (int i = 0; i < 6; ++i) EXPECT_EQ(offsets[i], expected[i]) << members[i];
+}
+
+// The shadow passes' program comes from the same pair: it transforms the
+// position and nothing else, so it samples no texture (no shadow map can be
+// read while it is written) and shades nothing.
+TEST_F(ShaderPairTest, DepthOnlyProgramKeepsThePositionTransformAlone) {
+    Shader shader(vertexPath, fragmentPath);
+    ASSERT_NE(shader.depthProgram, 0u);
+    ASSERT_NE(shader.depthProgram, shader.program);
+    GLint count = 0;
+    glGetProgramiv(shader.depthProgram, GL_ACTIVE_UNIFORMS, &count);
+    std::set<std::string> names;
+    for (GLint i = 0; i < count; ++i) {
+        char name[128];
+        GLint size = 0;
+        GLenum type = 0;
+        glGetActiveUniform(shader.depthProgram, static_cast<GLuint>(i), sizeof name, nullptr, &size, &type, name);
+        names.insert(name);
+        EXPECT_EQ(type, static_cast<GLenum>(GL_FLOAT_MAT4)) << name;
+    }
+    EXPECT_EQ(names, (std::set<std::string>{"model", "meshModel", "VP"}));
+    GLint outputs = -1;
+    glGetProgramInterfaceiv(shader.depthProgram, GL_PROGRAM_OUTPUT, GL_ACTIVE_RESOURCES, &outputs);
+    EXPECT_EQ(outputs, 0);
+    EXPECT_EQ(glGetAttribLocation(shader.depthProgram, "position"), 3);
+
+    // The per-draw setters reach whichever program is current.
+    const glm::mat4 model = glm::translate(glm::mat4(1.0f), glm::vec3(1.0f, 2.0f, 3.0f));
+    shader.useDepth();
+    EXPECT_TRUE(shader.depthOnly());
+    shader.setModel(model);
+    shader.setVP(glm::mat4(2.0f));
+    glm::mat4 got(0.0f);
+    glGetUniformfv(shader.depthProgram, shader.depthModelLoc, &got[0][0]);
+    EXPECT_EQ(got, model);
+    glGetUniformfv(shader.depthProgram, shader.depthVpLoc, &got[0][0]);
+    EXPECT_EQ(got, glm::mat4(2.0f));
+    shader.use();
+    EXPECT_FALSE(shader.depthOnly());
+    shader.setModel(model);
+    glGetUniformfv(shader.program, shader.modelLoc, &got[0][0]);
+    EXPECT_EQ(got, model);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
 
@@ -268,8 +314,8 @@ protected:
         return t;
     }
 
-    // Depth pass like the lights' own: makeShadow 1, front faces culled,
-    // polygon offset 2, the light's matrix as "VP".
+    // Depth pass like the lights' own: the depth-only program, front faces
+    // culled, polygon offset 2, the light's matrix as "VP".
     void depthPass(const glm::mat4& lightVP, const std::vector<TestMesh>& casters, GLuint texture, GLenum face, int size) {
         if (!shadowFbo) glGenFramebuffers(1, &shadowFbo);
         glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
@@ -283,17 +329,22 @@ protected:
         glEnable(GL_POLYGON_OFFSET_FILL);
         glPolygonOffset(2.0f, 0.0f);
         glClear(GL_DEPTH_BUFFER_BIT);
+        shader->useDepth();
+        shader->setModel(glm::mat4(1.0f));
+        shader->setMeshModel(glm::mat4(1.0f));
         shader->setVP(lightVP);
-        shader->setMakeShadow(1);
         for (const TestMesh& m : casters) draw(m);
-        shader->setMakeShadow(0);
+        shader->use();
         glPolygonOffset(0.0f, 0.0f);
         glDisable(GL_POLYGON_OFFSET_FILL);
     }
 
-    std::string render(const std::vector<TestMesh>& scene) {
+    // Every scene here fits in a sphere of radius 100 about the origin: the
+    // draws get every light that can reach it.
+    std::string render(const std::vector<TestMesh>& scene, float lightRadius = 100.0f) {
         testgl::OffscreenTarget target(Size, Size);
         EXPECT_TRUE(target.complete());
+        shader->selectLights(glm::vec3(0.0f), lightRadius);
         glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         for (const TestMesh& m : scene) draw(m);
@@ -337,6 +388,77 @@ TEST_F(ShadingTest, PointLightIsBrighterNearItAndLightsOnlyTheSideFacingIt) {
     shader->setLight(light(glm::vec4(-6.0f, -1.5f, 0.0f, 1.0f), glm::vec3(1.0f), 1.0f, 0.1f, 0.05f), 3);
     const std::string below = render({floor});
     EXPECT_LT(brightness(pixelAt(below, {-6.0f, 0.0f, 0.0f})), near * 0.5f);
+}
+
+// Which lights a draw's bounding sphere gets: a table of lights and spheres.
+TEST_F(ShadingTest, LightListKeepsEveryLightThatCanChangeAPixel) {
+    LightData spot = light(glm::vec4(0.0f, 20.0f, 0.0f, 1.0f), glm::vec3(8.0f), 1.0f, 0.002f, 0.001f);
+    spot.coneAngle = 12.0f;
+    spot.coneDirection = glm::vec4(0.0f, -1.0f, 0.0f, 1.0f);
+    const struct {
+        const char* what;
+        LightData light;
+        glm::vec3 centre;
+        float radius;
+        bool reaches;
+    } cases[] = {
+        {"a direction reaches everything", light(glm::vec4(0, 1, 0, 0), glm::vec3(0.5f)), {900, 0, 0}, 1, true},
+        {"a dark light reaches nothing", light(glm::vec4(0, 1, 0, 1), glm::vec3(0.0f)), {0, 0, 0}, 5, false},
+        {"inside the sphere", light(glm::vec4(3, 0, 0, 1), glm::vec3(1.0f), 1, 1, 1), {0, 0, 0}, 5, true},
+        // 2 / (1 + 0.1 d + 0.05 d^2) > 1/255 up to d = about 100.
+        {"near enough", light(glm::vec4(0, 0, 0, 1), glm::vec3(1.0f), 1, 0.1f, 0.05f), {0, 0, 95}, 1, true},
+        {"too far", light(glm::vec4(0, 0, 0, 1), glm::vec3(1.0f), 1, 0.1f, 0.05f), {0, 0, 110}, 1, false},
+        {"too far for its centre, not for its edge", light(glm::vec4(0, 0, 0, 1), glm::vec3(1.0f), 1, 0.1f, 0.05f),
+         {0, 0, 110}, 20, true},
+        {"in the cone", spot, {0, 0, 2}, 1, true},
+        {"beside the cone", spot, {30, 0, 0}, 1, false},
+        {"beside the cone but reaching into it", spot, {30, 0, 0}, 28, true},
+        {"behind the spot", spot, {0, 60, 0}, 1, false},
+    };
+    shader->setNumLights(5);
+    for (const auto& c : cases) {
+        shader->setLight(c.light, 4);
+        EXPECT_EQ(shader->lightReaches(4, c.centre, c.radius), c.reaches) << c.what;
+    }
+}
+
+// A light left out of a draw's list changes none of its pixels: the same
+// floor with a faint far light in the list and left out of it.
+TEST_F(ShadingTest, LightLeftOutOfTheListChangesNoPixel) {
+    Soup floorSoup;
+    floorSoup.floor(10.0f, 0.0f);
+    const TestMesh floor = upload(floorSoup);
+    Material shiny;
+    shiny.diffuse = glm::vec4(1.0f);
+    shiny.specular = glm::vec4(1.0f);
+    shiny.shininess = 4.0f;
+    setMaterial(shiny);
+    topCamera();
+    shader->setNumLights(5);
+    shader->setLight(light(glm::vec4(0.0f, 1.0f, 0.2f, 0.0f), glm::vec3(0.4f)), 3);
+    // Just beyond its reach of the floor (radius about 14.2 about the origin).
+    const glm::vec3 lamp(0.0f, 40.0f, 0.0f);
+    LightData far = light(glm::vec4(lamp, 1.0f), glm::vec3(1.0f), 1.0f, 0.0f, 0.0f);
+    float quadratic = 0.001f;
+    far.attenuationQuad = quadratic;
+    shader->setLight(far, 4);
+    while (shader->lightReaches(4, glm::vec3(0.0f), 14.2f)) {
+        quadratic *= 1.05f;
+        far.attenuationQuad = quadratic;
+        shader->setLight(far, 4);
+    }
+    ASSERT_TRUE(shader->lightReaches(4, glm::vec3(0.0f), 40.0f));
+    const std::string without = render({floor}, 14.2f);
+    const std::string with = render({floor}, 40.0f);
+    int largest = 0;
+    for (size_t i = 0; i < with.size(); ++i)
+        largest = std::max(largest, std::abs(static_cast<unsigned char>(with[i]) - static_cast<unsigned char>(without[i])));
+    EXPECT_LE(largest, 1);
+    // And a light well within reach does change them.
+    far.attenuationQuad = 0.0005f;
+    shader->setLight(far, 4);
+    const std::string brighter = render({floor}, 14.2f);
+    EXPECT_GT(brightness(pixelAt(brighter, {0.0f, 0.0f, 0.0f})), brightness(pixelAt(without, {0.0f, 0.0f, 0.0f})) + 10.0f);
 }
 
 // The light's view of the scene goes into a depth map; a floor point behind
