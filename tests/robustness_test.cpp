@@ -356,7 +356,7 @@ INSTANTIATE_TEST_SUITE_P(Models, BrokenModel,
 
 // A fragment stage with one more sampler, which the game gives no unit: it
 // stays on unit 0 beside the diffuse texture's sampler of another type, so
-// every draw of every pass fails.
+// every draw of the main pass fails.
 void addStraySampler(const Sandbox& box) {
     const fs::path frag = box.shaders() / "mult light blinn.frag";
     std::string text = Sandbox::read(frag);
@@ -364,13 +364,18 @@ void addStraySampler(const Sandbox& box) {
     const std::string main = "void main()";
     ASSERT_NE(text.find(out), std::string::npos);
     ASSERT_NE(text.find(main), std::string::npos);
+    const std::string end = "#endif";
+    ASSERT_NE(text.rfind(end), std::string::npos);
+    text.replace(text.rfind(main), main.size(), "void shadedMain()");
+    // The shading variant is the last part of the file, closed by its #endif;
+    // the depth-only variant before it has no samplers and stays as it is.
+    text.replace(text.rfind(end), end.size(),
+                 "void main() {\n    shadedMain();\n    strayColour = fragColour + 1e-6 * texture(strayVolume, vec3(0.5));\n}\n#endif");
     text.replace(text.find(out), out.size(), "out vec4 strayColour;\nuniform sampler3D strayVolume;\nvec4 fragColour;");
-    text.replace(text.find(main), main.size(), "void shadedMain()");
-    text += "\nvoid main() {\n    shadedMain();\n    strayColour = fragColour + 1e-6 * texture(strayVolume, vec3(0.5));\n}\n";
     Sandbox::write(frag, text);
 }
 
-TEST(GlDebugOutput, NamesEveryFailingPassOnceWhileTheFrameLineRepeats) {
+TEST(GlDebugOutput, NamesTheFailingPassOnceWhileTheFrameLineRepeats) {
     Sandbox box;
     ASSERT_NO_FATAL_FAILURE(addStraySampler(box));
     setenv("QUILLMERE_GL_DEBUG", "1", 1);
@@ -385,10 +390,7 @@ TEST(GlDebugOutput, NamesEveryFailingPassOnceWhileTheFrameLineRepeats) {
 
     EXPECT_THAT(game.out, HasSubstr("GL debug output: on\n"));
     EXPECT_GE(countLines(game.err, frameLine), 3) << game.err;
-    for (const char* pass : {"the shadow pass of light 0", "the shadow pass of light 1",
-                             "the cube shadow pass of light 2", "the main pass"})
-        EXPECT_GE(countLines(game.err, std::string("GL debug: error in ") + pass + ": source API, type error, id "), 1)
-            << pass << "\n" << game.err;
+    EXPECT_GE(countLines(game.err, "GL debug: error in the main pass: source API, type error, id "), 1) << game.err;
     // Each of those lines once, however many frames failed the same way.
     std::istringstream lines(game.err);
     std::map<std::string, int> seen;
