@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "GlContext.h"
+#include "app/DataPaths.h"
 #include "app/Globals.h"
 #include "app/Level.h"
 #include "app/World.h"
@@ -15,6 +16,26 @@
 #include "scene/Player.h"
 
 namespace gamefix {
+
+// The render settings as the game starts with them, read once the game is
+// built and before any test draws a frame, so that a test can begin from
+// them whichever tests ran before it.
+struct StartSettings {
+    bool settingsChanged, wireFrame, blending, frustrumCulling;
+};
+
+inline StartSettings& startSettings() {
+    static StartSettings settings{};
+    return settings;
+}
+
+inline void restoreStartSettings() {
+    const StartSettings& s = startSettings();
+    settingsChanged = s.settingsChanged;
+    wireFrame = s.wireFrame;
+    blending = s.blending;
+    frustrumCulling = s.frustrumCulling;
+}
 
 // Builds everything on the first call; later calls return the same window.
 // `width` x `height` is the window size initScene sees (it sets the lens).
@@ -35,8 +56,13 @@ inline GLFWwindow* buildGame(int width = 64, int height = 64, DebugDrawer* drawe
     windowWidth = width;
     windowHeight = height;
     debugDrawer = drawer ? drawer : new DebugDrawer();
+    // The build's own files, wherever the build folder lies: the default
+    // (../Shader/ from the working directory) holds only for a build folder
+    // inside the source tree.
+    useGameData({"the build tree", QUILLMERE_BINARY_DIR "/", QUILLMERE_SOURCE_DIR "/Shader/"});
     initPhysics();
     initScene(window);
+    startSettings() = {settingsChanged, wireFrame, blending, frustrumCulling};
     built = window;
     return window;
 }

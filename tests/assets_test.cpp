@@ -196,46 +196,6 @@ TEST(ModelContent, CubeSpansMinusOneToOne) {
     EXPECT_EQ(b.hi, glm::vec3(1.0f));
 }
 
-// The level set-up draws the win text through T(0,70,560) Ry(180) Rx(180)
-// S(10). Seen from the track, looking along +z, the viewer's left is +x.
-TEST(ModelContent, WinTextReadsUprightFromTheTrack) {
-    Model m = load("winText.obj");
-    ASSERT_NE(m.scene, nullptr);
-    glm::mat4 set = glm::translate(glm::mat4(1.0f), glm::vec3(0.0f, 70.0f, 560.0f));
-    set = glm::rotate(set, glm::radians(180.0f), glm::vec3(0.0f, 1.0f, 0.0f));
-    set = glm::rotate(set, glm::radians(180.0f), glm::vec3(1.0f, 0.0f, 0.0f));
-    set = glm::scale(set, glm::vec3(10.0f));
-    const aiMesh* mesh = m.scene->mMeshes[0];
-    const Box b = boundsOf(mesh, set);
-    // Up in the air beyond the goal, centred on the track, readable size.
-    EXPECT_GT(b.lo.y, 0.0f);
-    EXPECT_LT(b.hi.y, 80.0f);
-    EXPECT_NEAR(b.lo.z, 558.0f, 3.0f);
-    EXPECT_NEAR(b.lo.x + b.hi.x, 0.0f, 1.0f);
-    EXPECT_GT(b.hi.x - b.lo.x, 60.0f);
-
-    // "Y" comes first: at the viewer's far left only its two arms are set,
-    // in the upper rows. Mirrored or upside down, that column would hold
-    // the "!" (set almost full height) or the Y's arms low down.
-    const float mid = 0.5f * (b.lo.y + b.hi.y);
-    int inLeftColumn = 0;
-    for (unsigned i = 0; i < mesh->mNumVertices; ++i) {
-        const glm::vec3 p(set * glm::vec4(toGlm(mesh->mVertices[i]), 1.0f));
-        if (p.x > b.hi.x - 1.0f) {
-            ++inLeftColumn;
-            EXPECT_GT(p.y, mid) << "left column reaches the lower half";
-        }
-    }
-    EXPECT_GT(inLeftColumn, 0);
-
-    // The reading side faces the track (-z in the world).
-    const glm::mat3 turn(set);
-    int facingTrack = 0;
-    for (unsigned i = 0; i < mesh->mNumVertices; ++i)
-        if (glm::dot(glm::normalize(turn * toGlm(mesh->mNormals[i])), glm::vec3(0.0f, 0.0f, -1.0f)) > 0.99f) ++facingTrack;
-    EXPECT_GT(facingTrack, 100);
-}
-
 // ------------------------------------------------------------------ level
 
 class Level : public ::testing::Test {

@@ -89,14 +89,26 @@ TEST_F(CollidingObjectTest, StaticBodyKeepsItsPoseAndNeverSleeps) {
 TEST_F(CollidingObjectTest, UpdateCopiesARotatedPoseWhole) {
     CollidingObject* object = make("cube.obj", glm::mat4(1.0f));
     object->createRigidBody(btVector3(0, 0, 0), 0.0f, &physics->world);
-    btTransform pose(btQuaternion(btVector3(0, 0, 1), 0.5f), btVector3(4, 5, 6));
+    // A quarter turn about +z, then a move to (4, 5, 6).
+    btTransform pose(btQuaternion(btVector3(0, 0, 1), SIMD_HALF_PI), btVector3(4, 5, 6));
     object->getRigidBody()->setWorldTransform(pose);
     object->getRigidBody()->getMotionState()->setWorldTransform(pose);
     object->update(0.0f);
-    const glm::mat4 expected =
-        glm::rotate(glm::translate(glm::mat4(1.0f), glm::vec3(4, 5, 6)), 0.5f, glm::vec3(0, 0, 1));
-    for (int c = 0; c < 4; ++c)
-        for (int r = 0; r < 4; ++r) EXPECT_NEAR(object->modelMatrix[c][r], expected[c][r], 1e-6f);
+    struct Landing {
+        glm::vec3 local, world;
+    };
+    const Landing landings[] = {{{0, 0, 0}, {4, 5, 6}},
+                                {{1, 0, 0}, {4, 6, 6}},   // +x turns to +y
+                                {{0, 1, 0}, {3, 5, 6}},   // +y turns to -x
+                                {{0, 0, 1}, {4, 5, 7}},   // the axis stays
+                                {{2, 1, -1}, {3, 7, 5}}};
+    for (const Landing& l : landings) {
+        const glm::vec4 p = object->modelMatrix * glm::vec4(l.local, 1.0f);
+        EXPECT_NEAR(p.x, l.world.x, 1e-5f) << l.local.x << " " << l.local.y << " " << l.local.z;
+        EXPECT_NEAR(p.y, l.world.y, 1e-5f) << l.local.x << " " << l.local.y << " " << l.local.z;
+        EXPECT_NEAR(p.z, l.world.z, 1e-5f) << l.local.x << " " << l.local.y << " " << l.local.z;
+        EXPECT_NEAR(p.w, 1.0f, 1e-6f);
+    }
 }
 
 TEST_F(CollidingObjectTest, MissingModelGetsABoxSoTheBodyCanBeBuilt) {

@@ -60,9 +60,12 @@ protected:
     }
 };
 
-// Runs first: the flags are still as the game starts them.
+// From the flags as the game starts them, whichever tests drew before.
 TEST_F(FrameTest, SettingsLinesOnTheFirstFrameAndAfterEachToggleOnly) {
+    gamefix::restoreStartSettings();
     ASSERT_TRUE(settingsChanged);
+    EXPECT_FALSE(wireFrame);
+    EXPECT_TRUE(blending);
     EXPECT_EQ(frame(), "blending: on\nwireframe: off\n");
     EXPECT_FALSE(settingsChanged);
     // Blending is switched on for the particles only; the frame ends with

@@ -1,7 +1,12 @@
 // The level as set-up leaves it: lights, draw list, bodies, matrices, lens.
+#include <cmath>
+#include <initializer_list>
 #include <typeinfo>
 
-#include <glm/gtc/matrix_transform.hpp>
+#include <assimp/Importer.hpp>
+#include <assimp/postprocess.h>
+#include <assimp/scene.h>
+#include <glm/glm.hpp>
 #include <gtest/gtest.h>
 
 #include "GameFixture.h"
@@ -102,24 +107,44 @@ TEST_F(LevelTest, OnlyLevelCubePlayerAndSphereHaveBodiesAddedInThatOrder) {
     EXPECT_EQ(winTextObject->getRigidBody(), nullptr);
 }
 
-TEST_F(LevelTest, ModelMatricesAreBuiltRightToLeftWithTheScaleLast) {
-    const glm::mat4 I(1.0f);
-    const glm::mat4 skybox = glm::scale(
-        glm::translate(glm::rotate(I, glm::radians(180.0f), glm::vec3(0, 0, 1)), glm::vec3(0, 0, 200)),
-        glm::vec3(700.0f));
-    EXPECT_EQ(skyboxObject->modelMatrix, skybox);
-    // R·T: the translation is turned with the skybox, so it ends at (0, 0, 200).
-    EXPECT_FLOAT_EQ(skyboxObject->modelMatrix[3][2], 200.0f);
+// Where a matrix puts a few points of its object's own frame.
+struct Landing {
+    glm::vec3 local, world;
+};
 
-    glm::mat4 win = glm::translate(I, glm::vec3(0, 70, 560));
-    win = glm::rotate(win, glm::radians(180.0f), glm::vec3(0, 1, 0));
-    win = glm::rotate(win, glm::radians(180.0f), glm::vec3(1, 0, 0));
-    win = glm::scale(win, glm::vec3(10.0f));
-    EXPECT_EQ(winTextObject->modelMatrix, win);
+void expectLandings(const glm::mat4& matrix, std::initializer_list<Landing> landings, const char* what) {
+    for (const Landing& l : landings) {
+        const glm::vec4 p = matrix * glm::vec4(l.local, 1.0f);
+        const float tolerance = 1e-4f * (1.0f + glm::length(l.world));
+        EXPECT_NEAR(p.x, l.world.x, tolerance) << what << " (" << l.local.x << ", " << l.local.y << ", " << l.local.z << ")";
+        EXPECT_NEAR(p.y, l.world.y, tolerance) << what << " (" << l.local.x << ", " << l.local.y << ", " << l.local.z << ")";
+        EXPECT_NEAR(p.z, l.world.z, tolerance) << what << " (" << l.local.x << ", " << l.local.y << ", " << l.local.z << ")";
+        EXPECT_NEAR(p.w, 1.0f, 1e-6f) << what;
+    }
+}
 
-    EXPECT_EQ(outerObject->modelMatrix, glm::scale(glm::translate(I, glm::vec3(0, 0, 304)), glm::vec3(2.0f)));
-    EXPECT_EQ(innerObject->modelMatrix, I) << "the animation puts the inner part in the outer one's frame";
-    EXPECT_EQ(viewMatrix, glm::translate(I, glm::vec3(0, 0, -2)));
+TEST_F(LevelTest, ModelMatricesPutTheObjectsInPlace) {
+    // The sky is turned upside down about the track axis, centred 200 ahead
+    // and 700 units to the side: the scale comes last.
+    expectLandings(skyboxObject->modelMatrix,
+                   {{{0, 0, 0}, {0, 0, 200}},
+                    {{1, 0, 0}, {-700, 0, 200}},
+                    {{0, 1, 0}, {0, -700, 200}},
+                    {{0, 0, 1}, {0, 0, 900}}},
+                   "skybox");
+    // The win text hangs 70 up beyond the goal, ten times its model's size,
+    // turned half about y and half about x: left-right and up-down swap,
+    // its depth axis keeps pointing along the track.
+    expectLandings(winTextObject->modelMatrix,
+                   {{{0, 0, 0}, {0, 70, 560}},
+                    {{1, 0, 0}, {-10, 70, 560}},
+                    {{0, 1, 0}, {0, 60, 560}},
+                    {{0, 0, 1}, {0, 70, 570}}},
+                   "win text");
+    expectLandings(outerObject->modelMatrix, {{{0, 0, 0}, {0, 0, 304}}, {{1, 1, 1}, {2, 2, 306}}}, "outer part");
+    // The animation puts the inner part in the outer one's frame.
+    expectLandings(innerObject->modelMatrix, {{{0, 0, 0}, {0, 0, 0}}, {{1, 2, 3}, {1, 2, 3}}}, "inner part");
+    expectLandings(viewMatrix, {{{0, 0, 0}, {0, 0, -2}}, {{1, 1, 1}, {1, 1, -1}}}, "view");
     EXPECT_EQ(flyPosition, glm::vec3(-20, 0, -50));
     EXPECT_EQ(flyFront, glm::vec3(0, 0, 1));
     EXPECT_EQ(levelObject->mode, 2);
@@ -127,10 +152,85 @@ TEST_F(LevelTest, ModelMatricesAreBuiltRightToLeftWithTheScaleLast) {
     EXPECT_EQ(playerObject->mode, 1);
 }
 
+// Seen from the track, looking along +z, the viewer's left is +x. The model
+// file as drawn through the matrix the level gave the win text.
+TEST_F(LevelTest, WinTextReadsUprightFromTheTrack) {
+    Assimp::Importer importer;
+    const aiScene* scene = importer.ReadFile(QUILLMERE_BINARY_DIR "/resources/winText.obj",
+                                             aiProcess_CalcTangentSpace | aiProcess_JoinIdenticalVertices |
+                                                 aiProcess_Triangulate | aiProcess_SortByPType);
+    ASSERT_NE(scene, nullptr) << importer.GetErrorString();
+    const aiMesh* mesh = scene->mMeshes[0];
+    const glm::mat4 set = winTextObject->modelMatrix;
+    auto placed = [&](unsigned i) {
+        const aiVector3D& v = mesh->mVertices[i];
+        return glm::vec3(set * glm::vec4(v.x, v.y, v.z, 1.0f));
+    };
+    glm::vec3 lo(1e30f), hi(-1e30f);
+    for (unsigned i = 0; i < mesh->mNumVertices; ++i) {
+        lo = glm::min(lo, placed(i));
+        hi = glm::max(hi, placed(i));
+    }
+    // Up in the air beyond the goal, centred on the track, readable size.
+    EXPECT_GT(lo.y, 0.0f);
+    EXPECT_LT(hi.y, 80.0f);
+    EXPECT_NEAR(lo.z, 558.0f, 3.0f);
+    EXPECT_NEAR(lo.x + hi.x, 0.0f, 1.0f);
+    EXPECT_GT(hi.x - lo.x, 60.0f);
+
+    // "Y" comes first: at the viewer's far left only its two arms are set,
+    // in the upper rows. Mirrored or upside down, that column would hold
+    // the "!" (set almost full height) or the Y's arms low down.
+    const float mid = 0.5f * (lo.y + hi.y);
+    int inLeftColumn = 0;
+    for (unsigned i = 0; i < mesh->mNumVertices; ++i) {
+        const glm::vec3 p = placed(i);
+        if (p.x > hi.x - 1.0f) {
+            ++inLeftColumn;
+            EXPECT_GT(p.y, mid) << "left column reaches the lower half";
+        }
+    }
+    EXPECT_GT(inLeftColumn, 0);
+
+    // The reading side faces the track (-z in the world).
+    const glm::mat3 turn(set);
+    int facingTrack = 0;
+    for (unsigned i = 0; i < mesh->mNumVertices; ++i) {
+        const aiVector3D& n = mesh->mNormals[i];
+        if (glm::dot(glm::normalize(turn * glm::vec3(n.x, n.y, n.z)), glm::vec3(0.0f, 0.0f, -1.0f)) > 0.99f)
+            ++facingTrack;
+    }
+    EXPECT_GT(facingTrack, 100);
+}
+
+// Clip coordinates of an eye-space point, divided through.
+glm::vec3 ndc(const glm::vec3& eye) {
+    const glm::vec4 clip = projectionMatrix * glm::vec4(eye, 1.0f);
+    return glm::vec3(clip) / clip.w;
+}
+
 TEST_F(LevelTest, LensFollowsTheWindowSizeAtSetUp) {
-    // perspective(): [0][0] = 1 / (aspect tan(fov/2)), [1][1] = 1 / tan(fov/2).
-    EXPECT_FLOAT_EQ(projectionMatrix[1][1] / projectionMatrix[0][0], 1.7777778f);
-    EXPECT_EQ(projectionMatrix, glm::perspective(glm::radians(60.0f), 1600.0f / 900.0f, 0.1f, 1000.0f));
+    // 60 degrees from the top edge to the bottom one; the sides as far apart
+    // as the 1600 x 900 window is wide; the view looks down -z from 0.1 to
+    // 1000.
+    const float halfHeight = 10.0f * std::tan(glm::radians(30.0f));
+    const float halfWidth = halfHeight * 1600.0f / 900.0f;
+    struct Case {
+        glm::vec3 eye, device;
+    };
+    const Case cases[] = {
+        {{0, halfHeight, -10}, {0, 1, 0}},   {{0, -halfHeight, -10}, {0, -1, 0}},
+        {{halfWidth, 0, -10}, {1, 0, 0}},    {{-halfWidth, 0, -10}, {-1, 0, 0}},
+        {{0, 0, -0.1f}, {0, 0, -1}},         {{0, 0, -1000}, {0, 0, 1}},
+    };
+    for (const Case& c : cases) {
+        const glm::vec3 d = ndc(c.eye);
+        EXPECT_NEAR(d.x, c.device.x, 1e-4f) << c.eye.x << " " << c.eye.y << " " << c.eye.z;
+        EXPECT_NEAR(d.y, c.device.y, 1e-4f) << c.eye.x << " " << c.eye.y << " " << c.eye.z;
+        if (c.device.z != 0.0f) {
+            EXPECT_NEAR(d.z, c.device.z, 1e-3f) << c.eye.z;
+        }
+    }
     EXPECT_TRUE(viewFrustum.projectionSet);
     EXPECT_FLOAT_EQ(viewFrustum.ratio, 1.7777778f);
     EXPECT_FLOAT_EQ(viewFrustum.nearDist, 0.1f);

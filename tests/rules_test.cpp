@@ -2,6 +2,7 @@
 // the lift after the win and the restart, the light above the player, and a
 // frame time of zero.
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -112,6 +113,57 @@ TEST_F(RulesTest, TheLiftedPlayerRestartsUnderNormalGravity) {
     EXPECT_LT(body->getLinearVelocity().y(), 0.0f);
 }
 
+// Each line of the game tried just on either side and on the line itself,
+// one frame through the real update: a line moved by a fraction of a unit
+// changes the outcome of some row.
+struct LineCase {
+    const char* name;
+    glm::vec3 position;  // where the previous pass left the player
+    bool wonBefore;      // a win already lifted the player
+    const char* printed;
+    bool restarts;
+    bool wonAfter;
+    bool liftingAfter;
+};
+
+void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
+
+const LineCase lineCases[] = {
+    {"JustBelowTheLevel", {5.0f, -100.01f, 120.0f}, false, "GameOver\n", true, false, false},
+    {"OnTheLossLine", {5.0f, -100.0f, 120.0f}, false, "", false, false, false},
+    {"JustAboveTheLossLine", {5.0f, -99.99f, 120.0f}, false, "", false, false, false},
+    {"JustBeforeTheGoalLine", {0.0f, 10.0f, 449.99f}, false, "", false, false, false},
+    {"OnTheGoalLine", {0.0f, 10.0f, 450.0f}, false, "", false, false, false},
+    {"JustBeyondTheGoalLine", {0.0f, 10.0f, 450.01f}, false, "YOU WON !\n", false, true, true},
+    {"LiftedJustBelowTheRestartHeight", {0.0f, 199.99f, 300.0f}, true, "", false, true, true},
+    {"LiftedToTheRestartHeight", {0.0f, 200.0f, 300.0f}, true, "", false, true, true},
+    {"LiftedJustAboveTheRestartHeight", {0.0f, 200.01f, 300.0f}, true, "", true, true, false},
+    // The restart height counts only after a win.
+    {"HighUpWithoutAWin", {0.0f, 200.01f, 300.0f}, false, "", false, false, false},
+};
+
+class RuleLines : public RulesTest, public ::testing::WithParamInterface<LineCase> {};
+
+TEST_P(RuleLines, DecideOnTheirSideOnly) {
+    const LineCase& c = GetParam();
+    gameWon = c.wonBefore;
+    if (c.wonBefore) dynamicsWorld->setGravity(btVector3(0.0f, 9.81f, -3.0f));
+    placePlayer(c.position.x, c.position.y, c.position.z);
+
+    // A frame time of zero keeps the body where the rules left it.
+    EXPECT_EQ(update(0.0f), c.printed);
+    const btVector3 placed(c.position.x, c.position.y, c.position.z);
+    expectVec(bodyOrigin(playerObject->getRigidBody()), c.restarts ? btVector3(0.0f, 15.0f, 0.0f) : placed, 1e-6f,
+              c.restarts ? "back at the start" : "left where it was");
+    EXPECT_EQ(gameWon, c.wonAfter);
+    const btVector3 gravity = c.liftingAfter ? btVector3(0.0f, 9.81f, -3.0f) : btVector3(0.0f, -9.81f, 0.0f);
+    expectVec(dynamicsWorld->getGravity(), gravity, 0.0f, "world gravity");
+    expectVec(playerObject->getRigidBody()->getGravity(), gravity, 0.0f, "the player's gravity");
+}
+
+INSTANTIATE_TEST_SUITE_P(EachSide, RuleLines, ::testing::ValuesIn(lineCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(RulesTest, ThePlayerLightSitsAboveThePreviousPassPosition) {
     placePlayer(3.0f, 20.0f, 40.0f);
     cameraPosition = glm::vec3(1.0f, 2.0f, 3.0f);
@@ -127,14 +179,29 @@ TEST_F(RulesTest, ThePlayerLightSitsAboveThePreviousPassPosition) {
 }
 
 TEST_F(RulesTest, EveryListedObjectShowsItsBodyAfterTheStep) {
+    // Spinning bodies in the air, so that a matrix read across instead of
+    // down shows.
+    gamefix::placeBody(cubeObject->getRigidBody(), btVector3(10.0f, 30.0f, 50.0f));
+    gamefix::placeBody(sphereObject->getRigidBody(), btVector3(-10.0f, 30.0f, 50.0f));
+    cubeObject->getRigidBody()->setAngularVelocity(btVector3(0.0f, 3.0f, 1.0f));
+    sphereObject->getRigidBody()->setAngularVelocity(btVector3(2.0f, 0.0f, 0.0f));
+    playerObject->getRigidBody()->setAngularVelocity(btVector3(0.0f, 0.0f, 4.0f));
     update(0.1f);
+    // Points of each body's own frame land where the body's pose puts them.
+    const btVector3 points[] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {2, -3, 5}};
     for (gx::scene::CollidingObject* object : {sphereObject, levelObject, cubeObject,
                                                static_cast<gx::scene::CollidingObject*>(playerObject)}) {
         btTransform pose;
         object->getRigidBody()->getMotionState()->getWorldTransform(pose);
-        btScalar m[16];
-        pose.getOpenGLMatrix(m);
-        for (int i = 0; i < 16; ++i) EXPECT_FLOAT_EQ(object->modelMatrix[i / 4][i % 4], m[i]) << i;
+        if (object != levelObject) {
+            EXPECT_LT(std::abs(pose.getRotation().getW()), 0.999f) << "the body turned";
+        }
+        for (const btVector3& local : points) {
+            const btVector3 expected = pose * local;
+            const glm::vec4 drawn = object->modelMatrix * glm::vec4(local.x(), local.y(), local.z(), 1.0f);
+            expectVec(btVector3(drawn.x, drawn.y, drawn.z), expected, 1e-4f, "a point of the body");
+            EXPECT_EQ(drawn.w, 1.0f);
+        }
     }
 }
 

@@ -351,6 +351,8 @@ TEST_F(SceneDrawTest, GameShaderPairDrawsImportedMeshes) {
     EXPECT_EQ(enabled[2], GL_TRUE);
 
     testgl::OffscreenTarget target(Size, Size);
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     game.use();
     game.setVP(glm::ortho(-4.0f, 4.0f, -4.0f, 4.0f, -10.0f, 10.0f));
     cube.draw(Frustum(), &game);
@@ -358,6 +360,22 @@ TEST_F(SceneDrawTest, GameShaderPairDrawsImportedMeshes) {
     GLint mode = 0;
     glGetUniformiv(game.program, game.modeLoc, &mode);
     EXPECT_EQ(mode, 1);
+
+    // Without lights only the fill light is left: the red cube shows as a
+    // dim red square where it is, and nothing beside it.
+    const std::string pixels = target.readPixels();
+    for (float x : {-0.8f, 0.0f, 0.8f}) {
+        for (float y : {-0.8f, 0.0f, 0.8f}) {
+            const unsigned char* p = pixelAt(pixels, x, y);
+            EXPECT_GT(p[0], 20) << "cube at " << x << ", " << y;
+            EXPECT_LT(p[1], p[0] / 4) << "red, not white, at " << x << ", " << y;
+            EXPECT_LT(p[2], p[0] / 4) << "red, not white, at " << x << ", " << y;
+        }
+    }
+    for (float x : {-3.8f, -1.5f, 1.5f, 3.8f}) {
+        const unsigned char* p = pixelAt(pixels, x, x > 0 ? 3.0f : -3.0f);
+        EXPECT_EQ(p[0] + p[1] + p[2], 0) << "beside the cube at " << x;
+    }
 }
 
 }  // namespace
