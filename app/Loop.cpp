@@ -10,6 +10,7 @@
 #include "app/Console.h"
 #include "app/DataPaths.h"
 #include "app/Frame.h"
+#include "app/GlDebug.h"
 #include "app/Globals.h"
 #include "app/Keyboard.h"
 #include "app/Level.h"
@@ -111,6 +112,8 @@ int runGame(int argc, char** argv) {
     glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
     glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
     glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
+    const bool glDebug = glDebugRequested();
+    hintGlDebugContext(glDebug);
 
     windowWidth = 1600;
     windowHeight = 900;
@@ -151,6 +154,7 @@ int runGame(int argc, char** argv) {
     glGetError();
     // One frame per display refresh where the driver can wait for it.
     glfwSwapInterval(1);
+    startRequestedGlDebugOutput(glDebug);
 
     debugDrawer = new DebugDrawer();
 

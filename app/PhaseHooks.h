@@ -33,10 +33,38 @@ enum class LoadPhase {
 inline void (*framePhaseHook)(FramePhase phase) = nullptr;
 inline void (*loadPhaseHook)(LoadPhase phase, bool begin, const char* path) = nullptr;
 
+// Where the program is now, kept apart from the hooks so that the GL debug
+// output can name the pass a message comes from while the benchmark has its
+// own hooks in place. A few stores per point, nothing more.
+struct PhasePosition {
+    bool framePassed = false;  // a frame boundary has been passed at all
+    FramePhase frame = FramePhase::PassCleared;
+    // The load parts under way, innermost last (an image read sits inside a
+    // model's textures).
+    static constexpr int MaxOpenLoads = 4;
+    LoadPhase openLoads[MaxOpenLoads] = {};
+    int openLoadCount = 0;
+};
+inline PhasePosition phasePosition;
+
 inline void framePhase(FramePhase phase) {
+    phasePosition.framePassed = true;
+    phasePosition.frame = phase;
     if (framePhaseHook) framePhaseHook(phase);
 }
 
 inline void loadPhase(LoadPhase phase, bool begin, const char* path = nullptr) {
+    PhasePosition& at = phasePosition;
+    if (begin) {
+        if (at.openLoadCount < PhasePosition::MaxOpenLoads) ++at.openLoadCount;
+        at.openLoads[at.openLoadCount - 1] = phase;
+    } else {
+        // Closes this part and anything left open inside it.
+        for (int i = at.openLoadCount - 1; i >= 0; --i)
+            if (at.openLoads[i] == phase) {
+                at.openLoadCount = i;
+                break;
+            }
+    }
     if (loadPhaseHook) loadPhaseHook(phase, begin, path);
 }

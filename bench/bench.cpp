@@ -28,6 +28,7 @@
 #include "AllocCount.h"
 #include "GlRecord.h"
 #include "app/Frame.h"
+#include "app/GlDebug.h"
 #include "app/Globals.h"
 #include "app/Keyboard.h"
 #include "app/Level.h"
@@ -305,6 +306,10 @@ int main(int argc, char** argv) {
     glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
     glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
     glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
+    // Figures are taken without it; QUILLMERE_GL_DEBUG=1 finds where a GL
+    // error comes from.
+    const bool glDebug = glDebugRequested();
+    hintGlDebugContext(glDebug);
     windowWidth = options.width;
     windowHeight = options.height;
     GLFWwindow* window = glfwCreateWindow(windowWidth, windowHeight, "", nullptr, nullptr);
@@ -319,6 +324,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     glGetError();
+    startRequestedGlDebugOutput(glDebug);
     // The swap must not wait for a display refresh.
     glfwSwapInterval(0);
     alloccount::init();

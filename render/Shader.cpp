@@ -23,6 +23,14 @@ GLint LightUniformLocations::* const lightMembers[LightMemberCount] = {
     &LightUniformLocations::coneCosInner,     &LightUniformLocations::coneDirection,
     &LightUniformLocations::depthMVP,
 };
+struct SamplerUnit {
+    const char* name;
+    GLint unit;
+};
+const SamplerUnit samplerUnits[] = {
+    {"texUnit", 0}, {"shadowMap1", 1}, {"shadowMap2", 2}, {"shadowCubeMap", 3}, {"projectedTex", 5},
+};
+
 const char* const lightMemberSuffixes[LightMemberCount] = {
     "].position",         "].intensities",       "].attenuationConst",
     "].attenuationLin",   "].attenuationQuad",   "].ambientCoefficient",
@@ -62,6 +70,18 @@ bool sameLight(const LightData& a, const LightData& b) {
 }
 
 }  // namespace
+
+void assignSamplerUnits(GLuint program) {
+    // GL 3.3 sets uniforms only on the program in use.
+    GLint previous = 0;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &previous);
+    glUseProgram(program);
+    for (const SamplerUnit& sampler : samplerUnits) {
+        const GLint location = glGetUniformLocation(program, sampler.name);
+        if (location >= 0) glUniform1i(location, sampler.unit);
+    }
+    glUseProgram(static_cast<GLuint>(previous));
+}
 
 Shader::Shader(const std::string& vertexPath, const std::string& fragmentPath) {
     loadPhase(LoadPhase::ShaderBuild, true);
@@ -147,6 +167,7 @@ GLuint Shader::linkProgram(GLuint vertex, GLuint fragment) {
         if (logLength > 0) glGetProgramInfoLog(linkedProgram, logLength, nullptr, log.data());
         fatalError(std::string("Failed to link shader program\n") + log.data());
     }
+    assignSamplerUnits(linkedProgram);
     return linkedProgram;
 }
 

@@ -39,6 +39,14 @@ struct LightUniformLocations {
     GLint depthMVP;
 };
 
+// Gives each sampler of a linked program its fixed texture unit (diffuse 0,
+// shadow maps 1 and 2, the cube shadow map 3, the projected image 5); names
+// the program lacks are skipped. Drivers without GLSL 4.20's layout(binding)
+// leave every sampler on unit 0 until told otherwise, and a draw with samplers
+// of different types on one unit fails, so every program is given its units
+// right after it links, before any pass can draw with it.
+void assignSamplerUnits(GLuint program);
+
 class Shader {
 public:
     static constexpr int MaxLights = 10;

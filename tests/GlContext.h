@@ -1,14 +1,28 @@
 #pragma once
-// One hidden window with a GL 3.3 core context per test binary, made current
-// for the whole run (the game's code needs a current context, nothing more).
+// One hidden window with a GL 3.3 core debug context per test binary, made
+// current for the whole run (the game's code needs a current context, nothing
+// more). Every GL error fails the test during which the call was made, with
+// the call and the pass named, on whichever driver profile the run uses.
 #include <cstdlib>
+#include <iostream>
 #include <string>
 
 #include <GL/glew.h>
 #include <GLFW/glfw3.h>
 #include <gtest/gtest.h>
 
+#include "app/GlDebug.h"
+
 namespace testgl {
+
+// The tests' report of the debug output: errors fail the running test,
+// high-severity performance warnings are shown.
+inline void failOnGlError(bool error, const std::string& line) {
+    if (error)
+        ADD_FAILURE() << line;
+    else
+        std::cout << line << std::endl;
+}
 
 inline GLFWwindow*& windowSlot() {
     static GLFWwindow* window = nullptr;
@@ -28,6 +42,7 @@ inline GLFWwindow* context() {
     glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
     glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
     glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
+    hintGlDebugContext(true);
     window = glfwCreateWindow(64, 64, "test", nullptr, nullptr);
     if (!window) {
         ADD_FAILURE() << "could not create a GL 3.3 core window";
@@ -37,6 +52,7 @@ inline GLFWwindow* context() {
     glewExperimental = GL_TRUE;
     if (glewInit() != GLEW_OK) ADD_FAILURE() << "glewInit failed";
     glGetError();  // glewInit may leave an enum error in core profiles
+    if (!enableGlDebugOutput(failOnGlError)) ADD_FAILURE() << "the driver offers no GL debug output";
     return window;
 }
 

@@ -110,6 +110,16 @@ Picture crop(const Picture& p, int x0, int y0, int x1, int y1) {
 
 class GameE2eTest : public ::testing::Test {
 protected:
+    // Every GL error the game meets is then a line of its own, naming the
+    // call and the pass, besides the per-frame "GL: " line.
+    static void SetUpTestSuite() { setenv("QUILLMERE_GL_DEBUG", "1", 1); }
+    static void TearDownTestSuite() { unsetenv("QUILLMERE_GL_DEBUG"); }
+    static void expectNoGlError(const GameProcess& game) {
+        EXPECT_THAT(game.out, HasSubstr("GL debug output: on\n"));
+        EXPECT_THAT(game.err, Not(HasSubstr("GL: ")));
+        EXPECT_THAT(game.err, Not(HasSubstr("GL debug")));
+    }
+
     // A small window keeps llvmpipe's frame rate up; a frame still takes
     // far longer than a tap.
     static std::vector<std::string> args() { return {"640", "360"}; }
@@ -210,7 +220,7 @@ TEST_F(GameE2eTest, HoldingUpFromTheStartWinsAndTheWinEffectShows) {
 
     game.tapKey("Escape");
     EXPECT_EQ(game.waitExit(30000), 0) << game.err;
-    EXPECT_THAT(game.err, Not(HasSubstr("GL: ")));
+    expectNoGlError(game);
 }
 
 TEST_F(GameE2eTest, QuickTapsCountOnceAndTheResizedWindowIsFilled) {
@@ -265,7 +275,7 @@ TEST_F(GameE2eTest, QuickTapsCountOnceAndTheResizedWindowIsFilled) {
     // Escape, tapped as briefly: the game ends normally.
     game.tapKey("Escape");
     EXPECT_EQ(game.waitExit(30000), 0) << game.err;
-    EXPECT_THAT(game.err, Not(HasSubstr("GL: ")));
+    expectNoGlError(game);
 }
 
 TEST_F(GameE2eTest, HoldingLeftFallsOffTheLevelAndStartsOver) {
@@ -280,7 +290,7 @@ TEST_F(GameE2eTest, HoldingLeftFallsOffTheLevelAndStartsOver) {
 
     game.tapKey("Escape");
     EXPECT_EQ(game.waitExit(30000), 0) << game.err;
-    EXPECT_THAT(game.err, Not(HasSubstr("GL: ")));
+    expectNoGlError(game);
 }
 
 }  // namespace

@@ -15,7 +15,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -346,6 +348,53 @@ INSTANTIATE_TEST_SUITE_P(Models, BrokenModel,
                          [](const auto& info) {
                              return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
                          });
+
+// --------------------------------------------------------- GL debug output
+
+// A fragment stage with one more sampler, which the game gives no unit: it
+// stays on unit 0 beside the diffuse texture's sampler of another type, so
+// every draw of the main pass fails.
+void addStraySampler(const Sandbox& box) {
+    const fs::path frag = box.shaders() / "mult light blinn.frag";
+    std::string text = Sandbox::read(frag);
+    const std::string out = "out vec4 fragColour;";
+    const std::string main = "void main()";
+    ASSERT_NE(text.find(out), std::string::npos);
+    ASSERT_NE(text.find(main), std::string::npos);
+    const std::string end = "#endif";
+    ASSERT_NE(text.rfind(end), std::string::npos);
+    text.replace(text.rfind(main), main.size(), "void shadedMain()");
+    // The shading variant is the last part of the file, closed by its #endif;
+    // the depth-only variant before it has no samplers and stays as it is.
+    text.replace(text.rfind(end), end.size(),
+                 "void main() {\n    shadedMain();\n    strayColour = fragColour + 1e-6 * texture(strayVolume, vec3(0.5));\n}\n#endif");
+    text.replace(text.find(out), out.size(), "out vec4 strayColour;\nuniform sampler3D strayVolume;\nvec4 fragColour;");
+    Sandbox::write(frag, text);
+}
+
+TEST(GlDebugOutput, NamesTheFailingPassOnceWhileTheFrameLineRepeats) {
+    Sandbox box;
+    ASSERT_NO_FATAL_FAILURE(addStraySampler(box));
+    setenv("QUILLMERE_GL_DEBUG", "1", 1);
+    GameProcess game = startGame(box);
+    unsetenv("QUILLMERE_GL_DEBUG");
+    ASSERT_NE(game.waitForWindow(60000), 0u) << game.err;
+    const std::string frameLine = "GL: Operation illegal in current state.\n";
+    for (int i = 0; i < 600 && !game.exited && countLines(game.err, frameLine) < 3; ++i) game.pump(100);
+    game.tapKey("Escape");
+    EXPECT_EQ(game.waitExit(60000), 0) << game.err;
+
+    EXPECT_THAT(game.out, HasSubstr("GL debug output: on\n"));
+    EXPECT_GE(countLines(game.err, frameLine), 3) << game.err;
+    EXPECT_GE(countLines(game.err, "GL debug: error in the main pass: source API, type error, id "), 1) << game.err;
+    // Each of those lines once, however many frames failed the same way.
+    std::istringstream lines(game.err);
+    std::map<std::string, int> seen;
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("GL debug: ", 0) == 0) ++seen[line];
+    EXPECT_FALSE(seen.empty());
+    for (const auto& [line, times] : seen) EXPECT_EQ(times, 1) << line;
+}
 
 // ----------------------------------------------------------- command line
 

@@ -169,6 +169,52 @@ TEST_F(ShaderTest, SetLightReachesEveryEntryIncludingTheLast) {
     }
 }
 
+// The pair above declares its samplers without layout(binding), as a GLSL
+// 3.30 driver must read them: each sampler starts on unit 0 unless the
+// program is told otherwise, and a draw with a 2D, a 2D shadow and a cube
+// shadow sampler on one unit fails.
+TEST_F(ShaderTest, SamplersHaveTheirUnitsBeforeAnyPassSetsThem) {
+    Shader first(write("u0.vert", vertexSource), write("u0.frag", fragmentSource));
+    first.use();
+    // Built while another program is in use, that one stays in use.
+    Shader shader(write("u.vert", vertexSource), write("u.frag", fragmentSource));
+    GLint inUse = 0;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &inUse);
+    EXPECT_EQ(static_cast<GLuint>(inUse), first.program);
+
+    const std::pair<GLint, GLint> units[] = {
+        {shader.texUnitLoc, 0}, {shader.shadowMap1Loc, 1}, {shader.shadowMap2Loc, 2}, {shader.shadowCubeMapLoc, 3}};
+    for (const auto& [location, unit] : units) {
+        ASSERT_NE(location, -1);
+        GLint value = -1;
+        glGetUniformiv(shader.program, location, &value);
+        EXPECT_EQ(value, unit) << "location " << location;
+    }
+
+    // The first shadow pass draws before the frame has bound anything.
+    testgl::OffscreenTarget target(8, 8);
+    ASSERT_TRUE(target.complete());
+    GLuint vao = 0, buffer = 0;
+    glGenVertexArrays(1, &vao);
+    glBindVertexArray(vao);
+    const float triangle[] = {-1, -1, 0, 3, -1, 0, -1, 3, 0};
+    glGenBuffers(1, &buffer);
+    glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    glBufferData(GL_ARRAY_BUFFER, sizeof triangle, triangle, GL_STATIC_DRAW);
+    glVertexAttribPointer(3, 3, GL_FLOAT, GL_FALSE, 0, nullptr);
+    glEnableVertexAttribArray(3);
+    shader.use();
+    shader.setVP(glm::mat4(1.0f));
+    shader.setModel(glm::mat4(1.0f));
+    shader.setMeshModel(glm::mat4(1.0f));
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    glBindVertexArray(0);
+    glDeleteBuffers(1, &buffer);
+    glDeleteVertexArrays(1, &vao);
+    glUseProgram(0);
+}
+
 TEST_F(ShaderTest, TextureSettersSelectTheirUnits) {
     Shader shader(write("t.vert", vertexSource), write("t.frag", fragmentSource));
     shader.use();

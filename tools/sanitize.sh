@@ -10,7 +10,9 @@
 # importer turns down as it does a missing file (the missing cube stays);
 # the other missing models one at a time; the default-size window, whose
 # argument handling the entry test covers in-process; and the install and
-# package, whose game is the same binary under another folder.
+# package, whose game is the same binary under another folder. The second
+# run of the GL tests on the strict GL 3.3 profile (label strict-gl) draws
+# exactly what the first one does.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root="$(pwd)"
@@ -34,6 +36,6 @@ export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 cd build-asan
 excluded='Models/BrokenModel\..*_(Cube|Level)|Models/BrokenModel\..*(Empty|RandomBytes|FaceIndexOutOfRange)_|EachModel/MissingModel\..*/(skybox|New_gameDayFinWithCar|sphere|ausen|innen|winText|cloud) |CommandLine\.NoArguments|^Install\.|^Package\.'
 if [ -z "${DISPLAY:-}" ]; then
-  exec xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" ctest --output-on-failure -j2 -E "$excluded" "$@"
+  exec xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" ctest --output-on-failure -j2 -E "$excluded" -LE strict-gl "$@"
 fi
-exec ctest --output-on-failure -j2 -E "$excluded" "$@"
+exec ctest --output-on-failure -j2 -E "$excluded" -LE strict-gl "$@"

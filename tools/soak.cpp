@@ -2,7 +2,9 @@
 // frame pass for a given number of frames while a seeded random script holds
 // and releases keys through the keyboard's key-state seam. It watches what a
 // long session could wear down: OpenGL error lines, the player's body after
-// every respawn, and resident memory.
+// every respawn, and resident memory. With QUILLMERE_GL_DEBUG=1 it runs on a
+// GL debug context, as the game would, and counts the debug output's error
+// lines too.
 //
 //   quillmere-soak [frames] [seed] [width] [height] [logic]
 //
@@ -31,6 +33,7 @@
 #include <GLFW/glfw3.h>
 #include <btBulletDynamicsCommon.h>
 
+#include "app/GlDebug.h"
 #include "app/Globals.h"
 #include "app/Keyboard.h"
 #include "app/Level.h"
@@ -169,7 +172,7 @@ int main(int argc, char** argv) {
         frames >= 5000 ? 1000 : logicOnly ? std::max(1L, frames / 5) : frames + 1;
     constexpr long maxGrowthKb = 2048;
 
-    LineCounter errLines(std::cerr.rdbuf(), "GL:");
+    LineCounter errLines(std::cerr.rdbuf(), "GL:", "GL debug: error");
     LineCounter outLines(std::cout.rdbuf(), "GameOver", "YOU WON !");
     std::streambuf* const originalErr = std::cerr.rdbuf(&errLines);
     std::streambuf* const originalOut = std::cout.rdbuf(&outLines);
@@ -181,6 +184,8 @@ int main(int argc, char** argv) {
     glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
     glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
     glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
+    const bool glDebug = glDebugRequested();
+    hintGlDebugContext(glDebug);
     windowWidth = width;
     windowHeight = height;
     GLFWwindow* window = glfwCreateWindow(width, height, "", nullptr, nullptr);
@@ -195,6 +200,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     glGetError();
+    startRequestedGlDebugOutput(glDebug);
 
     debugDrawer = new DebugDrawer();
     initPhysics();
@@ -269,7 +275,7 @@ int main(int argc, char** argv) {
 
     const long growthKb = baselineKb >= 0 ? endKb - baselineKb : 0;
     const long peakGrowthKb = baselineKb >= 0 ? peakKb - baselineKb : 0;
-    const long glErrors = errLines.count[0];
+    const long glErrors = errLines.count[0] + errLines.count[1];
     std::printf("soak: frames %ld (%s, %.1f s, %.1f frames/s), seed %u\n", frame,
                 logicOnly ? "logic only, dt 1/60 s" : "drawn", seconds, seconds > 0 ? frame / seconds : 0.0, seed);
     std::printf("soak: GL errors %ld\n", glErrors);
