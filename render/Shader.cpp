@@ -94,12 +94,12 @@ Shader::Shader(const std::string& vertexPath, const std::string& fragmentPath) {
 
     const std::string vertexSource = readSource(vertexPath);
     const std::string fragmentSource = readSource(fragmentPath);
-    loadShader(vertexSource, vertexPath, GL_VERTEX_SHADER, vertexShader);
-    loadShader(fragmentSource, fragmentPath, GL_FRAGMENT_SHADER, fragmentShader);
+    loadShader(vertexSource, GL_VERTEX_SHADER, vertexShader);
+    loadShader(fragmentSource, GL_FRAGMENT_SHADER, fragmentShader);
     program = linkProgram(vertexShader, fragmentShader);
 
-    loadShader(withDefine(vertexSource, "DEPTH_ONLY"), vertexPath, GL_VERTEX_SHADER, depthVertexShader);
-    loadShader(withDefine(fragmentSource, "DEPTH_ONLY"), fragmentPath, GL_FRAGMENT_SHADER, depthFragmentShader);
+    loadShader(withDefine(vertexSource, "DEPTH_ONLY"), GL_VERTEX_SHADER, depthVertexShader);
+    loadShader(withDefine(fragmentSource, "DEPTH_ONLY"), GL_FRAGMENT_SHADER, depthFragmentShader);
     depthProgram = linkProgram(depthVertexShader, depthFragmentShader);
 
     cellShadingAttLoc = glGetUniformLocation(program, "cellShadingAtt");
@@ -171,7 +171,7 @@ GLuint Shader::linkProgram(GLuint vertex, GLuint fragment) {
     return linkedProgram;
 }
 
-void Shader::loadShader(const std::string& source, const std::string&, GLenum type, GLuint& handle) {
+void Shader::loadShader(const std::string& source, GLenum type, GLuint& handle) {
     handle = glCreateShader(type);
     if (handle == 0) fatalError("ERROR: Failed to create shader");
 

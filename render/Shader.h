@@ -127,7 +127,7 @@ public:
     GLint depthVpLoc;
 
 private:
-    void loadShader(const std::string& source, const std::string& path, GLenum type, GLuint& handle);
+    void loadShader(const std::string& source, GLenum type, GLuint& handle);
     GLuint linkProgram(GLuint vertex, GLuint fragment);
     void uploadShadowMatrix(int index);
     void uploadLightList();
