@@ -20,7 +20,10 @@ DataFolder workingDirectoryLayout(const std::string& place, const std::string& b
     return {place, prefix, prefix + "../Shader/"};
 }
 
-DataFolder installedLayout(const std::string& place, const std::string& folder) {
+// resources/ and Shader/ side by side in one folder: a build folder (which
+// links Shader/ to the sources' wherever it lies) and the installed data
+// folder.
+DataFolder selfContainedLayout(const std::string& place, const std::string& folder) {
     return {place, folder + "/", folder + "/Shader/"};
 }
 
@@ -41,13 +44,13 @@ std::vector<DataFolder> dataFolderCandidates(const std::string& exeFolder) {
     std::vector<DataFolder> candidates{workingDirectoryLayout("the working directory", "")};
     const std::string configured = shownFolder(QUILLMERE_INSTALLED_DATADIR);
     if (!exeFolder.empty()) {
-        candidates.push_back(workingDirectoryLayout("beside the executable", exeFolder));
+        candidates.push_back(selfContainedLayout("beside the executable", exeFolder));
         const std::string installed = shownFolder((fs::path(exeFolder) / QUILLMERE_DATA_FROM_BINDIR).string());
-        candidates.push_back(installedLayout("the installed data folder", installed));
+        candidates.push_back(selfContainedLayout("the installed data folder", installed));
         // Installed where the build was configured to go: one place, once.
         if (installed == configured) return candidates;
     }
-    candidates.push_back(installedLayout("the configured data folder", configured));
+    candidates.push_back(selfContainedLayout("the configured data folder", configured));
     return candidates;
 }
 
@@ -89,8 +92,10 @@ std::string lostDataMessage(const std::vector<DataFolder>& candidates) {
     return message;
 }
 
-void locateGameData() {
-    const std::vector<DataFolder> candidates = dataFolderCandidates(executableFolder());
+void locateGameData() { locateGameData(executableFolder()); }
+
+void locateGameData(const std::string& gameFolder) {
+    const std::vector<DataFolder> candidates = dataFolderCandidates(gameFolder);
     DataFolder found;
     if (!findDataFolder(candidates, found)) fatalError(lostDataMessage(candidates));
     useGameData(found);

@@ -2,11 +2,12 @@
 // Where the game's files are: the folder resources/ (models and textures)
 // and the shader pair. They are taken together from the first place that
 // has both: the working directory (resources/ there, the shaders in
-// ../Shader/), the folder of the executable laid out the same way (a build
-// tree), then the installed data folder (<datadir>/quillmere with resources/
-// and Shader/ inside), found from the executable's own folder first so that
-// an install under any prefix works, then the configured data folder, where
-// the build was set up to install.
+// ../Shader/), the folder of the executable with resources/ and Shader/
+// inside (a build folder, wherever it lies: the build links Shader/ there),
+// then the installed data folder (<datadir>/quillmere, laid out the same
+// way), found from the executable's own folder first so that an install
+// under any prefix works, then the configured data folder, where the build
+// was set up to install.
 #include <string>
 #include <vector>
 
@@ -40,8 +41,11 @@ std::string lostDataMessage(const std::vector<DataFolder>& candidates);
 std::string shownFolder(const std::string& folder);
 
 // Looks for the files and makes the game use the first place that has
-// them; a fatal error when none has.
+// them; a fatal error when none has. `gameFolder` stands for the folder of
+// the game's executable: the tools, which live in folders of their own, pass
+// the build folder they run in.
 void locateGameData();
+void locateGameData(const std::string& gameFolder);
 
 // The place in use. Until locateGameData picks one it is the working
 // directory, which is where tests and tools run from.

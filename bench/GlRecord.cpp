@@ -9,30 +9,13 @@
 
 #include <GL/glew.h>
 
-// GL 1.1 entry points are plain symbols of libGL; the benchmark is linked with
-// -Wl,--wrap=<name> for each, so calls from the game's library land here.
-#define QM_WRAPPED_GL11(X)                                                                      \
-    X(void, glClear, (GLbitfield mask), (mask))                                                 \
-    X(void, glViewport, (GLint x, GLint y, GLsizei w, GLsizei h), (x, y, w, h))                 \
-    X(void, glEnable, (GLenum cap), (cap))                                                      \
-    X(void, glDisable, (GLenum cap), (cap))                                                     \
-    X(void, glCullFace, (GLenum mode), (mode))                                                  \
-    X(void, glPolygonOffset, (GLfloat factor, GLfloat units), (factor, units))                  \
-    X(void, glPolygonMode, (GLenum face, GLenum mode), (face, mode))                            \
-    X(void, glBlendFunc, (GLenum s, GLenum d), (s, d))                                          \
-    X(void, glLineWidth, (GLfloat width), (width))                                              \
-    X(void, glDrawBuffer, (GLenum buf), (buf))                                                  \
-    X(void, glReadBuffer, (GLenum buf), (buf))                                                  \
-    X(void, glBindTexture, (GLenum target, GLuint texture), (target, texture))                  \
-    X(void, glTexParameteri, (GLenum target, GLenum name, GLint value), (target, name, value))  \
-    X(void, glDrawArrays, (GLenum mode, GLint first, GLsizei count), (mode, first, count))      \
-    X(void, glDrawElements, (GLenum mode, GLsizei count, GLenum type, const void* indices),     \
-      (mode, count, type, indices))
-
+// The wrapped GL 1.1 calls (see WrappedGl.inc): calls from the game's library
+// land in the __wrap_ functions below, which reach the driver through
+// __real_.
 extern "C" {
-#define QM_DECLARE_REAL(ret, name, params, args) ret __real_##name params;
-QM_WRAPPED_GL11(QM_DECLARE_REAL)
-#undef QM_DECLARE_REAL
+#define QM_WRAPPED_GL(ret, name, params, args) ret __real_##name params; ret __wrap_##name params;
+#include "WrappedGl.inc"
+#undef QM_WRAPPED_GL
 }
 
 namespace glrecord {

@@ -6,8 +6,8 @@
 //                   [--alloc-frames N] [--json FILE] [--alloc-stacks]
 //                   [--driver-stacks] [--load-only]
 //
-// Runs in the build folder (resources/ and ../Shader/ relative to it), with
-// the arrow key Up held through the key-state seam and a fixed dt of 1/60 s.
+// Runs in the build folder (it takes the game's files from there as the game
+// does from its own folder), with the arrow key Up held through the key-state seam and a fixed dt of 1/60 s.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -27,6 +27,7 @@
 
 #include "AllocCount.h"
 #include "GlRecord.h"
+#include "app/DataPaths.h"
 #include "app/Frame.h"
 #include "app/GlDebug.h"
 #include "app/Globals.h"
@@ -209,7 +210,7 @@ int bareReadMode(const std::string& listPath) {
 // read pays for the disk.
 void warmFileCache() {
     std::vector<char> buffer(1 << 20);
-    for (const char* folder : {"resources", "../Shader"}) {
+    for (const std::string& folder : {gameData().resources + "resources", gameData().shaders}) {
         std::error_code error;
         for (const auto& entry : std::filesystem::recursive_directory_iterator(folder, error)) {
             if (!entry.is_regular_file()) continue;
@@ -341,6 +342,7 @@ int main(int argc, char** argv) {
     readbackWidth = windowWidth;
     readbackHeight = windowHeight;
 
+    locateGameData(shownFolder("."));
     warmFileCache();
     keyStateQuery = holdUp;
     debugDrawer = new DebugDrawer();

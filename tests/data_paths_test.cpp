@@ -34,9 +34,9 @@ void fill(const fs::path& base, const fs::path& shaders, bool resources = true, 
 }
 
 // A scratch tree: play/work/ is the working directory (its shaders would be
-// in play/Shader/), tree/bin/ holds the executable as in a build tree (its
-// shaders in tree/Shader/), and tree/share/quillmere is the installed data
-// folder next to bin/.
+// in play/Shader/), tree/bin/ holds the executable as in a build folder (its
+// shaders in tree/bin/Shader/), and tree/share/quillmere is the installed
+// data folder next to bin/.
 class Places : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -69,7 +69,7 @@ TEST_F(Places, AreLookedAtInOrder) {
     EXPECT_EQ(c[0].shaders, "../Shader/");
     EXPECT_EQ(c[1].place, "beside the executable");
     EXPECT_EQ(c[1].resources, (root / "tree/bin").string() + "/");
-    EXPECT_EQ(fs::path(c[1].shaders).lexically_normal(), root / "tree/Shader/");
+    EXPECT_EQ(fs::path(c[1].shaders).lexically_normal(), root / "tree/bin/Shader/");
     EXPECT_EQ(c[2].place, "the installed data folder");
     EXPECT_EQ(c[2].resources, (root / "tree/share/quillmere").string() + "/");
     EXPECT_EQ(c[2].shaders, (root / "tree/share/quillmere/Shader").string() + "/");
@@ -86,7 +86,7 @@ struct Layout {
 };
 
 void fillWork(const fs::path& r) { fill(r / "play/work", r / "play/Shader"); }
-void fillBuildTree(const fs::path& r) { fill(r / "tree/bin", r / "tree/Shader"); }
+void fillBuildTree(const fs::path& r) { fill(r / "tree/bin", r / "tree/bin/Shader"); }
 void fillInstalled(const fs::path& r) { fill(r / "tree/share/quillmere", r / "tree/share/quillmere/Shader"); }
 
 const Layout layouts[] = {
@@ -112,9 +112,17 @@ const Layout layouts[] = {
          fillInstalled(r);
      },
      2},
+    // A build folder holds its own Shader/; the shaders of the folder above
+    // it belong to a source tree that need not be its own.
+    {"BuildTreeWithShadersOnlyOneLevelUp",
+     [](const fs::path& r) {
+         fill(r / "tree/bin", r / "tree/Shader");
+         fillInstalled(r);
+     },
+     2},
     {"BuildTreeWithoutResources",
      [](const fs::path& r) {
-         fill(r / "tree/bin", r / "tree/Shader", false);
+         fill(r / "tree/bin", r / "tree/bin/Shader", false);
          fillInstalled(r);
      },
      2},
@@ -154,7 +162,7 @@ INSTANTIATE_TEST_SUITE_P(Layouts, Choice, ::testing::ValuesIn(layouts),
 
 TEST_F(Places, TheLostFilesMessageNamesEveryPlaceAndWhatItLacks) {
     fill(root / "play/work", root / "play/Shader", true, true, false);
-    fill(root / "tree/bin", root / "tree/Shader", false, true, false);
+    fill(root / "tree/bin", root / "tree/bin/Shader", false, true, false);
     const std::vector<DataFolder> c = candidates();
     const std::string message = lostDataMessage(c);
     EXPECT_EQ(message.rfind("ERROR: Could not find the game's files (resources/ and the shader pair "
@@ -166,7 +174,7 @@ TEST_F(Places, TheLostFilesMessageNamesEveryPlaceAndWhatItLacks) {
     EXPECT_THAT(message, HasSubstr("\n  the working directory: " + r + "/play/work/resources/ and " + r +
                                    "/play/Shader/ (missing \"mult light blinn.frag\")\n"));
     EXPECT_THAT(message, HasSubstr("\n  beside the executable: " + r + "/tree/bin/resources/ and " + r +
-                                   "/tree/Shader/ (missing resources/, \"mult light blinn.frag\")\n"));
+                                   "/tree/bin/Shader/ (missing resources/, \"mult light blinn.frag\")\n"));
     EXPECT_THAT(message, HasSubstr("\n  the installed data folder: " + r + "/tree/share/quillmere/resources/ and " + r +
                                    "/tree/share/quillmere/Shader/ (missing resources/, \"mult light blinn.vert\", "
                                    "\"mult light blinn.frag\")"));

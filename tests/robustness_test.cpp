@@ -185,8 +185,7 @@ void expectLostFiles(const Sandbox& box, const FatalCase& c, const std::string& 
     EXPECT_EQ(err.rfind("ERROR: Could not find the game's files (resources/ and the shader pair " + pair +
                             "); looked in:\n  the working directory: " + r + "/game/resources/ and " + r +
                             "/Shader/ (missing " + c.lacking + ")\n  beside the executable: " + r +
-                            "/bin/resources/ and " + r + "/Shader/ (missing resources/" +
-                            (std::string(c.lacking) == "resources/" ? "" : ", " + std::string(c.lacking)) +
+                            "/bin/resources/ and " + r + "/bin/Shader/ (missing resources/, " + pair +
                             ")\n  the installed data folder: " + r + "/share/quillmere/resources/ and " + r +
                             "/share/quillmere/Shader/ (missing resources/, " + pair + ")\n",
                         0),

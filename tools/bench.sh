@@ -10,21 +10,13 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build --target quillmere-bench -j"$(nproc)"
 cd build
 
-run() {
-  if [ -z "${DISPLAY:-}" ]; then
-    xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" "$@"
-  else
-    "$@"
-  fi
-}
-
 status=0
 for size in 1600x900 800x600; do
   width=${size%x*}
   height=${size#*x}
   log="bench-$size.log"
   echo "== quillmere-bench $size"
-  if ! run ./bench/quillmere-bench --width "$width" --height "$height" --json "bench-$size.json" "$@" >"$log" 2>&1; then
+  if ! ../tools/xvfb.sh ./bench/quillmere-bench --width "$width" --height "$height" --json "bench-$size.json" "$@" >"$log" 2>&1; then
     status=1
     echo "quillmere-bench failed at $size; its output is in build/$log"
   fi

@@ -15,7 +15,7 @@ if [ "${QUILLMERE_FRAMETIMES_BUILT:-}" != 1 ]; then
   export QUILLMERE_FRAMETIMES_BUILT=1
 fi
 if [ -z "${DISPLAY:-}" ]; then
-  exec xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" "$script" "$@"
+  exec tools/xvfb.sh "$script" "$@"
 fi
 cd build
 

@@ -8,16 +8,20 @@
 # that break the cube or the level alone (the cases that break all eight
 # models at once stay); the empty, random and out-of-range files, which the
 # importer turns down as it does a missing file (the missing cube stays);
-# the other missing models one at a time; the default-size window, whose
-# argument handling the entry test covers in-process; and the install and
-# package, whose game is the same binary under another folder. The second
+# the other missing models one at a time; the game started without
+# arguments in the robustness test (CommandLine.NoArguments...), whose
+# default-size window the entry test's Binary.DefaultSize... opens and
+# checks the same way (no size lines) and whose option handling the entry
+# test's in-process table covers; and the install and package, whose game
+# is the same binary under another folder. The second
 # run of the GL tests on the strict GL 3.3 profile (label strict-gl) draws
 # exactly what the first one does.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root="$(pwd)"
 tools/install-deps.sh
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLMERE_SANITIZE=ON >/dev/null
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLMERE_SANITIZE=ON \
+  -DQUILLMERE_WERROR="${QUILLMERE_WERROR:-OFF}" >/dev/null
 # The build runs the test binaries to list their tests.
 ASAN_OPTIONS=detect_leaks=0 cmake --build build-asan -j"$(nproc)"
 
@@ -34,8 +38,5 @@ export LSAN_OPTIONS="suppressions=$root/tools/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 
 cd build-asan
-excluded='Models/BrokenModel\..*_(Cube|Level)|Models/BrokenModel\..*(Empty|RandomBytes|FaceIndexOutOfRange)_|EachModel/MissingModel\..*/(skybox|New_gameDayFinWithCar|sphere|ausen|innen|winText|cloud) |CommandLine\.NoArguments|^Install\.|^Package\.'
-if [ -z "${DISPLAY:-}" ]; then
-  exec xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" ctest --output-on-failure -j2 -E "$excluded" -LE strict-gl "$@"
-fi
-exec ctest --output-on-failure -j2 -E "$excluded" -LE strict-gl "$@"
+excluded='Models/BrokenModel\..*_(Cube|Level)|Models/BrokenModel\..*(Empty|RandomBytes|FaceIndexOutOfRange)_|EachModel/MissingModel\..*/(skybox|New_gameDayFinWithCar|sphere|ausen|innen|winText|cloud) |^CommandLine\.NoArgumentsGiveTheDefaultWindowAndNoSizeLines$|^Install\.|^Package\.'
+exec "$root/tools/xvfb.sh" ctest --output-on-failure -j2 -E "$excluded" -LE strict-gl "$@"

@@ -17,7 +17,7 @@ height=720
 # Always on a virtual screen of our own, so a desktop session is never
 # disturbed and the window is never covered.
 if [ -z "${QUILLMERE_SHOTS_INNER:-}" ]; then
-  exec xvfb-run -a -s "-screen 0 ${width}x${height}x24 -noreset" env QUILLMERE_SHOTS_INNER=1 "$0" "$out"
+  exec "$root/tools/xvfb.sh" --own --screen "${width}x${height}x24" env QUILLMERE_SHOTS_INNER=1 "$0" "$out"
 fi
 
 if [ ! -x "$build/quillmere" ]; then

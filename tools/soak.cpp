@@ -14,8 +14,8 @@
 // costs a second or more, which puts tens of thousands of them out of reach;
 // the logic pass carries the same rules, respawns and particle buffers.
 //
-// Run it from the build folder (resources/ and ../Shader are found from
-// there). Prints one "soak:" summary block at the end; exits 1 if any check
+// Run it from the build folder: it takes the game's files from there as the
+// game does from its own folder. Prints one "soak:" summary block at the end; exits 1 if any check
 // failed, 0 otherwise.
 #include <signal.h>
 #include <unistd.h>
@@ -33,6 +33,7 @@
 #include <GLFW/glfw3.h>
 #include <btBulletDynamicsCommon.h>
 
+#include "app/DataPaths.h"
 #include "app/GlDebug.h"
 #include "app/Globals.h"
 #include "app/Keyboard.h"
@@ -202,6 +203,7 @@ int main(int argc, char** argv) {
     glGetError();
     startRequestedGlDebugOutput(glDebug);
 
+    locateGameData(shownFolder("."));
     debugDrawer = new DebugDrawer();
     initPhysics();
     initScene(window);

@@ -16,15 +16,13 @@ frames="${1:-20000}"
 seed="${2:-1}"
 build="${3:-$(dirname "$0")/../build}"
 mode="${4:-}"
+xvfb="$(cd "$(dirname "$0")" && pwd)/xvfb.sh"
 cd "$build" || exit 2
 if [ ! -x ./tools/quillmere-soak ]; then
   echo "soak: ./tools/quillmere-soak is not built in $(pwd)" >&2
   exit 2
 fi
-run=(./tools/quillmere-soak "$frames" "$seed" 320 180 $mode)
-if [ -z "${DISPLAY:-}" ]; then
-  run=(xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" "${run[@]}")
-fi
+run=("$xvfb" ./tools/quillmere-soak "$frames" "$seed" 320 180 $mode)
 log="soak${mode:+-$mode}.log"
 "${run[@]}" >"$log" 2>&1
 status=$?
