@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "GlContext.h"
+#include "app/DataPaths.h"
 #include "app/Globals.h"
 #include "app/Keyboard.h"
 #include "app/Level.h"
@@ -112,6 +113,9 @@ void renderScriptedRun() {
     windowHeight = Height;
     keyStateQuery = scriptedKeys;
     std::srand(1);
+    // The build's files as the built game finds them, wherever the build
+    // folder lies.
+    locateGameData(QUILLMERE_BINARY_DIR);
     debugDrawer = new DebugDrawer();
     initPhysics();
     initScene(window);
