@@ -1,7 +1,7 @@
 #version 330 core
 // Blinn-Phong over the lights that reach the draw, with shadows, the
-// projected image and cel shading; plus the unlit sky, flat debug lines and
-// particles. Compiled a second time with DEPTH_ONLY defined for the shadow
+// projected image and cel shading; plus the unlit sky, flat debug lines,
+// particles and on-screen text. Compiled a second time with DEPTH_ONLY defined for the shadow
 // passes, where it writes nothing at all.
 #ifdef GL_ARB_shading_language_420pack
 #extension GL_ARB_shading_language_420pack : enable
@@ -177,6 +177,10 @@ void main() {
     // renderer its early depth test.
     if (mode == 4) {
         fragColour = dbg_color;
+        return;
+    }
+    if (mode == 6) {
+        fragColour = texture(texUnit, uv) * instanceColour;
         return;
     }
     if (mode == 5) {

@@ -7,14 +7,17 @@
 #include <btBulletDynamicsCommon.h>
 
 #include "app/CommandLine.h"
+#include "app/Comforts.h"
 #include "app/Console.h"
 #include "app/DataPaths.h"
 #include "app/Frame.h"
 #include "app/GlDebug.h"
+#include "app/Hud.h"
 #include "app/Globals.h"
 #include "app/Keyboard.h"
 #include "app/Level.h"
 #include "app/PhaseHooks.h"
+#include "app/Screenshot.h"
 #include "app/World.h"
 #include "render/DebugDrawer.h"
 #include "scene/Player.h"
@@ -66,11 +69,21 @@ bool runFramePass(GLFWwindow* window, LoopState& state) {
     framebufferSizeQuery(window, &width, &height);
     const bool visible = followFramebufferSize(width, height);
 
+    // Comforts: F1, F2, P, F11, F12 and the mouse look.
+    processComfortKeys(window);
     processKeyboard(window, state.frameTime, state.keyCooldown, state.moved);
-    if (state.moved) playerObject->emitParticles(state.frameTime);
-    updateScene(state.frameTime);
+    lookWithMouse(window);
+    // A paused world is not stepped: the pass after P gets one pass's time,
+    // never the paused span.
+    if (!worldPaused()) {
+        if (state.moved) playerObject->emitParticles(state.frameTime);
+        updateScene(state.frameTime);
+    }
     if (visible) {
         drawScene();
+        // Comforts: the text over the picture, then F12's screenshot of it.
+        drawHud(width, height, state.frameTime);
+        takeWantedScreenshot(width, height);
         glfwSwapBuffers(window);
     } else {
         // Minimised: the world goes on at about the display's pace without
@@ -82,6 +95,7 @@ bool runFramePass(GLFWwindow* window, LoopState& state) {
 }
 
 void cleanup() {
+    releaseHud();
     mainShader.reset();
     // The other level objects live to the end of the process; the skybox is
     // the one the entry point releases.

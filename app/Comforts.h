@@ -1,0 +1,72 @@
+#pragma once
+// The player's comforts: the key help (F1), the frame-rate readout (F2),
+// pause (P), fullscreen (F11), the screenshot key (F12) and turning the free
+// camera with the mouse. The keys are read through the keyboard's key-state
+// query and the mouse through the two queries below, so all of it runs in
+// tests without a window.
+#include <glm/glm.hpp>
+
+struct GLFWwindow;
+
+struct ComfortState {
+    bool helpShown = false;       // F1
+    bool frameRateShown = false;  // F2
+    bool paused = false;          // P
+    bool fullscreen = false;      // F11
+    // F12 was pressed: the pass saves its picture once it is drawn.
+    bool screenshotWanted = false;
+};
+extern ComfortState comforts;
+
+// Reads F1, F2, P, F11 and F12; each acts once per press however long it
+// is held, and a tap shorter than a pass still counts (sticky keys, read
+// twice as the toggles are). Prints a line for each. `window` may be null
+// (tests): fullscreen then only changes the flag.
+void processComfortKeys(GLFWwindow* window);
+
+// Forgets which of these keys were down, as at start-up.
+void forgetComfortKeys();
+
+// While paused the world, the particles, the animation and the rules stand
+// still and the arrows, Page Up/Down and I/O do nothing; the free camera
+// still flies.
+inline bool worldPaused() { return comforts.paused; }
+
+// The mouse, asked through these so tests can move it without a window.
+using CursorPositionQuery = void (*)(GLFWwindow* window, double* x, double* y);
+using MouseButtonQuery = bool (*)(GLFWwindow* window, int button);
+extern CursorPositionQuery cursorPositionQuery;
+extern MouseButtonQuery mouseButtonQuery;
+
+// Degrees the free camera turns per pixel of mouse movement, and how close
+// to straight up or down it may look.
+constexpr float MouseDegreesPerPixel = 0.15f;
+constexpr float MaxPitchDegrees = 85.0f;
+
+// The free camera's front turned by a mouse movement of (dx, dy) pixels:
+// right turns right, down looks down; the pitch stays within
+// MaxPitchDegrees and the length of `front` is kept.
+glm::vec3 turnedByMouse(const glm::vec3& front, double dx, double dy);
+
+// One mouse step per pass: while the right button is held and the free
+// camera is in use, the cursor's movement since the last pass turns it.
+// The follow camera ignores the mouse.
+void lookWithMouse(GLFWwindow* window);
+
+// Frames per second and the frame time, averaged over the frames of the
+// last half second or more.
+class FrameRateMeter {
+public:
+    static constexpr float Window = 0.5f;
+    void add(float frameTime);
+    bool measured() const { return hasFigures; }
+    float framesPerSecond() const { return fps; }
+    float frameMilliseconds() const { return ms; }
+
+private:
+    float time = 0.0f;
+    int frames = 0;
+    bool hasFigures = false;
+    float fps = 0.0f;
+    float ms = 0.0f;
+};
