@@ -164,12 +164,12 @@ void lookWithMouse(GLFWwindow* window) {
 
 void FrameRateMeter::add(float frameTime) {
     if (!(frameTime > 0.0f) || !std::isfinite(frameTime)) return;
-    time += frameTime;
+    time += static_cast<double>(frameTime);
     ++frames;
-    if (time < Window) return;
-    fps = static_cast<float>(frames) / time;
-    ms = time * 1000.0f / static_cast<float>(frames);
+    if (time < static_cast<double>(Window)) return;
+    fps = static_cast<float>(frames / time);
+    ms = static_cast<float>(time * 1000.0 / frames);
     hasFigures = true;
-    time = 0.0f;
+    time = 0.0;
     frames = 0;
 }

@@ -64,7 +64,7 @@ public:
     float frameMilliseconds() const { return ms; }
 
 private:
-    float time = 0.0f;
+    double time = 0.0;
     int frames = 0;
     bool hasFigures = false;
     float fps = 0.0f;

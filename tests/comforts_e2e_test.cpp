@@ -3,7 +3,6 @@
 // still under a held Up and lets it go again, F2 changes its corner and
 // nothing else, F11 fills the screen and gives the old window back, and a
 // right-drag turns the free camera but not the follow camera.
-#include <X11/Xlib.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -19,6 +18,8 @@
 
 #include "GameProcess.h"
 #include "PrivateDisplay.h"
+// After gtest: its names clash with X11's macros.
+#include <X11/Xlib.h>
 
 namespace {
 

@@ -275,24 +275,26 @@ TEST_F(ComfortsTest, ARightDragTurnsTheFreeCameraOnlyAndDoesNotJumpBetweenDrags)
 
 TEST(FrameRateMeterTest, AveragesTheFramesOfHalfASecond) {
     FrameRateMeter meter;
-    for (int i = 0; i < 29; ++i) meter.add(1.0f / 60.0f);
+    for (int i = 0; i < 31; ++i) meter.add(1.0f / 64.0f);
     EXPECT_FALSE(meter.measured()) << "under half a second";
-    meter.add(1.0f / 60.0f);
+    meter.add(1.0f / 64.0f);
     ASSERT_TRUE(meter.measured());
-    EXPECT_NEAR(meter.framesPerSecond(), 60.0f, 0.01f);
-    EXPECT_NEAR(meter.frameMilliseconds(), 16.667f, 0.01f);
-    // Ten frames of 40 ms and ten of 10 ms: 20 frames in 0.5 s.
-    for (int i = 0; i < 10; ++i) meter.add(0.04f);
-    EXPECT_NEAR(meter.framesPerSecond(), 60.0f, 0.01f) << "still the last figures";
-    for (int i = 0; i < 10; ++i) meter.add(0.01f);
-    EXPECT_NEAR(meter.framesPerSecond(), 40.0f, 0.01f);
-    EXPECT_NEAR(meter.frameMilliseconds(), 25.0f, 0.01f);
-    // A slow frame alone is a whole window.
+    EXPECT_FLOAT_EQ(meter.framesPerSecond(), 64.0f);
+    EXPECT_FLOAT_EQ(meter.frameMilliseconds(), 15.625f);
+    // Six frames of 1/16 s and four of 1/32 s: ten frames in 0.5 s.
+    for (int i = 0; i < 6; ++i) meter.add(1.0f / 16.0f);
+    EXPECT_FLOAT_EQ(meter.framesPerSecond(), 64.0f) << "still the last figures";
+    for (int i = 0; i < 4; ++i) meter.add(1.0f / 32.0f);
+    EXPECT_FLOAT_EQ(meter.framesPerSecond(), 20.0f);
+    EXPECT_FLOAT_EQ(meter.frameMilliseconds(), 50.0f);
+    // Times that are not frame times are left out; a slow frame alone is a
+    // whole window.
     meter.add(std::nanf(""));
     meter.add(-1.0f);
+    meter.add(0.0f);
     meter.add(2.0f);
-    EXPECT_NEAR(meter.framesPerSecond(), 0.5f, 1e-4f);
-    EXPECT_NEAR(meter.frameMilliseconds(), 2000.0f, 0.01f);
+    EXPECT_FLOAT_EQ(meter.framesPerSecond(), 0.5f);
+    EXPECT_FLOAT_EQ(meter.frameMilliseconds(), 2000.0f);
 }
 
 TEST(HudScaleTest, WholeNumbersThatKeepTheHelpInsideTheWindow) {
