@@ -1,8 +1,8 @@
 #version 330 core
 // Blinn-Phong over the lights that reach the draw, with shadows, the
 // projected image and cel shading; plus the unlit sky, flat debug lines,
-// particles and on-screen text. Compiled a second time with DEPTH_ONLY defined for the shadow
-// passes, where it writes nothing at all.
+// particles and on-screen text. Compiled a second time with DEPTH_ONLY
+// defined for the shadow passes, where it writes nothing at all.
 #ifdef GL_ARB_shading_language_420pack
 #extension GL_ARB_shading_language_420pack : enable
 #endif
