@@ -179,11 +179,10 @@ void main() {
         fragColour = dbg_color;
         return;
     }
-    if (mode == 6) {
-        fragColour = texture(texUnit, uv) * instanceColour;
-        return;
-    }
-    if (mode == 5) {
+    // Particles (5) and on-screen text (6) alike: one texture fetch, tinted.
+    // One branch for both, so the text adds no work under the mask to the
+    // other draws.
+    if (mode >= 5) {
         vec4 puff = texture(texUnit, uv);
         fragColour = puff * dbg_color;
         return;

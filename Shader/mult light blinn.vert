@@ -54,10 +54,9 @@ void main() {
 
     if (mode == 6) {
         // On-screen text: the pixel position rides in the particle corner,
-        // the atlas coordinates in the particle centre, the colour per
-        // vertex; VP maps window pixels to clip space.
+        // the atlas coordinates in the particle centre; the colour is the
+        // draw's tint. VP maps window pixels to clip space.
         uv = particleCentreSize.xy;
-        instanceColour = particleColour;
         worldPos = vec3(0.0);
         worldNormal = vec3(0.0, 0.0, 1.0);
         gl_Position = VP * vec4(quadCorner.xy, 0.0, 1.0);

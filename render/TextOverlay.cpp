@@ -1,6 +1,5 @@
 #include "render/TextOverlay.h"
 
-#include <cmath>
 #include <iostream>
 
 #include <IL/il.h>
@@ -18,14 +17,10 @@ constexpr int LastChar = 126;
 // The atlas's solid cell, just after '~'.
 constexpr int SolidCell = LastChar + 1 - FirstChar;
 
-unsigned char channel(float value) {
-    const float clamped = value < 0.0f ? 0.0f : (value > 1.0f ? 1.0f : value);
-    return static_cast<unsigned char>(std::lround(clamped * 255.0f));
-}
-
 }  // namespace
 
-TextOverlay::TextOverlay(const std::string& atlasPath) : vertexData(new Vertex[MaxQuads * VerticesPerQuad]) {
+TextOverlay::TextOverlay(const std::string& atlasPath)
+    : vertexData(new Vertex[MaxQuads * VerticesPerQuad]), quadColours(new glm::vec4[MaxQuads]) {
     ilInit();
     ILuint image = 0;
     ilGenImages(1, &image);
@@ -57,14 +52,11 @@ TextOverlay::TextOverlay(const std::string& atlasPath) : vertexData(new Vertex[M
     glBindBuffer(GL_ARRAY_BUFFER, buffer);
     glBufferData(GL_ARRAY_BUFFER, sizeof(Vertex) * MaxQuads * VerticesPerQuad, nullptr, GL_STREAM_DRAW);
     // The particle attribute slots: corner (0) takes the pixel position,
-    // centre (1) the atlas coordinates, colour (2) the colour.
+    // centre (1) the atlas coordinates.
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, x)));
     glEnableVertexAttribArray(1);
     glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, u)));
-    glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex),
-                          reinterpret_cast<void*>(offsetof(Vertex, rgba)));
     glBindVertexArray(0);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
 }
@@ -74,6 +66,7 @@ TextOverlay::~TextOverlay() {
     glDeleteBuffers(1, &buffer);
     glDeleteVertexArrays(1, &vao);
     delete[] vertexData;
+    delete[] quadColours;
 }
 
 void TextOverlay::begin(int framebufferWidth, int framebufferHeight) {
@@ -85,14 +78,9 @@ void TextOverlay::begin(int framebufferWidth, int framebufferHeight) {
 void TextOverlay::quad(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1,
                        const glm::vec4& colour) {
     if (quads >= MaxQuads) return;
-    const unsigned char r = channel(colour.r), g = channel(colour.g), b = channel(colour.b), a = channel(colour.a);
     Vertex* out = vertexData + quads * VerticesPerQuad;
-    const Vertex corners[4] = {
-        {x0, y0, u0, v0, {r, g, b, a}},
-        {x1, y0, u1, v0, {r, g, b, a}},
-        {x0, y1, u0, v1, {r, g, b, a}},
-        {x1, y1, u1, v1, {r, g, b, a}},
-    };
+    const Vertex corners[4] = {{x0, y0, u0, v0}, {x1, y0, u1, v0}, {x0, y1, u0, v1}, {x1, y1, u1, v1}};
+    quadColours[quads] = colour;
     out[0] = corners[0];
     out[1] = corners[2];
     out[2] = corners[1];
@@ -165,7 +153,13 @@ void TextOverlay::draw(Shader* shader) {
     shader->setMode(TextMode);
     shader->selectNoLights();
     shader->bindTexture(atlas);
-    glDrawArrays(GL_TRIANGLES, 0, quads * VerticesPerQuad);
+    for (int first = 0; first < quads;) {
+        int end = first + 1;
+        while (end < quads && quadColours[end] == quadColours[first]) ++end;
+        shader->setDbgColor(quadColours[first]);
+        glDrawArrays(GL_TRIANGLES, first * VerticesPerQuad, (end - first) * VerticesPerQuad);
+        first = end;
+    }
     glBindVertexArray(0);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
 

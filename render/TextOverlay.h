@@ -5,8 +5,8 @@
 // on whole pixels at a whole-number scale and the atlas is sampled nearest,
 // so each font pixel becomes an exact square of window pixels.
 //
-// A frame collects its text with box() and text(), then draw() sends it in
-// one call. Nothing is allocated after construction.
+// A frame collects its text with box() and text(), then draw() sends it,
+// one draw per colour. Nothing is allocated after construction.
 #include <string>
 
 #include <GL/glew.h>
@@ -24,7 +24,6 @@ public:
     struct Vertex {
         float x, y;  // window pixels, from the top left
         float u, v;  // atlas coordinates
-        unsigned char rgba[4];
     };
 
     // Loads the atlas (DevIL) and makes the buffers. `ok()` tells whether
@@ -43,8 +42,9 @@ public:
     // A line of text with its top left at (x, y); `scale` window pixels per
     // font pixel. Characters outside printable ASCII show as '?'.
     void text(int x, int y, const char* line, int scale, const glm::vec4& colour);
-    // Sends what was collected; leaves depth test, blending, culling and
-    // the polygon mode as it found them.
+    // Sends what was collected, one draw per run of quads of one colour
+    // (the colour is the draw's tint); leaves depth test, blending, culling
+    // and the polygon mode as it found them.
     void draw(Shader* shader);
 
     int quadCount() const { return quads; }
@@ -66,4 +66,5 @@ private:
     int height = 0;
     int quads = 0;
     Vertex* vertexData;
+    glm::vec4* quadColours;
 };

@@ -81,7 +81,7 @@ TEST_F(TextOverlayTest, EveryFontPixelIsAnExactSquareOfTheColourAtTheScale) {
     TextOverlay overlay(atlasPath);
     ASSERT_TRUE(overlay.ok());
     overlay.begin(W, H);
-    overlay.text(X, Y, line, Scale, glm::vec4(1.0f, 0.5f, 0.25f, 1.0f));
+    overlay.text(X, Y, line, Scale, glm::vec4(1.0f, 0.6f, 0.2f, 1.0f));
     EXPECT_EQ(overlay.quadCount(), 5);
     overlay.draw(mainShader.get());
 
@@ -103,7 +103,7 @@ TEST_F(TextOverlayTest, EveryFontPixelIsAnExactSquareOfTheColourAtTheScale) {
                 ink = atlas.at((cell % 16) * 6 + cx % 6, (cell / 16) * 8 + cy);
             }
             const unsigned char* p = pixels.at(x, y);
-            const bool match = ink ? (p[0] == 255 && p[1] == 128 && p[2] == 64) : (p[0] == 0 && p[1] == 0 && p[2] == 0);
+            const bool match = ink ? (p[0] == 255 && p[1] == 153 && p[2] == 51) : (p[0] == 0 && p[1] == 0 && p[2] == 0);
             inked += ink ? 1 : 0;
             if (!match && ++wrong <= 5)
                 ADD_FAILURE() << "pixel " << x << ", " << y << (ink ? " should be ink" : " should be clear") << ": "
