@@ -1,5 +1,6 @@
 #include "render/TextOverlay.h"
 
+#include <cstddef>
 #include <iostream>
 
 #include <IL/il.h>
