@@ -17,9 +17,6 @@ ComfortState comforts;
 
 namespace {
 
-void glfwCursorPosition(GLFWwindow* window, double* x, double* y) { glfwGetCursorPos(window, x, y); }
-bool glfwMouseButtonDown(GLFWwindow* window, int button) { return glfwGetMouseButton(window, button) == GLFW_PRESS; }
-
 enum ComfortKey { KeyF1, KeyF2, KeyP, KeyF11, KeyF12, ComfortKeyCount };
 constexpr int comfortKeys[ComfortKeyCount] = {GLFW_KEY_F1, GLFW_KEY_F2, GLFW_KEY_P, GLFW_KEY_F11, GLFW_KEY_F12};
 
@@ -100,16 +97,23 @@ void switchFullscreen(GLFWwindow* window) {
     glfwSwapInterval(1);
 }
 
-// Where the cursor was in the last pass of a right-button drag.
+// The right button's drag as the events tell it: where the cursor was last
+// and how far it has moved with the button down since the last pass.
 struct Drag {
-    bool active = false;
+    bool down = false;
     double x = 0.0, y = 0.0;
+    double dx = 0.0, dy = 0.0;
 } drag;
 
-}  // namespace
+void buttonEvent(GLFWwindow* window, int button, int action, int) {
+    double x = 0.0, y = 0.0;
+    glfwGetCursorPos(window, &x, &y);
+    noteMouseButton(button, action == GLFW_PRESS, x, y);
+}
 
-CursorPositionQuery cursorPositionQuery = glfwCursorPosition;
-MouseButtonQuery mouseButtonQuery = glfwMouseButtonDown;
+void cursorEvent(GLFWwindow*, double x, double y) { noteCursor(x, y); }
+
+}  // namespace
 
 void processComfortKeys(GLFWwindow* window) {
     if (pressed(window, KeyF1)) {
@@ -148,18 +152,31 @@ glm::vec3 turnedByMouse(const glm::vec3& front, double dx, double dy) {
     return length * glm::vec3(std::cos(pitch) * std::sin(yaw), std::sin(pitch), std::cos(pitch) * std::cos(yaw));
 }
 
-void lookWithMouse(GLFWwindow* window) {
-    if (!flyingView || !mouseButtonQuery(window, GLFW_MOUSE_BUTTON_RIGHT)) {
-        drag.active = false;
-        return;
-    }
-    double x = 0.0, y = 0.0;
-    cursorPositionQuery(window, &x, &y);
-    // The first pass of a drag only notes where it starts.
-    if (drag.active) flyFront = turnedByMouse(flyFront, x - drag.x, y - drag.y);
-    drag.active = true;
+void noteMouseButton(int button, bool pressed, double x, double y) {
+    if (button != GLFW_MOUSE_BUTTON_RIGHT) return;
+    drag.down = pressed;
     drag.x = x;
     drag.y = y;
+}
+
+void noteCursor(double x, double y) {
+    if (drag.down) {
+        drag.dx += x - drag.x;
+        drag.dy += y - drag.y;
+    }
+    drag.x = x;
+    drag.y = y;
+}
+
+void watchMouse(GLFWwindow* window) {
+    glfwSetMouseButtonCallback(window, buttonEvent);
+    glfwSetCursorPosCallback(window, cursorEvent);
+}
+
+void lookWithMouse() {
+    if (flyingView && (drag.dx != 0.0 || drag.dy != 0.0)) flyFront = turnedByMouse(flyFront, drag.dx, drag.dy);
+    drag.dx = 0.0;
+    drag.dy = 0.0;
 }
 
 void FrameRateMeter::add(float frameTime) {

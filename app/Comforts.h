@@ -32,11 +32,13 @@ void forgetComfortKeys();
 // still flies.
 inline bool worldPaused() { return comforts.paused; }
 
-// The mouse, asked through these so tests can move it without a window.
-using CursorPositionQuery = void (*)(GLFWwindow* window, double* x, double* y);
-using MouseButtonQuery = bool (*)(GLFWwindow* window, int button);
-extern CursorPositionQuery cursorPositionQuery;
-extern MouseButtonQuery mouseButtonQuery;
+// The mouse arrives as events, so that a drag shorter than a pass still
+// turns the camera by all of its movement: the window's callbacks (see
+// watchMouse) pass them here, and tests call these directly.
+void noteMouseButton(int button, bool pressed, double x, double y);
+void noteCursor(double x, double y);
+// Sets the window's cursor and button callbacks to the two above.
+void watchMouse(GLFWwindow* window);
 
 // Degrees the free camera turns per pixel of mouse movement, and how close
 // to straight up or down it may look.
@@ -48,10 +50,10 @@ constexpr float MaxPitchDegrees = 85.0f;
 // MaxPitchDegrees and the length of `front` is kept.
 glm::vec3 turnedByMouse(const glm::vec3& front, double dx, double dy);
 
-// One mouse step per pass: while the right button is held and the free
-// camera is in use, the cursor's movement since the last pass turns it.
-// The follow camera ignores the mouse.
-void lookWithMouse(GLFWwindow* window);
+// One mouse step per pass: the cursor's movement while the right button
+// was held, since the last pass, turns the free camera when it is in use.
+// The follow camera ignores the mouse (the movement is dropped).
+void lookWithMouse();
 
 // Frames per second and the frame time, averaged over the frames of the
 // last half second or more.

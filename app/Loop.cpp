@@ -72,7 +72,7 @@ bool runFramePass(GLFWwindow* window, LoopState& state) {
     // Comforts: F1, F2, P, F11, F12 and the mouse look.
     processComfortKeys(window);
     processKeyboard(window, state.frameTime, state.keyCooldown, state.moved);
-    lookWithMouse(window);
+    lookWithMouse();
     // A paused world is not stepped: the pass after P gets one pass's time,
     // never the paused span.
     if (!worldPaused()) {
@@ -157,6 +157,8 @@ int runGame(int argc, char** argv) {
     // A tap that begins and ends between two polls still reads as pressed
     // once; without it most taps are lost at a slow frame rate.
     glfwSetInputMode(window, GLFW_STICKY_KEYS, GLFW_TRUE);
+    // Comforts: the right-drag look takes the mouse's events.
+    watchMouse(window);
     // Core-profile entry points such as glGenVertexArrays stay null without it.
     glewExperimental = GL_TRUE;
     if (glewInit() != GLEW_OK) {

@@ -156,20 +156,16 @@ protected:
             for (const std::string& path : shots) std::remove(path.c_str());
     }
 
-    // Drags with the right button from the middle of the window, `dx`
-    // pixels across, in a few steps as a hand does.
+    // A quick right-button drag from the middle of the window, `dx` pixels
+    // across in a few moves, over within milliseconds: far shorter than a
+    // frame here.
     static void rightDrag(GameProcess& game, int dx) {
         const std::string id = std::to_string(game.window);
         GameProcess::shell("xdotool mousemove --window " + id + " 320 180");
         game.pump(300);
-        GameProcess::shell("xdotool mousedown 3");
-        game.pump(1200);
-        for (int i = 0; i < 4; ++i) {
-            GameProcess::shell("xdotool mousemove_relative -- " + std::to_string(dx / 4) + " 0");
-            game.pump(600);
-        }
-        game.pump(1200);
-        GameProcess::shell("xdotool mouseup 3");
+        std::string moves;
+        for (int i = 0; i < 4; ++i) moves += " mousemove_relative -- " + std::to_string(dx / 4) + " 0";
+        GameProcess::shell("xdotool mousedown 3" + moves + " mouseup 3");
         game.pump(300);
     }
 

@@ -21,28 +21,15 @@ namespace {
 std::set<int> heldKeys;
 bool fakeKeyDown(GLFWwindow*, int key) { return heldKeys.count(key) != 0; }
 
-struct FakeMouse {
-    double x = 0.0, y = 0.0;
-    bool right = false;
-} mouse;
-void fakeCursor(GLFWwindow*, double* x, double* y) {
-    *x = mouse.x;
-    *y = mouse.y;
-}
-bool fakeButton(GLFWwindow*, int button) { return button == GLFW_MOUSE_BUTTON_RIGHT && mouse.right; }
-
 class ComfortsTest : public testgl::GlTest {
 protected:
     void SetUp() override {
         testgl::GlTest::SetUp();
         ASSERT_NE(gamefix::buildGame(), nullptr);
         keyStateQuery = fakeKeyDown;
-        cursorPositionQuery = fakeCursor;
-        mouseButtonQuery = fakeButton;
         forgetKeyPresses();
         forgetComfortKeys();
         heldKeys.clear();
-        mouse = FakeMouse();
         comforts = ComfortState();
         flyingView = false;
         flyPosition = glm::vec3(-20.0f, 0.0f, -50.0f);
@@ -63,7 +50,7 @@ protected:
         testing::internal::CaptureStdout();
         processComfortKeys(nullptr);
         processKeyboard(nullptr, dt, cooldown, moved);
-        lookWithMouse(nullptr);
+        lookWithMouse();
         heldKeys.clear();
         return testing::internal::GetCapturedStdout();
     }
@@ -242,35 +229,50 @@ TEST_F(ComfortsTest, TheMouseTurnsLikeTheKeysAndStopsShortOfStraightUpOrDown) {
     EXPECT_EQ(turnedByMouse(ahead, std::nan(""), 0.0), ahead);
 }
 
-TEST_F(ComfortsTest, ARightDragTurnsTheFreeCameraOnlyAndDoesNotJumpBetweenDrags) {
+TEST_F(ComfortsTest, ARightDragTurnsTheFreeCameraByAllItsMovementEvenWithinOnePass) {
     const glm::vec3 ahead(0.0f, 0.0f, 1.0f);
-    // The follow camera ignores the mouse.
-    mouse = {100.0, 100.0, true};
+    // The follow camera ignores the mouse, and the movement is not kept for
+    // later.
+    noteMouseButton(GLFW_MOUSE_BUTTON_RIGHT, true, 100.0, 100.0);
+    noteCursor(300.0, 100.0);
+    noteMouseButton(GLFW_MOUSE_BUTTON_RIGHT, false, 300.0, 100.0);
     pass({});
-    mouse.x = 300.0;
+    EXPECT_EQ(flyFront, ahead);
+    flyingView = true;
     pass({});
     EXPECT_EQ(flyFront, ahead);
 
-    flyingView = true;
-    mouse = {100.0, 100.0, true};
-    pass({});
-    EXPECT_EQ(flyFront, ahead) << "the first pass of a drag only notes where it starts";
-    mouse.x = 140.0;
-    mouse.y = 80.0;
+    // A whole drag between two passes, in several moves: all of it counts.
+    noteCursor(500.0, 500.0);
+    noteMouseButton(GLFW_MOUSE_BUTTON_RIGHT, true, 500.0, 500.0);
+    noteCursor(520.0, 490.0);
+    noteCursor(540.0, 480.0);
+    noteMouseButton(GLFW_MOUSE_BUTTON_RIGHT, false, 540.0, 480.0);
     pass({});
     EXPECT_NEAR(yawOf(flyFront), -40.0f * MouseDegreesPerPixel, 1e-3f);
     EXPECT_NEAR(pitchOf(flyFront), 20.0f * MouseDegreesPerPixel, 1e-3f);
 
-    // Moved without the button, then pressed far away: no jump.
+    // Moved without the button, with the left one, then pressed far away:
+    // no turn, no jump.
     const glm::vec3 before = flyFront;
-    mouse = {900.0, 500.0, false};
-    pass({});
-    mouse.right = true;
+    noteCursor(900.0, 100.0);
+    noteMouseButton(GLFW_MOUSE_BUTTON_LEFT, true, 900.0, 100.0);
+    noteCursor(100.0, 700.0);
+    noteMouseButton(GLFW_MOUSE_BUTTON_LEFT, false, 100.0, 700.0);
+    noteMouseButton(GLFW_MOUSE_BUTTON_RIGHT, true, 50.0, 50.0);
     pass({});
     EXPECT_EQ(flyFront, before);
+    // Held over passes: each pass turns by what moved since the last.
+    noteCursor(60.0, 50.0);
+    pass({});
+    noteCursor(70.0, 50.0);
+    pass({});
+    EXPECT_NEAR(yawOf(flyFront), yawOf(before) - 20.0f * MouseDegreesPerPixel, 1e-3f);
+    noteMouseButton(GLFW_MOUSE_BUTTON_RIGHT, false, 70.0, 50.0);
     // The keys keep working alongside.
+    const glm::vec3 turned = flyFront;
     pass({GLFW_KEY_A}, 0.1f);
-    EXPECT_GT(yawOf(flyFront), yawOf(before));
+    EXPECT_GT(yawOf(flyFront), yawOf(turned));
 }
 
 TEST(FrameRateMeterTest, AveragesTheFramesOfHalfASecond) {
