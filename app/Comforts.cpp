@@ -101,15 +101,12 @@ void switchFullscreen(GLFWwindow* window) {
 // and how far it has moved with the button down since the last pass.
 struct Drag {
     bool down = false;
+    bool known = false;  // a cursor event has given a position
     double x = 0.0, y = 0.0;
     double dx = 0.0, dy = 0.0;
 } drag;
 
-void buttonEvent(GLFWwindow* window, int button, int action, int) {
-    double x = 0.0, y = 0.0;
-    glfwGetCursorPos(window, &x, &y);
-    noteMouseButton(button, action == GLFW_PRESS, x, y);
-}
+void buttonEvent(GLFWwindow*, int button, int action, int) { noteMouseButton(button, action == GLFW_PRESS); }
 
 void cursorEvent(GLFWwindow*, double x, double y) { noteCursor(x, y); }
 
@@ -152,20 +149,18 @@ glm::vec3 turnedByMouse(const glm::vec3& front, double dx, double dy) {
     return length * glm::vec3(std::cos(pitch) * std::sin(yaw), std::sin(pitch), std::cos(pitch) * std::cos(yaw));
 }
 
-void noteMouseButton(int button, bool pressed, double x, double y) {
-    if (button != GLFW_MOUSE_BUTTON_RIGHT) return;
-    drag.down = pressed;
-    drag.x = x;
-    drag.y = y;
+void noteMouseButton(int button, bool pressed) {
+    if (button == GLFW_MOUSE_BUTTON_RIGHT) drag.down = pressed;
 }
 
 void noteCursor(double x, double y) {
-    if (drag.down) {
+    if (drag.down && drag.known) {
         drag.dx += x - drag.x;
         drag.dy += y - drag.y;
     }
     drag.x = x;
     drag.y = y;
+    drag.known = true;
 }
 
 void watchMouse(GLFWwindow* window) {

@@ -34,8 +34,10 @@ inline bool worldPaused() { return comforts.paused; }
 
 // The mouse arrives as events, so that a drag shorter than a pass still
 // turns the camera by all of its movement: the window's callbacks (see
-// watchMouse) pass them here, and tests call these directly.
-void noteMouseButton(int button, bool pressed, double x, double y);
+// watchMouse) pass them here in the order they came, and tests call these
+// directly. Only the cursor events carry positions: by the time a button
+// event is handled the pointer may already be at the end of the drag.
+void noteMouseButton(int button, bool pressed);
 void noteCursor(double x, double y);
 // Sets the window's cursor and button callbacks to the two above.
 void watchMouse(GLFWwindow* window);

@@ -261,6 +261,8 @@ bool windowPlace(unsigned long window, int& x, int& y, int& width, int& height) 
 TEST_F(ComfortsE2eTest, F11FillsTheScreenAndGivesTheWindowBack) {
     GameProcess game(QUILLMERE_EXE, args(), QUILLMERE_BINARY_DIR);
     startGame(game);
+    // Paused, so that the pictures settle as soon as they are drawn.
+    tapOnce(game, "p", "Paused, player at ");
     GameProcess::shell("xdotool windowmove " + std::to_string(game.window) + " 120 90");
     int x = 0, y = 0, width = 0, height = 0;
     for (int i = 0; i < 50 && !(x == 120 && y == 90); ++i) {

@@ -233,9 +233,9 @@ TEST_F(ComfortsTest, ARightDragTurnsTheFreeCameraByAllItsMovementEvenWithinOnePa
     const glm::vec3 ahead(0.0f, 0.0f, 1.0f);
     // The follow camera ignores the mouse, and the movement is not kept for
     // later.
-    noteMouseButton(GLFW_MOUSE_BUTTON_RIGHT, true, 100.0, 100.0);
+    noteMouseButton(GLFW_MOUSE_BUTTON_RIGHT, true);
     noteCursor(300.0, 100.0);
-    noteMouseButton(GLFW_MOUSE_BUTTON_RIGHT, false, 300.0, 100.0);
+    noteMouseButton(GLFW_MOUSE_BUTTON_RIGHT, false);
     pass({});
     EXPECT_EQ(flyFront, ahead);
     flyingView = true;
@@ -244,31 +244,31 @@ TEST_F(ComfortsTest, ARightDragTurnsTheFreeCameraByAllItsMovementEvenWithinOnePa
 
     // A whole drag between two passes, in several moves: all of it counts.
     noteCursor(500.0, 500.0);
-    noteMouseButton(GLFW_MOUSE_BUTTON_RIGHT, true, 500.0, 500.0);
+    noteMouseButton(GLFW_MOUSE_BUTTON_RIGHT, true);
     noteCursor(520.0, 490.0);
     noteCursor(540.0, 480.0);
-    noteMouseButton(GLFW_MOUSE_BUTTON_RIGHT, false, 540.0, 480.0);
+    noteMouseButton(GLFW_MOUSE_BUTTON_RIGHT, false);
     pass({});
     EXPECT_NEAR(yawOf(flyFront), -40.0f * MouseDegreesPerPixel, 1e-3f);
     EXPECT_NEAR(pitchOf(flyFront), 20.0f * MouseDegreesPerPixel, 1e-3f);
 
-    // Moved without the button, with the left one, then pressed far away:
-    // no turn, no jump.
+    // Moved without the button, and with the left one, then pressed: no
+    // turn, no jump.
     const glm::vec3 before = flyFront;
     noteCursor(900.0, 100.0);
-    noteMouseButton(GLFW_MOUSE_BUTTON_LEFT, true, 900.0, 100.0);
+    noteMouseButton(GLFW_MOUSE_BUTTON_LEFT, true);
     noteCursor(100.0, 700.0);
-    noteMouseButton(GLFW_MOUSE_BUTTON_LEFT, false, 100.0, 700.0);
-    noteMouseButton(GLFW_MOUSE_BUTTON_RIGHT, true, 50.0, 50.0);
+    noteMouseButton(GLFW_MOUSE_BUTTON_LEFT, false);
+    noteMouseButton(GLFW_MOUSE_BUTTON_RIGHT, true);
     pass({});
     EXPECT_EQ(flyFront, before);
     // Held over passes: each pass turns by what moved since the last.
-    noteCursor(60.0, 50.0);
+    noteCursor(110.0, 700.0);
     pass({});
-    noteCursor(70.0, 50.0);
+    noteCursor(120.0, 700.0);
     pass({});
     EXPECT_NEAR(yawOf(flyFront), yawOf(before) - 20.0f * MouseDegreesPerPixel, 1e-3f);
-    noteMouseButton(GLFW_MOUSE_BUTTON_RIGHT, false, 70.0, 50.0);
+    noteMouseButton(GLFW_MOUSE_BUTTON_RIGHT, false);
     // The keys keep working alongside.
     const glm::vec3 turned = flyFront;
     pass({GLFW_KEY_A}, 0.1f);
