@@ -225,9 +225,16 @@ TEST_F(ComfortsE2eTest, PausedTheHeldUpMovesNothingAndF2ChangesOnlyItsCorner) {
 
     // F2: the readout appears in the top right corner and nowhere else.
     tapOnce(game, "F2", "Frame rate shown\n");
-    const Picture readout = settled(game, "readout");
+    // Its figures change twice a second: the picture never settles.
     constexpr int CornerX = 640 - 150, CornerY = 30;
-    EXPECT_GT(shareChanged(paused, readout, CornerX, 0, 640, CornerY), 0.2);
+    const std::string readoutPath = shot("readout");
+    Picture readout;
+    for (int i = 0; i < 30 && shareChanged(paused, readout, CornerX, 0, 640, CornerY) <= 0.2; ++i) {
+        game.pump(500);
+        ASSERT_TRUE(game.screenshot(readoutPath));
+        readout = loadPicture(readoutPath);
+    }
+    EXPECT_GT(shareChanged(paused, readout, CornerX, 0, 640, CornerY), 0.2) << "see " << readoutPath;
     EXPECT_EQ(shareChanged(paused, readout, CornerX, 0, 640, CornerY, false), 0.0);
 
     // P again, Up still held: the player starts from where it stood, and
