@@ -2,8 +2,8 @@
 // The player's comforts: the key help (F1), the frame-rate readout (F2),
 // pause (P), fullscreen (F11), the screenshot key (F12) and turning the free
 // camera with the mouse. The keys are read through the keyboard's key-state
-// query and the mouse through the two queries below, so all of it runs in
-// tests without a window.
+// query and the mouse arrives through the two event functions below, so all
+// of it runs in tests without a window.
 #include <glm/glm.hpp>
 
 struct GLFWwindow;
