@@ -77,7 +77,7 @@ int hudScale(int width, int height) {
 void drawHud(int width, int height, float frameTime) {
     meter.add(frameTime);
     if (!comforts.helpShown && !comforts.frameRateShown && !comforts.paused) return;
-    if (!overlay) overlay = std::make_unique<TextOverlay>(dataPath(AtlasFile));
+    if (!overlay) overlay = std::make_unique<TextOverlay>(dataPath(AtlasFile), AtlasFile);
 
     const int scale = hudScale(width, height);
     const int margin = Margin * scale;

@@ -20,7 +20,7 @@ constexpr int SolidCell = LastChar + 1 - FirstChar;
 
 }  // namespace
 
-TextOverlay::TextOverlay(const std::string& atlasPath)
+TextOverlay::TextOverlay(const std::string& atlasPath, const std::string& shownName)
     : vertexData(new Vertex[MaxQuads * VerticesPerQuad]), quadColours(new glm::vec4[MaxQuads]) {
     ilInit();
     ILuint image = 0;
@@ -43,7 +43,7 @@ TextOverlay::TextOverlay(const std::string& atlasPath)
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, atlasWidth, atlasHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, ilGetData());
         glBindTexture(GL_TEXTURE_2D, 0);
     } else {
-        std::cout << "Couldn't load Image: " << atlasPath << std::endl;
+        std::cout << "Couldn't load Image: " << (shownName.empty() ? atlasPath : shownName) << std::endl;
     }
     ilDeleteImages(1, &image);
 

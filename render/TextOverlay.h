@@ -27,8 +27,9 @@ public:
     };
 
     // Loads the atlas (DevIL) and makes the buffers. `ok()` tells whether
-    // the atlas could be read; without it nothing is drawn.
-    explicit TextOverlay(const std::string& atlasPath);
+    // the atlas could be read; without it nothing is drawn, and the console
+    // names it as `shownName` (the path when empty), as for other textures.
+    explicit TextOverlay(const std::string& atlasPath, const std::string& shownName = "");
     ~TextOverlay();
     TextOverlay(const TextOverlay&) = delete;
     TextOverlay& operator=(const TextOverlay&) = delete;
