@@ -143,6 +143,8 @@ int runGame(int argc, char** argv) {
     // A tap that begins and ends between two polls still reads as pressed
     // once; without it most taps are lost at a slow frame rate.
     glfwSetInputMode(window, GLFW_STICKY_KEYS, GLFW_TRUE);
+    // The toggles also hear of each press, for the taps polling cannot see.
+    glfwSetKeyCallback(window, [](GLFWwindow*, int key, int, int action, int) { noteKeyEvent(key, action); });
     // Core-profile entry points such as glGenVertexArrays stay null without it.
     glewExperimental = GL_TRUE;
     if (glewInit() != GLEW_OK) {
