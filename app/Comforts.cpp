@@ -24,10 +24,13 @@ constexpr int comfortKeys[ComfortKeyCount] = {GLFW_KEY_F1, GLFW_KEY_F2, GLFW_KEY
 // at the end of the last pass is a press; the second read tells a tap that
 // sticky keys kept for us (up again) from a key still held.
 bool held[ComfortKeyCount] = {};
+// Presses the window's key callback reported since the last pass.
+bool reported[ComfortKeyCount] = {};
 
 bool pressed(GLFWwindow* window, ComfortKey key) {
     const bool down = keyStateQuery(window, comfortKeys[key]);
-    const bool press = down && !held[key];
+    const bool press = (down && !held[key]) || reported[key];
+    reported[key] = false;
     held[key] = down && keyStateQuery(window, comfortKeys[key]);
     return press;
 }
@@ -131,7 +134,14 @@ void processComfortKeys(GLFWwindow* window) {
 
 void forgetComfortKeys() {
     std::fill(held, held + ComfortKeyCount, false);
+    std::fill(reported, reported + ComfortKeyCount, false);
     drag = Drag();
+}
+
+void noteComfortKeyEvent(int key, int action) {
+    if (action != GLFW_PRESS) return;
+    for (int i = 0; i < ComfortKeyCount; ++i)
+        if (comfortKeys[i] == key) reported[i] = true;
 }
 
 glm::vec3 turnedByMouse(const glm::vec3& front, double dx, double dy) {

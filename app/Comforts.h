@@ -27,6 +27,11 @@ void processComfortKeys(GLFWwindow* window);
 // Forgets which of these keys were down, as at start-up.
 void forgetComfortKeys();
 
+// A key event from the window's key callback: a press of one of these keys
+// counts in the next pass even when polling still reads the key as held
+// (let go of and tapped again between two polls), as for the toggles.
+void noteComfortKeyEvent(int key, int action);
+
 // While paused the world, the particles, the animation and the rules stand
 // still and the arrows, Page Up/Down and I/O do nothing; the free camera
 // still flies.

@@ -159,6 +159,11 @@ int runGame(int argc, char** argv) {
     glfwSetInputMode(window, GLFW_STICKY_KEYS, GLFW_TRUE);
     // Comforts: the right-drag look takes the mouse's events.
     watchMouse(window);
+    // The toggles also hear of each press, for the taps polling cannot see.
+    glfwSetKeyCallback(window, [](GLFWwindow*, int key, int, int action, int) {
+        noteKeyEvent(key, action);
+        noteComfortKeyEvent(key, action);  // comforts: F1, F2, P, F11, F12
+    });
     // Core-profile entry points such as glGenVertexArrays stay null without it.
     glewExperimental = GL_TRUE;
     if (glewInit() != GLEW_OK) {

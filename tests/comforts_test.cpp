@@ -126,6 +126,21 @@ TEST_F(ComfortsTest, TapsBetweenPollsCountEvenInPassesThatFollowEachOther) {
     keyStateQuery = fakeKeyDown;
 }
 
+// Let go of late and tapped again before the next poll: polling reads the
+// key as held all along, the press event says it was pressed again.
+TEST_F(ComfortsTest, ATapRightAfterTheReleaseCountsThroughTheKeyEvent) {
+    pass({GLFW_KEY_F2});
+    EXPECT_TRUE(comforts.frameRateShown);
+    noteComfortKeyEvent(GLFW_KEY_F2, GLFW_RELEASE);
+    noteComfortKeyEvent(GLFW_KEY_F2, GLFW_PRESS);
+    EXPECT_EQ(pass({GLFW_KEY_F2}), "Frame rate hidden\n");
+    // A held key's repeats are no presses; nor is a press of another key.
+    noteComfortKeyEvent(GLFW_KEY_F2, GLFW_REPEAT);
+    noteComfortKeyEvent(GLFW_KEY_F3, GLFW_PRESS);
+    EXPECT_EQ(pass({GLFW_KEY_F2}), "");
+    EXPECT_FALSE(comforts.frameRateShown);
+}
+
 TEST_F(ComfortsTest, F12AsksForOneScreenshotPerPress) {
     pass({GLFW_KEY_F12});
     EXPECT_TRUE(comforts.screenshotWanted);
