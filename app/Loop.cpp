@@ -7,14 +7,17 @@
 #include <btBulletDynamicsCommon.h>
 
 #include "app/CommandLine.h"
+#include "app/Comforts.h"
 #include "app/Console.h"
 #include "app/DataPaths.h"
 #include "app/Frame.h"
 #include "app/GlDebug.h"
 #include "app/Globals.h"
+#include "app/Hud.h"
 #include "app/Keyboard.h"
 #include "app/Level.h"
 #include "app/PhaseHooks.h"
+#include "app/Screenshot.h"
 #include "app/World.h"
 #include "render/DebugDrawer.h"
 #include "scene/Player.h"
@@ -66,11 +69,21 @@ bool runFramePass(GLFWwindow* window, LoopState& state) {
     framebufferSizeQuery(window, &width, &height);
     const bool visible = followFramebufferSize(width, height);
 
+    // Comforts: F1, F2, P, F11, F12 and the mouse look.
+    processComfortKeys(window);
     processKeyboard(window, state.frameTime, state.keyCooldown, state.moved);
-    if (state.moved) playerObject->emitParticles(state.frameTime);
-    updateScene(state.frameTime);
+    lookWithMouse();
+    // A paused world is not stepped: the pass after P gets one pass's time,
+    // never the paused span.
+    if (!worldPaused()) {
+        if (state.moved) playerObject->emitParticles(state.frameTime);
+        updateScene(state.frameTime);
+    }
     if (visible) {
         drawScene();
+        // Comforts: the text over the picture, then F12's screenshot of it.
+        drawHud(width, height, state.frameTime);
+        takeWantedScreenshot(width, height);
         glfwSwapBuffers(window);
     } else {
         // Minimised: the world goes on at about the display's pace without
@@ -82,6 +95,7 @@ bool runFramePass(GLFWwindow* window, LoopState& state) {
 }
 
 void cleanup() {
+    releaseHud();
     mainShader.reset();
     // The other level objects live to the end of the process; the skybox is
     // the one the entry point releases.
@@ -143,6 +157,13 @@ int runGame(int argc, char** argv) {
     // A tap that begins and ends between two polls still reads as pressed
     // once; without it most taps are lost at a slow frame rate.
     glfwSetInputMode(window, GLFW_STICKY_KEYS, GLFW_TRUE);
+    // Comforts: the right-drag look takes the mouse's events.
+    watchMouse(window);
+    // The toggles also hear of each press, for the taps polling cannot see.
+    glfwSetKeyCallback(window, [](GLFWwindow*, int key, int, int action, int) {
+        noteKeyEvent(key, action);
+        noteComfortKeyEvent(key, action);  // comforts: F1, F2, P, F11, F12
+    });
     // Core-profile entry points such as glGenVertexArrays stay null without it.
     glewExperimental = GL_TRUE;
     if (glewInit() != GLEW_OK) {
