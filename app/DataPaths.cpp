@@ -89,8 +89,10 @@ std::string lostDataMessage(const std::vector<DataFolder>& candidates) {
     return message;
 }
 
-void locateGameData() {
-    const std::vector<DataFolder> candidates = dataFolderCandidates(executableFolder());
+void locateGameData() { locateGameData(executableFolder()); }
+
+void locateGameData(const std::string& exeFolder) {
+    const std::vector<DataFolder> candidates = dataFolderCandidates(exeFolder);
     DataFolder found;
     if (!findDataFolder(candidates, found)) fatalError(lostDataMessage(candidates));
     useGameData(found);

@@ -40,8 +40,11 @@ std::string lostDataMessage(const std::vector<DataFolder>& candidates);
 std::string shownFolder(const std::string& folder);
 
 // Looks for the files and makes the game use the first place that has
-// them; a fatal error when none has.
+// them; a fatal error when none has. The executable's own folder is the one
+// the game's layout holds for; a tool built one folder below the game (the
+// benchmark, the soak) passes the game's folder instead.
 void locateGameData();
+void locateGameData(const std::string& exeFolder);
 
 // The place in use. Until locateGameData picks one it is the working
 // directory, which is where tests and tools run from.

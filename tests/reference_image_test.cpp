@@ -16,13 +16,12 @@
 #include <gtest/gtest.h>
 
 #include "GlContext.h"
+#include "app/DataPaths.h"
 #include "app/Globals.h"
 #include "app/Keyboard.h"
-#include "app/Level.h"
 #include "app/Loop.h"
 #include "app/PhaseHooks.h"
-#include "app/World.h"
-#include "render/DebugDrawer.h"
+#include "app/Startup.h"
 
 namespace {
 
@@ -112,9 +111,9 @@ void renderScriptedRun() {
     windowHeight = Height;
     keyStateQuery = scriptedKeys;
     std::srand(1);
-    debugDrawer = new DebugDrawer();
-    initPhysics();
-    initScene(window);
+    // This build's own files, wherever the build folder lies.
+    useGameData({"the build tree", QUILLMERE_BINARY_DIR "/", QUILLMERE_SOURCE_DIR "/Shader/"});
+    buildGame(window);
 
     LoopState state;
     state.fixedFrameTime = FrameTime;
