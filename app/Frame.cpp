@@ -132,7 +132,7 @@ void drawScene() {
     for (size_t i = 0; i < lights.size(); ++i) shader->setLight(lights[i]->data, static_cast<int>(i));
     shader->setShadowMap(0, lights[0]->getShadowTexture());
     shader->setShadowMap(1, lights[1]->getShadowTexture());
-    shader->setShadowCubeMap(2, lights[2]->getShadowTexture());
+    shader->setShadowCubeMap(lights[2]->getShadowTexture());
     shader->setMakeShadow(0);
     shader->setCellShadingAtt(cellShadingAtt);
     shader->setCellShadingCol(cellShadingCol);

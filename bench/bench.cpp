@@ -35,6 +35,7 @@
 #include "app/Loop.h"
 #include "app/PhaseHooks.h"
 #include "app/Startup.h"
+#include "scene/ModelImport.h"
 
 namespace {
 
@@ -140,7 +141,7 @@ double bareRead(const std::vector<std::string>& models, const std::vector<std::s
     const Clock::time_point start = Clock::now();
     for (const std::string& path : models) {
         Assimp::Importer importer;
-        importer.ReadFile(path, 0x800B);
+        importer.ReadFile(path, gx::scene::ModelImportFlags);
     }
     ilInit();
     for (const std::string& path : images) {
