@@ -6,7 +6,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "anim/HirarchicAnim.h"
-#include "app/DataPaths.h"
+#include "core/DataPaths.h"
 #include "app/Globals.h"
 #include "core/Rules.h"
 #include "render/DebugDrawer.h"

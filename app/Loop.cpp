@@ -7,13 +7,13 @@
 #include <btBulletDynamicsCommon.h>
 
 #include "app/CommandLine.h"
-#include "app/Console.h"
-#include "app/DataPaths.h"
+#include "core/Console.h"
+#include "core/DataPaths.h"
 #include "app/Frame.h"
 #include "app/GlDebug.h"
 #include "app/Globals.h"
 #include "app/Keyboard.h"
-#include "app/PhaseHooks.h"
+#include "core/PhaseHooks.h"
 #include "app/Startup.h"
 #include "app/World.h"
 #include "scene/Player.h"

@@ -6,7 +6,7 @@
 
 #include "anim/HirarchicAnim.h"
 #include "app/Globals.h"
-#include "app/PhaseHooks.h"
+#include "core/PhaseHooks.h"
 #include "core/Rules.h"
 #include "render/DebugDrawer.h"
 #include "render/LightObject.h"

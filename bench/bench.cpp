@@ -27,13 +27,13 @@
 
 #include "AllocCount.h"
 #include "GlRecord.h"
-#include "app/DataPaths.h"
+#include "core/DataPaths.h"
 #include "app/Frame.h"
 #include "app/GlDebug.h"
 #include "app/Globals.h"
 #include "app/Keyboard.h"
 #include "app/Loop.h"
-#include "app/PhaseHooks.h"
+#include "core/PhaseHooks.h"
 #include "app/Startup.h"
 #include "scene/ModelImport.h"
 

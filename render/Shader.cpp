@@ -9,8 +9,8 @@
 #include <sstream>
 #include <vector>
 
-#include "app/Console.h"
-#include "app/PhaseHooks.h"
+#include "core/Console.h"
+#include "core/PhaseHooks.h"
 
 namespace {
 

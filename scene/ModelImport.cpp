@@ -14,8 +14,8 @@
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
 
-#include "app/DataPaths.h"
-#include "app/PhaseHooks.h"
+#include "core/DataPaths.h"
+#include "core/PhaseHooks.h"
 #include "render/Shader.h"
 #include "scene/ModelImport.h"
 #include "render/ShaderInterface.h"

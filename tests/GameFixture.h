@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "GlContext.h"
-#include "app/DataPaths.h"
+#include "core/DataPaths.h"
 #include "app/Globals.h"
 #include "app/Startup.h"
 #include "app/World.h"

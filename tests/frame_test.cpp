@@ -16,7 +16,7 @@
 #include "app/Frame.h"
 #include "app/Keyboard.h"
 #include "app/Loop.h"
-#include "app/PhaseHooks.h"
+#include "core/PhaseHooks.h"
 
 #include "AllocationCounter.h"
 

@@ -16,11 +16,11 @@
 #include <gtest/gtest.h>
 
 #include "GlContext.h"
-#include "app/DataPaths.h"
+#include "core/DataPaths.h"
 #include "app/Globals.h"
 #include "app/Keyboard.h"
 #include "app/Loop.h"
-#include "app/PhaseHooks.h"
+#include "core/PhaseHooks.h"
 #include "app/Startup.h"
 
 namespace {

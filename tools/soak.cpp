@@ -34,7 +34,7 @@
 #include <GLFW/glfw3.h>
 #include <btBulletDynamicsCommon.h>
 
-#include "app/DataPaths.h"
+#include "core/DataPaths.h"
 #include "app/GlDebug.h"
 #include "app/Globals.h"
 #include "app/Keyboard.h"
