@@ -63,15 +63,20 @@ constexpr int toggleKeys[ToggleCount] = {
 // then two presses, a key held over many passes is one. A press waits here
 // until the cool-down lets it act, so one made during the cool-down acts once
 // it is over instead of being lost.
+// A key let go of and tapped again between the same two polls still reads
+// as held, though: the press event the window reported (`reported`) counts
+// then.
 struct ToggleState {
     bool held[ToggleCount] = {};
     bool waiting[ToggleCount] = {};
+    bool reported[ToggleCount] = {};
 } toggles;
 
 void notePresses(GLFWwindow* window) {
     for (int i = 0; i < ToggleCount; ++i) {
         const bool down = keyStateQuery(window, toggleKeys[i]);
-        if (down && !toggles.held[i]) toggles.waiting[i] = true;
+        if ((down && !toggles.held[i]) || toggles.reported[i]) toggles.waiting[i] = true;
+        toggles.reported[i] = false;
         toggles.held[i] = down && keyStateQuery(window, toggleKeys[i]);
     }
 }
@@ -201,3 +206,9 @@ void processKeyboard(GLFWwindow* window, float dt, float& keyCooldown, bool& mov
 }
 
 void forgetKeyPresses() { toggles = ToggleState(); }
+
+void noteKeyEvent(int key, int action) {
+    if (action != GLFW_PRESS) return;
+    for (int i = 0; i < ToggleCount; ++i)
+        if (toggleKeys[i] == key) toggles.reported[i] = true;
+}

@@ -15,3 +15,9 @@ void processKeyboard(GLFWwindow* window, float dt, float& keyCooldown, bool& mov
 
 // Forgets which toggle keys were down and which presses wait, as at start-up.
 void forgetKeyPresses();
+
+// A key event as GLFW reports it to the window's key callback. Polling alone
+// misses a tap whose press and release both come between two polls while
+// the key still read down in the pass before (it was let go of late): the
+// press reported here counts in the next pass all the same.
+void noteKeyEvent(int key, int action);

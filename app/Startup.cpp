@@ -4,6 +4,7 @@
 #include <GLFW/glfw3.h>
 
 #include "app/Globals.h"
+#include "app/Keyboard.h"
 #include "app/Level.h"
 #include "app/Loop.h"
 #include "app/World.h"
@@ -41,6 +42,8 @@ OpenedWindow openGameWindow(const WindowRequest& request) {
     // A tap that begins and ends between two polls still reads as pressed
     // once; without it most taps are lost at a slow frame rate.
     glfwSetInputMode(window, GLFW_STICKY_KEYS, GLFW_TRUE);
+    // The toggles also hear of each press, for the taps polling cannot see.
+    glfwSetKeyCallback(window, [](GLFWwindow*, int key, int, int action, int) { noteKeyEvent(key, action); });
     // Core-profile entry points such as glGenVertexArrays stay null without it.
     glewExperimental = GL_TRUE;
     if (glewInit() != GLEW_OK) {

@@ -4,6 +4,7 @@
 // left one, screenshots, and a tap of Escape.
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <string>
@@ -81,6 +82,41 @@ size_t countOf(const std::string& text, const std::string& part) {
     size_t n = 0;
     for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
     return n;
+}
+
+// The lines of the toggles' answers, in the order the game wrote them.
+std::vector<std::string> toggleLines(const std::string& out) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (size_t end = out.find('\n'); end != std::string::npos; start = end + 1, end = out.find('\n', start)) {
+        const std::string line = out.substr(start, end - start);
+        if (line.find(" switched ") != std::string::npos || line == "debug on") lines.push_back(line);
+    }
+    return lines;
+}
+
+struct Place {
+    float x = 0.0f, y = 0.0f, z = 0.0f;
+    bool known = false;
+};
+
+// Where the camera was in the last frame, as the game tells it: a tap of
+// Space writes the tracking position, which the world update keeps at the
+// eye of the frame before. (Space also lifts the free camera a little, which
+// the follow camera does not use.)
+Place reportedCamera(GameProcess& game) {
+    const std::string tail = " - tracking pos\n";
+    const size_t before = countOf(game.out, tail);
+    game.tapKey("space");
+    for (int i = 0; i < 600 && countOf(game.out, tail) == before && !game.exited; ++i) game.pump(50);
+    Place place;
+    const size_t end = game.out.rfind(tail);
+    if (countOf(game.out, tail) == before || end == std::string::npos) return place;
+    const size_t newline = game.out.rfind('\n', end);
+    const size_t start = newline == std::string::npos ? 0 : newline + 1;
+    place.known = std::sscanf(game.out.substr(start, end - start).c_str(), "%f - %f - %f", &place.x, &place.y,
+                              &place.z) == 3;
+    return place;
 }
 
 // Share of the pixels of the rectangle [x0, x1) x [y0, y1) (rows from the
@@ -179,15 +215,24 @@ TEST_F(GameE2eTest, HoldingUpFromTheStartWinsAndTheWinEffectShows) {
     ASSERT_FALSE(textBefore.rgb.empty());
     tapOnce(game, "k", "flyingView switched Off\n");
 
+    // The scene moves by itself (the animation, the light over the player,
+    // bodies settling): the follow camera's picture must change far more
+    // while Up pushes the player than in as long a time without a key.
+    constexpr int period = 3000;
+    ASSERT_TRUE(game.screenshot(still));
+    const Picture resting = loadPicture(still);
+    game.pump(period);
+    ASSERT_TRUE(game.screenshot(still));
+    const Picture rested = loadPicture(still);
     game.keyDown("Up");
-    Picture b;
-    for (int i = 0; i < 60 && shareChanged(a, b) <= 0.05; ++i) {
-        game.pump(500);
-        ASSERT_TRUE(game.screenshot(moving));
-        b = loadPicture(moving);
-    }
-    EXPECT_GT(shareChanged(a, b), 0.05) << "the follow camera moved with the player";
-    EXPECT_GT(shareOffMainColour(b), 0.2);
+    game.pump(period);
+    ASSERT_TRUE(game.screenshot(moving));
+    const Picture pushed = loadPicture(moving);
+    const double byItself = shareChanged(resting, rested);
+    const double byUp = shareChanged(rested, pushed);
+    EXPECT_GT(byUp, 0.1) << "the follow camera moved with the player";
+    EXPECT_GT(byUp, 3.0 * byItself) << "changed " << byUp << " with Up, " << byItself << " without a key";
+    EXPECT_GT(shareOffMainColour(pushed), 0.2);
 
     // The run up the course is chaotic: the player starts inside the cube
     // and meets the ball on the way, so the sim time at which the key goes
@@ -252,25 +297,29 @@ TEST_F(GameE2eTest, QuickTapsCountOnceAndTheResizedWindowIsFilled) {
     EXPECT_GT(shareOffMainColour(p), 0.2) << "the level, not one flat colour";
     if (!HasFailure()) std::remove(resized.c_str());
 
-    // Each toggle tap gives its line once, with frames far longer than the
-    // tap.
+    // Each toggle tap flips its flag once, with frames far longer than the
+    // tap; the next tap follows as soon as the last one has answered, so
+    // taps fall in frames that follow each other. F10 four times in a row
+    // at the end.
     const std::pair<const char*, const char*> taps[] = {
-        {"k", "flyingView switched on\n"}, {"F3", "wireFrame switched on\n"}, {"F9", "Blending switched Off\n"},
-        {"F10", "debug on\n"},             {"F3", "wireFrame switched Off\n"},
+        {"k", "flyingView switched on"},        {"F3", "wireFrame switched on"},
+        {"F8", "frustrumCulling switched on"},  {"F9", "Blending switched Off"},
+        {"F10", "debug on"},                    {"F3", "wireFrame switched Off"},
+        {"F8", "frustrumCulling switched Off"}, {"k", "flyingView switched Off"},
+        {"F10", "debug on"},                    {"F10", "debug on"},
+        {"F10", "debug on"},                    {"F10", "debug on"},
     };
-    for (const auto& [key, line] : taps) tapOnce(game, key, line);
-    EXPECT_TRUE(game.waitForOutput("blending: off\nwireframe: on\n", 30000));
-
-    // F10 tapped again as soon as it has answered, so that the taps fall in
-    // frames that follow each other: each one counts.
-    const size_t debugLines = countOf(game.out, "debug on\n");
-    for (int i = 1; i <= 4; ++i) {
-        game.tapKey("F10");
-        for (int wait = 0; wait < 600 && countOf(game.out, "debug on\n") < debugLines + i && !game.exited; ++wait)
+    std::vector<std::string> expected;
+    for (const auto& [key, line] : taps) {
+        expected.push_back(line);
+        game.tapKey(key);
+        for (int wait = 0; wait < 600 && toggleLines(game.out).size() < expected.size() && !game.exited; ++wait)
             game.pump(20);
     }
     game.pump(1500);
-    EXPECT_EQ(countOf(game.out, "debug on\n"), debugLines + 4) << "four taps of F10 in a row";
+    EXPECT_EQ(toggleLines(game.out), expected) << "one flip per tap, in the order of the taps";
+    EXPECT_THAT(game.out, HasSubstr("blending: off\nwireframe: on\n"));
+    EXPECT_THAT(game.out, HasSubstr("blending: off\nwireframe: off\n"));
 
     // Escape, tapped as briefly: the game ends normally.
     game.tapKey("Escape");
@@ -282,11 +331,25 @@ TEST_F(GameE2eTest, HoldingLeftFallsOffTheLevelAndStartsOver) {
     GameProcess game(QUILLMERE_EXE, args(), QUILLMERE_BINARY_DIR);
     ASSERT_NE(game.waitForWindow(60000), 0u) << game.err;
     ASSERT_TRUE(game.waitForOutput("wireframe: off\n", 60000)) << game.out << game.err;
+    // A few frames in: the camera has been placed behind the player.
+    game.pump(2000);
+    const Place start = reportedCamera(game);
+    ASSERT_TRUE(start.known) << game.out;
     game.keyDown("Left");
     const bool lost = game.waitForOutput("GameOver\n", 60000);
     game.keyUp("Left");
     EXPECT_TRUE(lost) << "holding the left arrow for a minute";
     EXPECT_THAT(game.out, Not(HasSubstr("YOU WON !")));
+
+    // Back at the start: the follow camera is where it was before the run,
+    // and the player stays up there.
+    game.pump(2000);
+    const Place back = reportedCamera(game);
+    ASSERT_TRUE(back.known) << game.out;
+    EXPECT_NEAR(back.x, start.x, 5.0f);
+    EXPECT_NEAR(back.y, start.y, 6.0f);
+    EXPECT_NEAR(back.z, start.z, 5.0f);
+    EXPECT_EQ(countOf(game.out, "GameOver\n"), 1u);
 
     game.tapKey("Escape");
     EXPECT_EQ(game.waitExit(30000), 0) << game.err;

@@ -122,7 +122,11 @@ TEST_F(KeyboardTest, AHeldToggleActsOnceWhateverTheFrameRate) {
 struct StickyKeys {
     enum State { Up, Down, Stuck };
     std::map<int, State> keys;
-    void press(int key) { keys[key] = Down; }
+    // The window's key callback hears of the press, as GLFW's does.
+    void press(int key) {
+        keys[key] = Down;
+        noteKeyEvent(key, GLFW_PRESS);
+    }
     void release(int key) {
         if (keys[key] == Down) keys[key] = Stuck;
     }
@@ -165,6 +169,17 @@ TEST_F(KeyboardTest, WithStickyKeysEveryTapCountsAndAHoldCountsOnce) {
     out += step();
     out += step();
     EXPECT_EQ(out, "Blending switched Off\n");
+
+    // Down at one poll, then let go of and tapped again before the next:
+    // the key reads as held both times, and the second press counts.
+    out.clear();
+    sticky.press(GLFW_KEY_F3);
+    out += step();
+    sticky.release(GLFW_KEY_F3);
+    sticky.tap(GLFW_KEY_F3);
+    out += step();
+    out += step();
+    EXPECT_EQ(out, "wireFrame switched on\nwireFrame switched Off\n");
 
     // Two taps between the same two polls are one press to GLFW.
     sticky.tap(GLFW_KEY_F10);

@@ -1,0 +1,390 @@
+// What the player sees of the shading settings, read back from real frames of
+// the real game: the specular highlight follows the eye, the keypad's cel
+// shading takes colours away, F8 culls what the follow camera does not see
+// (also when the free camera looks at it), and F9 makes the particles see-
+// through. The keys go through the key-state seam and the real keyboard step.
+//
+// Everything is looked at far off to the side of the level, where only the
+// sun reaches and nothing but the test's own things stand in the view.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <gtest/gtest.h>
+
+#include "GameFixture.h"
+#include "SceneFixtures.h"
+#include "app/Frame.h"
+#include "app/Keyboard.h"
+#include "app/Loop.h"
+#include "core/PhaseHooks.h"
+#include "render/LightObject.h"
+#include "scene/SceneObject.h"
+
+namespace {
+
+constexpr int Size = 96;
+
+// Centre of a large shiny slab that faces the sun, well outside the level,
+// its lights' reach and the sun's shadow map, in front of the start.
+const glm::vec3 slabCentre(2000.0f, 0.0f, 200.0f);
+constexpr float slabHalf = 30.0f;
+constexpr float slabHalfThickness = 0.25f;
+
+// The slab's frame: its front faces the sun (the level's light 0, a
+// direction), so that the sun's mirror image lies where the eye looks at the
+// slab square on.
+struct SlabFrame {
+    glm::vec3 normal, across, up;
+};
+
+SlabFrame slabFrame() {
+    SlabFrame f;
+    f.normal = glm::normalize(glm::vec3(lights[0]->data.position));
+    f.across = glm::normalize(glm::cross(glm::vec3(0.0f, 1.0f, 0.0f), f.normal));
+    f.up = glm::cross(f.normal, f.across);
+    return f;
+}
+
+// A box of 60 x 60 x 0.5 in its own x, y, z, grey and shiny (the material
+// reaches the shader through the model import).
+std::string slabObj() {
+    std::string obj = "mtllib slab.mtl\n";
+    for (int i = 0; i < 8; ++i) {
+        const float x = (i & 1) ? slabHalf : -slabHalf;
+        const float y = (i & 2) ? slabHalf : -slabHalf;
+        const float z = (i & 4) ? slabHalfThickness : -slabHalfThickness;
+        obj += "v " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(z) + "\n";
+    }
+    // The faces of the fixtures' cube: the same corner order.
+    const std::string cube = scenetest::cubeObj("slab.mtl", "Shiny");
+    return obj + cube.substr(cube.find("vt "));
+}
+
+gx::scene::SceneObject* slab() {
+    static gx::scene::SceneObject* object = nullptr;
+    if (object) return object;
+    scenetest::TempWorkDir dir;
+    scenetest::writeFile("slab.mtl", "newmtl Shiny\nKd 0.5 0.5 0.5\nKs 1 1 1\nNs 64\n");
+    scenetest::writeFile("slab.obj", slabObj());
+    const SlabFrame f = slabFrame();
+    glm::mat4 matrix(glm::vec4(f.across, 0.0f), glm::vec4(f.up, 0.0f), glm::vec4(f.normal, 0.0f),
+                     glm::vec4(slabCentre, 1.0f));
+    testing::internal::CaptureStdout();
+    object = new gx::scene::SceneObject(matrix, mainShader.get(), 1.0f, (dir.path() / "slab.obj").string(), 1,
+                                         "static");
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(object->meshes.size(), 1u) << out;
+    return object;
+}
+
+struct Picture {
+    std::vector<unsigned char> rgba;
+    int at(int x, int y, int c) const { return rgba[static_cast<size_t>((y * Size + x) * 4 + c)]; }
+    int brightness(int x, int y) const { return at(x, y, 0) + at(x, y, 1) + at(x, y, 2); }
+};
+
+Picture readWindow() {
+    Picture p;
+    p.rgba.assign(static_cast<size_t>(Size * Size * 4), 0);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, Size, Size, GL_RGBA, GL_UNSIGNED_BYTE, p.rgba.data());
+    return p;
+}
+
+size_t distinctColours(const Picture& p) {
+    std::set<unsigned> colours;
+    for (size_t i = 0; i < p.rgba.size(); i += 4)
+        colours.insert(p.rgba[i] | p.rgba[i + 1] << 8 | p.rgba[i + 2] << 16);
+    return colours.size();
+}
+
+// Share of the pixels where some channel differs by more than `by`.
+double shareChanged(const Picture& a, const Picture& b, int by = 24) {
+    int changed = 0;
+    for (size_t i = 0; i < a.rgba.size(); i += 4)
+        for (size_t c = 0; c < 3; ++c)
+            if (std::abs(a.rgba[i + c] - b.rgba[i + c]) > by) {
+                ++changed;
+                break;
+            }
+    return static_cast<double>(changed) / (Size * Size);
+}
+
+// The keys held in the current pass.
+std::set<int> heldKeys;
+bool heldKey(GLFWwindow*, int key) { return heldKeys.count(key) != 0; }
+
+// The finished frame of a loop pass, before it is presented.
+Picture lastFrame;
+void readFinishedFrame(FramePhase phase) {
+    if (phase == FramePhase::DrawEnd) lastFrame = readWindow();
+}
+
+class EffectsTest : public testgl::GlTest {
+protected:
+    void SetUp() override {
+        testgl::GlTest::SetUp();
+        window = gamefix::buildGame(Size, Size);
+        ASSERT_NE(window, nullptr);
+        // X applies the size the game was built with in its own time; every
+        // picture here is read at that size.
+        int width = 0, height = 0;
+        for (int i = 0; i < 300 && !(width == Size && height == Size); ++i) {
+            glfwWaitEventsTimeout(0.01);
+            glfwGetFramebufferSize(window, &width, &height);
+        }
+        ASSERT_EQ(width, Size);
+        ASSERT_EQ(height, Size);
+        // The driver takes the new size of the window's buffers at a swap.
+        glfwSwapBuffers(window);
+        ASSERT_NE(slab(), nullptr);
+        if (std::find(sceneObjects.begin(), sceneObjects.end(), slab()) == sceneObjects.end())
+            sceneObjects.push_front(slab());
+        keyStateQuery = heldKey;
+        forgetKeyPresses();
+        heldKeys.clear();
+        framePhaseHook = readFinishedFrame;
+        state = LoopState();
+        state.fixedFrameTime = 1.0f / 60.0f;
+        flyingView = true;
+        frustrumCulling = wireFrame = false;
+        blending = true;
+        settingsChanged = true;
+        cellShadingAtt = cellShadingCol = 0;
+        gamefix::placePlayer(0.0f, 15.0f, 0.0f);
+        playerObject->particleCount = 0;
+    }
+    void TearDown() override {
+        framePhaseHook = nullptr;
+        heldKeys.clear();
+        flyingView = frustrumCulling = false;
+        cellShadingAtt = cellShadingCol = 0;
+        blending = true;
+        settingsChanged = true;
+        for (gx::scene::Particle& particle : playerObject->particles) particle.life = -1.0f;
+        playerObject->particleCount = 0;
+        testgl::GlTest::TearDown();
+    }
+
+    // The free camera at `eye`, looking at `target`.
+    static void lookFrom(glm::vec3 eye, glm::vec3 target) {
+        flyPosition = eye;
+        flyFront = target - eye;
+    }
+
+    // One loop pass with these keys down; returns what it printed.
+    std::string pass(std::set<int> keys = {}) {
+        heldKeys = std::move(keys);
+        testing::internal::CaptureStdout();
+        EXPECT_TRUE(runFramePass(window, state));
+        heldKeys.clear();
+        return testing::internal::GetCapturedStdout();
+    }
+
+    // A tap lasts one pass: down in one, up in the next.
+    std::string tap(int key) {
+        const std::string out = pass({key});
+        return out + pass();
+    }
+
+    // The frame of a pass with no key down.
+    Picture frame() {
+        pass();
+        return lastFrame;
+    }
+
+    GLFWwindow* window = nullptr;
+    LoopState state;
+};
+
+// Where the world point lands in the last frame's picture.
+glm::vec2 pixelOf(glm::vec3 point) {
+    const glm::vec4 clip = projectionMatrix * viewMatrix * glm::vec4(point, 1.0f);
+    return glm::vec2((clip.x / clip.w * 0.5f + 0.5f) * Size, (clip.y / clip.w * 0.5f + 0.5f) * Size);
+}
+
+struct Highlight {
+    glm::vec2 centre{-1.0f};
+    int contrast = 0;  // brightest pixel over the picture's median
+};
+
+// The middle of the brightest part of the picture.
+Highlight findHighlight(const Picture& p) {
+    std::vector<int> all;
+    for (int y = 0; y < Size; ++y)
+        for (int x = 0; x < Size; ++x) all.push_back(p.brightness(x, y));
+    std::vector<int> sorted = all;
+    std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
+    const int median = sorted[sorted.size() / 2];
+    const int brightest = *std::max_element(all.begin(), all.end());
+    Highlight h;
+    h.contrast = brightest - median;
+    const int threshold = median + h.contrast * 3 / 4;
+    glm::vec2 sum(0.0f);
+    int count = 0;
+    for (int y = 0; y < Size; ++y)
+        for (int x = 0; x < Size; ++x)
+            if (p.brightness(x, y) >= threshold) {
+                sum += glm::vec2(x + 0.5f, y + 0.5f);
+                ++count;
+            }
+    if (count > 0) h.centre = sum / static_cast<float>(count);
+    return h;
+}
+
+// The sun's mirror image on the slab lies where the eye looks at it square
+// on: the foot of the eye on the slab. Two eyes on either side of the same
+// target put it on either side of the picture; an eye position that never
+// reached the shader, or a shininess that never reached it, shows no moving
+// highlight.
+TEST_F(EffectsTest, SpecularHighlightFollowsTheEye) {
+    const SlabFrame f = slabFrame();
+    const glm::vec3 front = slabCentre + f.normal * slabHalfThickness;
+    glm::vec2 seen[2];
+    const float sides[2] = {-5.0f, 5.0f};
+    for (int i = 0; i < 2; ++i) {
+        const glm::vec3 foot = front + f.across * sides[i];
+        lookFrom(foot + f.normal * 20.0f, front);
+        const Picture picture = frame();
+        const Highlight h = findHighlight(picture);
+        const glm::vec2 expected = pixelOf(foot);
+        EXPECT_GT(h.contrast, 120) << "a bright highlight on an evenly lit slab, eye " << i;
+        EXPECT_LT(glm::distance(h.centre, expected), 5.0f)
+            << "eye " << i << ": highlight at " << h.centre.x << ", " << h.centre.y << ", mirror point at "
+            << expected.x << ", " << expected.y;
+        seen[i] = h.centre;
+    }
+    EXPECT_GT(glm::distance(seen[0], seen[1]), 20.0f) << "the highlight moved with the eye";
+}
+
+// The keypad through the keyboard step: each tap of + or * adds a band, and
+// the same view then shows far fewer colours; − and / take the bands away.
+TEST_F(EffectsTest, KeypadCelShadingTakesColoursAwayAndGivesThemBack) {
+    const SlabFrame f = slabFrame();
+    const glm::vec3 front = slabCentre + f.normal * slabHalfThickness;
+    lookFrom(front + f.normal * 20.0f + f.across * 3.0f, front);
+    const size_t smooth = distinctColours(frame());
+    EXPECT_GT(smooth, 60u) << "the highlight's fall-off";
+
+    const struct {
+        const char* what;
+        int more, fewer;
+        int* counter;
+        int taps;
+    } cases[] = {
+        {"colour bands", GLFW_KEY_KP_ADD, GLFW_KEY_KP_SUBTRACT, &cellShadingCol, 3},
+        {"light bands", GLFW_KEY_KP_MULTIPLY, GLFW_KEY_KP_DIVIDE, &cellShadingAtt, 2},
+    };
+    for (const auto& c : cases) {
+        for (int i = 0; i < c.taps; ++i) tap(c.more);
+        EXPECT_EQ(*c.counter, c.taps) << c.what;
+        const size_t banded = distinctColours(frame());
+        EXPECT_LT(banded * 4, smooth) << c.what << ": " << banded << " colours, " << smooth << " without";
+        for (int i = 0; i < c.taps; ++i) tap(c.fewer);
+        EXPECT_EQ(*c.counter, 0) << c.what;
+        const size_t back = distinctColours(frame());
+        EXPECT_GT(back * 10, smooth * 9) << c.what << ": " << back << " colours once the bands are gone";
+    }
+}
+
+// Culling follows the player's own camera, also while the free camera takes
+// the picture: the slab disappears with F8 on only while the follow camera
+// does not see it.
+TEST_F(EffectsTest, F8CullsWhatTheFollowCameraDoesNotSee) {
+    const SlabFrame f = slabFrame();
+    const glm::vec3 front = slabCentre + f.normal * slabHalfThickness;
+    lookFrom(front + f.normal * 20.0f, front);
+    const Picture shown = frame();
+    sceneObjects.remove(slab());
+    const Picture gone = frame();
+    sceneObjects.push_front(slab());
+    ASSERT_GT(shareChanged(shown, gone), 0.5) << "the slab fills the picture";
+
+    const struct {
+        const char* what;
+        glm::vec3 player;  // the follow camera sits 10 behind and 4 above it
+        bool culling;
+        bool drawn;
+    } cases[] = {
+        {"at the start, culling off", {0.0f, 15.0f, 0.0f}, false, true},
+        {"at the start, culling on", {0.0f, 15.0f, 0.0f}, true, false},
+        {"30 behind the slab, culling on", slabCentre + glm::vec3(0.0f, -3.0f, -30.0f), true, true},
+        {"30 behind the slab, culling off", slabCentre + glm::vec3(0.0f, -3.0f, -30.0f), false, true},
+        {"back at the start, culling on", {0.0f, 15.0f, 0.0f}, true, false},
+    };
+    for (const auto& c : cases) {
+        if (frustrumCulling != c.culling) {
+            const std::string line = c.culling ? "frustrumCulling switched on\n" : "frustrumCulling switched Off\n";
+            EXPECT_EQ(tap(GLFW_KEY_F8), line + "blending: on\nwireframe: off\n");
+        }
+        ASSERT_EQ(frustrumCulling, c.culling) << c.what;
+        gamefix::placePlayer(c.player.x, c.player.y, c.player.z);
+        const Picture picture = frame();
+        const Picture& expected = c.drawn ? shown : gone;
+        EXPECT_LT(shareChanged(picture, expected), 0.02) << c.what << (c.drawn ? ": drawn" : ": culled");
+    }
+}
+
+// The particles are the draw that blends: with F9 on a puff lets what is
+// behind it through (the player's puffs are 40 % opaque at most); with it
+// off each quad covers its square in full.
+TEST_F(EffectsTest, F9BlendsTheParticlesAndOnlyThem) {
+    // Empty space, black behind the puffs.
+    const glm::vec3 eye(-2000.0f, 0.0f, 200.0f);
+    lookFrom(eye, eye + glm::vec3(0.0f, 0.0f, 1.0f));
+    const Picture empty = frame();
+    // A grid of still puffs 6 in front of the eye, sorted and uploaded by a
+    // simulation step that moves nothing.
+    int n = 0;
+    for (gx::scene::Particle& particle : playerObject->particles) {
+        particle.life = -1.0f;
+        if (n >= 25) continue;
+        particle.pos = eye + glm::vec3(static_cast<float>(n % 5 - 2), static_cast<float>(n / 5 - 2), 6.0f);
+        particle.speed = glm::vec3(0.0f);
+        particle.size = 0.8f;
+        particle.life = 100.0f;
+        particle.r = particle.g = particle.b = particle.a = 255;
+        ++n;
+    }
+    auto puffs = [&] {
+        playerObject->simulateParticles(0.0f, eye);
+        testing::internal::CaptureStdout();
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        drawScene();
+        testing::internal::GetCapturedStdout();
+        return readWindow();
+    };
+
+    const struct {
+        bool blending;
+        const char* line;
+    } cases[] = {{false, "Blending switched Off\nblending: off\nwireframe: off\n"},
+                 {true, "Blending switched on\nblending: on\nwireframe: off\n"}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(tap(GLFW_KEY_F9), c.line);
+        ASSERT_EQ(blending, c.blending);
+        const Picture picture = puffs();
+        int covered = 0, opaque = 0;
+        for (int y = 0; y < Size; ++y)
+            for (int x = 0; x < Size; ++x) {
+                const int change = picture.brightness(x, y) - empty.brightness(x, y);
+                covered += change > 30 ? 1 : 0;
+                // A puff's grey is at least 0.7 * 0.8 of full on every channel.
+                opaque += picture.at(x, y, 0) > 120 && picture.at(x, y, 1) > 120 && picture.at(x, y, 2) > 120 ? 1 : 0;
+            }
+        EXPECT_GT(covered, 200) << "the puffs are drawn, blending " << c.blending;
+        if (c.blending) {
+            EXPECT_EQ(opaque, 0) << "no puff covers the black behind it";
+        } else {
+            EXPECT_GT(opaque, 300) << "every quad covers its square";
+        }
+        EXPECT_FALSE(glIsEnabled(GL_BLEND)) << "the opaque draws of the next frame do not blend";
+    }
+}
+
+}  // namespace
