@@ -201,21 +201,9 @@ void player::simulateParticles(float dt, glm::vec3 cameraPosition) {
     particleCount = 0;
     const glm::vec3 gravity(0.0f, Gravity * particleScale, 0.0f);
     for (Particle& p : particles) {
-        if (p.life <= 0.0f) continue;
-        p.life -= dt;
-        if (p.life > 0.0f) {
-            p.speed += gravity * dt * 0.5f;
-            p.pos += p.speed * dt;
-            const glm::vec3 toCamera = p.pos - cameraPosition;
-            p.cameraDistance = glm::dot(toCamera, toCamera);
-        }
-        // A non-finite distance (a position or camera gone NaN or infinite)
-        // would break the sort's ordering: such a particle ends here.
-        if (p.life <= 0.0f || !std::isfinite(p.cameraDistance)) {
-            p.life = -1.0f;
-            p.cameraDistance = -1.0f;
-            continue;
-        }
+        // A non-finite distance would break the sort's ordering: the step
+        // ends such a particle.
+        if (!stepParticle(p, gravity, dt, cameraPosition)) continue;
         // Only living particles are drawn: the instances are exactly the
         // ones written in this step.
         float* ps = particlePositionSizeData + 4 * particleCount;
