@@ -1,8 +1,8 @@
 #version 330 core
 // Blinn-Phong over the lights that reach the draw, with shadows, the
-// projected image and cel shading; plus the unlit sky, flat debug lines and
-// particles. Compiled a second time with DEPTH_ONLY defined for the shadow
-// passes, where it writes nothing at all.
+// projected image and cel shading; plus the unlit sky, flat debug lines,
+// particles and on-screen text. Compiled a second time with DEPTH_ONLY
+// defined for the shadow passes, where it writes nothing at all.
 #ifdef GL_ARB_shading_language_420pack
 #extension GL_ARB_shading_language_420pack : enable
 #endif
@@ -179,7 +179,10 @@ void main() {
         fragColour = dbg_color;
         return;
     }
-    if (mode == 5) {
+    // Particles (5) and on-screen text (6) alike: one texture fetch, tinted.
+    // One branch for both, so the text adds no work under the mask to the
+    // other draws.
+    if (mode >= 5) {
         vec4 puff = texture(texUnit, uv);
         fragColour = puff * dbg_color;
         return;

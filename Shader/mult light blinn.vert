@@ -1,6 +1,6 @@
 #version 330 core
-// One vertex stage for every pass: meshes (modes 1-3), debug lines (4) and
-// instanced particle quads (5). Compiled a second time with DEPTH_ONLY
+// One vertex stage for every pass: meshes (modes 1-3), debug lines (4),
+// instanced particle quads (5) and screen-space text (6). Compiled a second time with DEPTH_ONLY
 // defined for the shadow passes, where only the position is needed.
 
 // Meshes bind their positions to location 3 without asking; the particle
@@ -51,6 +51,18 @@ void lightSpaceCoordinates(vec3 p) {
 
 void main() {
     instanceColour = vec4(1.0);
+
+    if (mode == 6) {
+        // On-screen text: the pixel position rides in the particle corner,
+        // the atlas coordinates in the particle centre; the colour is the
+        // draw's tint. VP maps window pixels to clip space.
+        uv = particleCentreSize.xy;
+        worldPos = vec3(0.0);
+        worldNormal = vec3(0.0, 0.0, 1.0);
+        gl_Position = VP * vec4(quadCorner.xy, 0.0, 1.0);
+        lightSpaceCoordinates(worldPos);
+        return;
+    }
 
     if (mode == 5) {
         // Camera-facing quad: the first two rows of VP are the eye's right

@@ -8,6 +8,7 @@
 #define GLM_ENABLE_EXPERIMENTAL
 #include <glm/gtx/rotate_vector.hpp>
 
+#include "app/Comforts.h"
 #include "app/Globals.h"
 #include "app/Level.h"
 #include "render/DebugDrawer.h"
@@ -200,8 +201,14 @@ void processKeyboard(GLFWwindow* window, float dt, float& keyCooldown, bool& mov
     keyCooldown -= dt;
     if (keyCooldown <= 0.0f) readCooldownKeys(keyCooldown);
     flyCamera(window, dt);
-    pushPlayer(window, dt, moved);
-    turnLevelKeys(window, dt);
+    // Comforts: a paused world takes no pushes and no turns; they would
+    // pile up and all act on the first step after the pause.
+    if (worldPaused()) {
+        moved = false;
+    } else {
+        pushPlayer(window, dt, moved);
+        turnLevelKeys(window, dt);
+    }
     debugKey(keyCooldown);
 }
 

@@ -7,15 +7,18 @@
 #include <btBulletDynamicsCommon.h>
 
 #include "app/CommandLine.h"
-#include "core/Console.h"
-#include "core/DataPaths.h"
+#include "app/Comforts.h"
 #include "app/Frame.h"
 #include "app/GlDebug.h"
 #include "app/Globals.h"
+#include "app/Hud.h"
 #include "app/Keyboard.h"
-#include "core/PhaseHooks.h"
+#include "app/Screenshot.h"
 #include "app/Startup.h"
 #include "app/World.h"
+#include "core/Console.h"
+#include "core/DataPaths.h"
+#include "core/PhaseHooks.h"
 #include "scene/Player.h"
 
 bool parseSizeArgument(const char* text, int& out) {
@@ -62,23 +65,31 @@ void beginPass(GLFWwindow* window, LoopState& state) {
     glfwPollEvents();
     state.running = !keyStateQuery(window, GLFW_KEY_ESCAPE);
 
-    int width = 0;
-    int height = 0;
-    framebufferSizeQuery(window, &width, &height);
-    state.visible = followFramebufferSize(width, height);
+    framebufferSizeQuery(window, &state.width, &state.height);
+    state.visible = followFramebufferSize(state.width, state.height);
 }
 
 void controlStep(GLFWwindow* window, LoopState& state) {
+    // Comforts: F1, F2, P, F11, F12 and the mouse look.
+    processComfortKeys(window);
     processKeyboard(window, state.frameTime, state.keyCooldown, state.moved);
+    lookWithMouse();
 }
 
 void worldStep(LoopState& state) {
+    // A paused world is not stepped: the pass after P gets one pass's time,
+    // never the paused span.
+    if (worldPaused()) return;
     if (state.moved) playerObject->emitParticles(state.frameTime);
     updateScene(state.frameTime);
 }
 
 void drawStep(const LoopState& state) {
-    if (state.visible) drawScene();
+    if (!state.visible) return;
+    drawScene();
+    // Comforts: the text over the picture, then F12's screenshot of it.
+    drawHud(state.width, state.height, state.frameTime);
+    takeWantedScreenshot(state.width, state.height);
 }
 
 bool presentStep(GLFWwindow* window, const LoopState& state) {
@@ -102,6 +113,7 @@ bool runFramePass(GLFWwindow* window, LoopState& state) {
 }
 
 void cleanup() {
+    releaseHud();
     mainShader.reset();
     // The other level objects live to the end of the process; the skybox is
     // the one the entry point releases.

@@ -3,6 +3,7 @@
 #include <GL/glew.h>  // before GLFW, which would pull in the system gl.h
 #include <GLFW/glfw3.h>
 
+#include "app/Comforts.h"
 #include "app/Globals.h"
 #include "app/Keyboard.h"
 #include "app/Level.h"
@@ -42,8 +43,13 @@ OpenedWindow openGameWindow(const WindowRequest& request) {
     // A tap that begins and ends between two polls still reads as pressed
     // once; without it most taps are lost at a slow frame rate.
     glfwSetInputMode(window, GLFW_STICKY_KEYS, GLFW_TRUE);
+    // Comforts: the right-drag look takes the mouse's events.
+    watchMouse(window);
     // The toggles also hear of each press, for the taps polling cannot see.
-    glfwSetKeyCallback(window, [](GLFWwindow*, int key, int, int action, int) { noteKeyEvent(key, action); });
+    glfwSetKeyCallback(window, [](GLFWwindow*, int key, int, int action, int) {
+        noteKeyEvent(key, action);
+        noteComfortKeyEvent(key, action);  // comforts: F1, F2, P, F11, F12
+    });
     // Core-profile entry points such as glGenVertexArrays stay null without it.
     glewExperimental = GL_TRUE;
     if (glewInit() != GLEW_OK) {

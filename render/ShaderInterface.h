@@ -14,6 +14,7 @@ enum DrawMode : int {
     SkyMode = 3,        // the sky: unlit, at the far plane, never culled, no shadow
     LinesMode = 4,      // the debug drawer's flat-coloured lines
     ParticlesMode = 5,  // the instanced particle quads
+    TextMode = 6,       // on-screen text: window pixels in the quad corner, atlas coordinates in the centre
 };
 
 // Texture units of the samplers (a sampler's unit is set once at link).

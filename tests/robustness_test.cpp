@@ -106,7 +106,10 @@ void playAndQuit(const Sandbox& box, GameProcess& game) {
     // "wireframe: off" is written by the first frame.
     ASSERT_TRUE(game.waitForOutput("wireframe: off\n", 60000)) << game.err;
 
+    // The key help and the readout first, so that every later frame also
+    // draws text over whatever the broken content left.
     const std::vector<std::vector<std::string>> chords = {
+        {"F1", "F2"},
         {"Up", "Left", "i", "Prior"},
         {"Down", "Right", "o", "Next"},
         {"F10", "k", "w", "a", "space"},

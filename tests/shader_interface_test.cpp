@@ -122,7 +122,7 @@ TEST(ShaderInterface, TheShaderTestsExactlyTheNamedSpecialModes) {
              ++it)
             tested.insert(std::stoi((*it)[1].str()));
     }
-    const std::set<int> special{shaderif::SkyMode, shaderif::LinesMode, shaderif::ParticlesMode};
+    const std::set<int> special{shaderif::SkyMode, shaderif::LinesMode, shaderif::ParticlesMode, shaderif::TextMode};
     EXPECT_EQ(tested, special);
     EXPECT_EQ(tested.count(shaderif::ObjectMode), 0u);
     EXPECT_EQ(tested.count(shaderif::LevelMode), 0u);

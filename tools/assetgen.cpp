@@ -9,6 +9,7 @@
 
 #include <IL/il.h>
 
+#include "assetgen_font.h"
 #include "assetgen_image.h"
 #include "assetgen_mesh.h"
 #include "assetgen_textures.h"
@@ -382,6 +383,7 @@ bool writeTextures(const std::string& dir) {
     ok &= tyreTexture().save(dir + "/tyre.png");
     ok &= gateTexture().save(dir + "/gate.png");
     ok &= checkerTexture().save(dir + "/checker.png");
+    ok &= fontAtlas().save(dir + "/font.png");
     return ok;
 }
 

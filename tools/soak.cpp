@@ -105,8 +105,12 @@ const ScriptKey scriptKeys[] = {
     {GLFW_KEY_KP_ADD, 0.002, 1, 5},      {GLFW_KEY_KP_SUBTRACT, 0.002, 1, 8},
     {GLFW_KEY_KP_MULTIPLY, 0.002, 1, 5}, {GLFW_KEY_KP_DIVIDE, 0.002, 1, 8},
     {GLFW_KEY_I, 0.004, 10, 200},        {GLFW_KEY_O, 0.004, 10, 200},
+    // Key help, frame-rate readout and pause: their text is drawn over
+    // the frame, and a pause holds the world for a while.
+    {GLFW_KEY_F1, 0.002, 1, 10},         {GLFW_KEY_F2, 0.002, 1, 10},
+    {GLFW_KEY_P, 0.001, 1, 10},
     // Keys without an effect must stay without one.
-    {GLFW_KEY_F2, 0.002, 1, 10},         {GLFW_KEY_F7, 0.002, 1, 10},
+    {GLFW_KEY_F5, 0.002, 1, 10},         {GLFW_KEY_F7, 0.002, 1, 10},
 };
 constexpr int scriptKeyCount = sizeof scriptKeys / sizeof scriptKeys[0];
 

@@ -1,0 +1,71 @@
+#pragma once
+// Text over the finished frame: glyphs of the generated bitmap font (a PNG
+// atlas of 6 x 8 pixel cells) as screen-space quads, drawn with the game's
+// own program in its text mode, unlit and without depth. Every quad lands
+// on whole pixels at a whole-number scale and the atlas is sampled nearest,
+// so each font pixel becomes an exact square of window pixels.
+//
+// A frame collects its text with box() and text(), then draw() sends it,
+// one draw per colour. Nothing is allocated after construction.
+#include <string>
+
+#include <GL/glew.h>
+#include <glm/glm.hpp>
+
+class Shader;
+
+class TextOverlay {
+public:
+    static constexpr int CellWidth = 6;
+    static constexpr int CellHeight = 8;
+    static constexpr int MaxQuads = 4096;
+
+    // The vertex of one quad corner, as the text mode reads it.
+    struct Vertex {
+        float x, y;  // window pixels, from the top left
+        float u, v;  // atlas coordinates
+    };
+
+    // Loads the atlas (DevIL) and makes the buffers. `ok()` tells whether
+    // the atlas could be read; without it nothing is drawn, and the console
+    // names it as `shownName` (the path when empty), as for other textures.
+    explicit TextOverlay(const std::string& atlasPath, const std::string& shownName = "");
+    ~TextOverlay();
+    TextOverlay(const TextOverlay&) = delete;
+    TextOverlay& operator=(const TextOverlay&) = delete;
+
+    bool ok() const { return atlas != 0; }
+
+    // Starts a frame's text for a framebuffer of this size.
+    void begin(int width, int height);
+    // A filled rectangle in window pixels (top left x0, y0).
+    void box(int x0, int y0, int x1, int y1, const glm::vec4& colour);
+    // A line of text with its top left at (x, y); `scale` window pixels per
+    // font pixel. Characters outside printable ASCII show as '?'.
+    void text(int x, int y, const char* line, int scale, const glm::vec4& colour);
+    // Sends what was collected, one draw per run of quads of one colour
+    // (the colour is the draw's tint); leaves depth test, blending, culling
+    // and the polygon mode as it found them.
+    void draw(Shader* shader);
+
+    int quadCount() const { return quads; }
+    const Vertex* vertices() const { return vertexData; }
+
+    // Width in window pixels of a line at this scale (the cell after the
+    // last glyph not counted).
+    static int textWidth(const char* line, int scale);
+
+private:
+    void quad(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1, const glm::vec4& colour);
+
+    GLuint atlas = 0;
+    GLuint vao = 0;
+    GLuint buffer = 0;
+    int atlasWidth = 0;
+    int atlasHeight = 0;
+    int width = 0;
+    int height = 0;
+    int quads = 0;
+    Vertex* vertexData;
+    glm::vec4* quadColours;
+};

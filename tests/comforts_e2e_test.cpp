@@ -1,0 +1,341 @@
+// The comforts in the real game on its own virtual screen, with real key
+// and mouse events: F12 writes the window's picture, P holds the player
+// still under a held Up and lets it go again, F2 changes its corner and
+// nothing else, F11 fills the screen and gives the old window back, and a
+// right-drag turns the free camera but not the follow camera.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <IL/il.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "GameProcess.h"
+#include "PrivateDisplay.h"
+// After gtest: its names clash with X11's macros.
+#include <X11/Xlib.h>
+
+namespace {
+
+using testgame::GameProcess;
+using ::testing::HasSubstr;
+using ::testing::Not;
+namespace fs = std::filesystem;
+
+constexpr int ScreenWidth = 1024, ScreenHeight = 768;
+const ::testing::Environment* const display =
+    ::testing::AddGlobalTestEnvironment(new testgame::PrivateDisplay("1024x768x24"));
+
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<unsigned char> rgb;
+};
+
+Picture loadPicture(const std::string& path) {
+    static const bool initialised = (ilInit(), true);
+    (void)initialised;
+    Picture picture;
+    ILuint image = 0;
+    ilGenImages(1, &image);
+    ilBindImage(image);
+    ilEnable(IL_ORIGIN_SET);
+    ilOriginFunc(IL_ORIGIN_UPPER_LEFT);
+    if (ilLoadImage(path.c_str()) && ilConvertImage(IL_RGB, IL_UNSIGNED_BYTE)) {
+        picture.width = ilGetInteger(IL_IMAGE_WIDTH);
+        picture.height = ilGetInteger(IL_IMAGE_HEIGHT);
+        const unsigned char* data = ilGetData();
+        picture.rgb.assign(data, data + picture.width * picture.height * 3);
+    }
+    ilDeleteImages(1, &image);
+    return picture;
+}
+
+double shareOffMainColour(const Picture& p) {
+    if (p.rgb.empty()) return 0.0;
+    std::map<unsigned, int> counts;
+    for (size_t i = 0; i + 2 < p.rgb.size(); i += 3) ++counts[p.rgb[i] << 16 | p.rgb[i + 1] << 8 | p.rgb[i + 2]];
+    int most = 0;
+    for (const auto& entry : counts) most = std::max(most, entry.second);
+    return 1.0 - static_cast<double>(most) / (p.width * p.height);
+}
+
+// Share of the pixels of [x0, x1) x [y0, y1) (rows from the top) where some
+// channel differs by more than a little; `inside` false counts the pixels
+// outside that rectangle instead.
+double shareChanged(const Picture& a, const Picture& b, int x0, int y0, int x1, int y1, bool inside = true) {
+    if (a.rgb.size() != b.rgb.size() || a.rgb.empty()) return -1.0;
+    int changed = 0, all = 0;
+    for (int y = 0; y < a.height; ++y)
+        for (int x = 0; x < a.width; ++x) {
+            if ((x >= x0 && x < x1 && y >= y0 && y < y1) != inside) continue;
+            ++all;
+            const size_t i = (static_cast<size_t>(y) * a.width + x) * 3;
+            for (int c = 0; c < 3; ++c)
+                if (std::abs(a.rgb[i + c] - b.rgb[i + c]) > 24) {
+                    ++changed;
+                    break;
+                }
+        }
+    return all ? static_cast<double>(changed) / all : 0.0;
+}
+double shareChanged(const Picture& a, const Picture& b) { return shareChanged(a, b, 0, 0, a.width, a.height); }
+
+size_t countOf(const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+// The rest of the line after the last `start` in `text`.
+std::string lastLine(const std::string& text, const std::string& start) {
+    const size_t at = text.rfind(start);
+    if (at == std::string::npos) return "";
+    const size_t end = text.find('\n', at);
+    return text.substr(at + start.size(), end == std::string::npos ? std::string::npos : end - at - start.size());
+}
+
+class ComfortsE2eTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { setenv("QUILLMERE_GL_DEBUG", "1", 1); }
+    static void TearDownTestSuite() { unsetenv("QUILLMERE_GL_DEBUG"); }
+
+    static std::vector<std::string> args() { return {"640", "360"}; }
+
+    static void startGame(GameProcess& game) {
+        ASSERT_NE(game.waitForWindow(60000), 0u) << game.err;
+        ASSERT_TRUE(game.waitForOutput("wireframe: off\n", 60000)) << game.out << game.err;
+    }
+    static void finish(GameProcess& game) {
+        game.tapKey("Escape");
+        EXPECT_EQ(game.waitExit(30000), 0) << game.err;
+        EXPECT_THAT(game.out, HasSubstr("GL debug output: on\n"));
+        EXPECT_THAT(game.err, Not(HasSubstr("GL: ")));
+        EXPECT_THAT(game.err, Not(HasSubstr("GL debug")));
+    }
+
+    // Taps the key and waits until the line has come once more; then, a
+    // few frames later, checks that it came only once.
+    static void tapOnce(GameProcess& game, const std::string& key, const std::string& line) {
+        const size_t before = countOf(game.out, line);
+        game.tapKey(key);
+        for (int i = 0; i < 600 && countOf(game.out, line) <= before && !game.exited; ++i) game.pump(50);
+        EXPECT_GT(countOf(game.out, line), before) << "a tap of " << key;
+        game.pump(1500);
+        EXPECT_EQ(countOf(game.out, line), before + 1) << "a tap of " << key << " answers once";
+    }
+
+    // A screenshot once two in a row agree: the frames drawn after the
+    // last change have reached the window.
+    Picture settled(GameProcess& game, const char* name) {
+        const std::string path = shot(name);
+        Picture last;
+        for (int i = 0; i < 30; ++i) {
+            game.pump(700);
+            if (!game.screenshot(path)) break;
+            Picture now = loadPicture(path);
+            if (!last.rgb.empty() && shareChanged(last, now) == 0.0) return now;
+            last = now;
+        }
+        return last;
+    }
+
+    std::string shot(const char* name) {
+        const std::string path =
+            std::string(QUILLMERE_BINARY_DIR) + "/e2e-comforts-" + name + "-" + std::to_string(getpid()) + ".png";
+        shots.push_back(path);
+        return path;
+    }
+    void TearDown() override {
+        if (!HasFailure())
+            for (const std::string& path : shots) std::remove(path.c_str());
+    }
+
+    // A quick right-button drag from the middle of the window, `dx` pixels
+    // across in a few moves, over within milliseconds: far shorter than a
+    // frame here.
+    static void rightDrag(GameProcess& game, int dx) {
+        const std::string id = std::to_string(game.window);
+        GameProcess::shell("xdotool mousemove --window " + id + " 320 180");
+        game.pump(300);
+        std::string moves;
+        for (int i = 0; i < 4; ++i) moves += " mousemove_relative -- " + std::to_string(dx / 4) + " 0";
+        GameProcess::shell("xdotool mousedown 3" + moves + " mouseup 3");
+        game.pump(300);
+    }
+
+    std::vector<std::string> shots;
+};
+
+TEST_F(ComfortsE2eTest, F12WritesTheWindowsPictureIntoTheWorkingDirectory) {
+    const fs::path folder = fs::temp_directory_path() / ("quillmere-f12-" + std::to_string(getpid()));
+    fs::create_directories(folder);
+    GameProcess game(QUILLMERE_EXE, args(), folder.string());
+    startGame(game);
+    game.pump(2000);
+    tapOnce(game, "F12", "Screenshot saved: ");
+    const std::string path = lastLine(game.out, "Screenshot saved: ");
+    EXPECT_EQ(fs::path(path).parent_path(), folder) << path;
+    EXPECT_EQ(path.rfind((folder / "quillmere-").string(), 0), 0u) << path;
+    const Picture picture = loadPicture(path);
+    EXPECT_EQ(picture.width, 640);
+    EXPECT_EQ(picture.height, 360);
+    EXPECT_GT(shareOffMainColour(picture), 0.2) << "the level, not one colour: " << path;
+
+    // Upright: the top of the saved picture is the top of the window.
+    const std::string window = shot("f12-window");
+    ASSERT_TRUE(game.screenshot(window));
+    const Picture seen = loadPicture(window);
+    const int third = picture.height / 3;
+    EXPECT_LT(shareChanged(picture, seen, 0, 0, picture.width, third), 0.3) << path << " against " << window;
+
+    // Two in the same second both stay.
+    game.tapKey("F12");
+    game.pump(100);
+    game.tapKey("F12");
+    for (int i = 0; i < 200 && countOf(game.out, "Screenshot saved: ") < 3 && !game.exited; ++i) game.pump(50);
+    EXPECT_EQ(countOf(game.out, "Screenshot saved: "), 3u);
+    size_t pictures = 0;
+    for (const auto& entry : fs::directory_iterator(folder)) pictures += entry.path().extension() == ".png" ? 1 : 0;
+    EXPECT_EQ(pictures, 3u);
+    finish(game);
+    if (!HasFailure()) fs::remove_all(folder);
+}
+
+TEST_F(ComfortsE2eTest, PausedTheHeldUpMovesNothingAndF2ChangesOnlyItsCorner) {
+    GameProcess game(QUILLMERE_EXE, args(), QUILLMERE_BINARY_DIR);
+    startGame(game);
+    game.pump(2000);
+    tapOnce(game, "p", "Paused, player at ");
+    const std::string pausedAt = lastLine(game.out, "Paused, player at ");
+    const Picture paused = settled(game, "paused");
+    ASSERT_FALSE(paused.rgb.empty());
+
+    // Up held for a few seconds: the picture and the body stay put.
+    game.keyDown("Up");
+    game.pump(4000);
+    const std::string heldPath = shot("paused-up");
+    ASSERT_TRUE(game.screenshot(heldPath));
+    EXPECT_EQ(shareChanged(paused, loadPicture(heldPath)), 0.0) << "see " << heldPath;
+
+    // F2: the readout appears in the top right corner and nowhere else.
+    tapOnce(game, "F2", "Frame rate shown\n");
+    // Its figures change twice a second: the picture never settles.
+    constexpr int CornerX = 640 - 150, CornerY = 30;
+    const std::string readoutPath = shot("readout");
+    Picture readout;
+    for (int i = 0; i < 30 && shareChanged(paused, readout, CornerX, 0, 640, CornerY) <= 0.2; ++i) {
+        game.pump(500);
+        ASSERT_TRUE(game.screenshot(readoutPath));
+        readout = loadPicture(readoutPath);
+    }
+    EXPECT_GT(shareChanged(paused, readout, CornerX, 0, 640, CornerY), 0.2) << "see " << readoutPath;
+    EXPECT_EQ(shareChanged(paused, readout, CornerX, 0, 640, CornerY, false), 0.0);
+
+    // P again, Up still held: the player starts from where it stood, and
+    // moves on.
+    tapOnce(game, "p", "Going on, player at ");
+    EXPECT_EQ(lastLine(game.out, "Going on, player at "), pausedAt);
+    game.pump(3000);
+    const std::string movingPath = shot("going-on");
+    ASSERT_TRUE(game.screenshot(movingPath));
+    EXPECT_GT(shareChanged(readout, loadPicture(movingPath), 0, CornerY, 640, 360), 0.05) << "see " << movingPath;
+    tapOnce(game, "p", "Paused, player at ");
+    game.keyUp("Up");
+    EXPECT_NE(lastLine(game.out, "Paused, player at "), pausedAt);
+    finish(game);
+}
+
+// Where X shows the window on the screen.
+bool windowPlace(unsigned long window, int& x, int& y, int& width, int& height) {
+    Display* d = XOpenDisplay(nullptr);
+    if (!d) return false;
+    XWindowAttributes attributes{};
+    Window child = 0;
+    const bool ok = XGetWindowAttributes(d, window, &attributes) != 0 &&
+                    XTranslateCoordinates(d, window, DefaultRootWindow(d), 0, 0, &x, &y, &child);
+    width = attributes.width;
+    height = attributes.height;
+    XCloseDisplay(d);
+    return ok;
+}
+
+TEST_F(ComfortsE2eTest, F11FillsTheScreenAndGivesTheWindowBack) {
+    GameProcess game(QUILLMERE_EXE, args(), QUILLMERE_BINARY_DIR);
+    startGame(game);
+    // Paused, so that the pictures settle as soon as they are drawn.
+    tapOnce(game, "p", "Paused, player at ");
+    GameProcess::shell("xdotool windowmove " + std::to_string(game.window) + " 120 90");
+    int x = 0, y = 0, width = 0, height = 0;
+    for (int i = 0; i < 50 && !(x == 120 && y == 90); ++i) {
+        game.pump(100);
+        ASSERT_TRUE(windowPlace(game.window, x, y, width, height));
+    }
+    ASSERT_EQ(x, 120);
+    ASSERT_EQ(y, 90);
+
+    tapOnce(game, "F11", "Fullscreen on, 1024 x 768\n");
+    for (int i = 0; i < 100 && !(width == ScreenWidth && height == ScreenHeight); ++i) {
+        game.pump(100);
+        ASSERT_TRUE(windowPlace(game.window, x, y, width, height));
+    }
+    EXPECT_EQ(width, ScreenWidth);
+    EXPECT_EQ(height, ScreenHeight);
+    EXPECT_EQ(x, 0);
+    EXPECT_EQ(y, 0);
+    // The picture follows: filled to the bottom right corner.
+    const Picture full = settled(game, "fullscreen");
+    EXPECT_EQ(full.width, ScreenWidth);
+    EXPECT_GT(shareOffMainColour(full), 0.2);
+    int black = 0;
+    for (int yy = ScreenHeight - 100; yy < ScreenHeight; ++yy)
+        for (int xx = ScreenWidth - 300; xx < ScreenWidth; ++xx) {
+            const unsigned char* p = &full.rgb[(static_cast<size_t>(yy) * full.width + xx) * 3];
+            black += p[0] < 8 && p[1] < 8 && p[2] < 8 ? 1 : 0;
+        }
+    EXPECT_LT(black, 300) << "black where the window used to end";
+
+    tapOnce(game, "F11", "Fullscreen off, 640 x 360\n");
+    for (int i = 0; i < 100 && !(width == 640 && height == 360 && x == 120 && y == 90); ++i) {
+        game.pump(100);
+        ASSERT_TRUE(windowPlace(game.window, x, y, width, height));
+    }
+    EXPECT_EQ(width, 640);
+    EXPECT_EQ(height, 360);
+    EXPECT_EQ(x, 120);
+    EXPECT_EQ(y, 90);
+    const Picture back = settled(game, "windowed");
+    EXPECT_EQ(back.width, 640);
+    EXPECT_GT(shareOffMainColour(back), 0.2);
+    finish(game);
+}
+
+TEST_F(ComfortsE2eTest, ARightDragTurnsTheFreeCameraButNotTheFollowCamera) {
+    GameProcess game(QUILLMERE_EXE, args(), QUILLMERE_BINARY_DIR);
+    startGame(game);
+    game.pump(2000);
+    // Paused, so that only the camera can change the picture.
+    tapOnce(game, "p", "Paused, player at ");
+    const Picture follow = settled(game, "follow");
+    rightDrag(game, 160);
+    const Picture followAfter = settled(game, "follow-dragged");
+    EXPECT_EQ(shareChanged(follow, followAfter), 0.0) << "the follow camera ignores the mouse";
+
+    tapOnce(game, "k", "flyingView switched on\n");
+    const Picture free = settled(game, "free");
+    rightDrag(game, 160);
+    const Picture turned = settled(game, "free-dragged");
+    EXPECT_GT(shareChanged(free, turned), 0.3) << "a right-drag turns the free camera";
+    // Moving without the button turns nothing.
+    GameProcess::shell("xdotool mousemove_relative -- -200 40");
+    const Picture still = settled(game, "free-moved");
+    EXPECT_EQ(shareChanged(turned, still), 0.0);
+    finish(game);
+}
+
+}  // namespace

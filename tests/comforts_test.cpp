@@ -1,0 +1,326 @@
+// The comforts driven through the key-state and mouse seams with the real
+// level: F1, F2, P, F11 and F12 once per press, a pause that holds the world
+// still through the real loop pass while the free camera flies, the mouse
+// look's maths and its drag, the frame-rate meter and the text scale.
+#include <cmath>
+#include <map>
+#include <set>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "GameFixture.h"
+#include "anim/HirarchicAnim.h"
+#include "app/Comforts.h"
+#include "app/Hud.h"
+#include "app/Keyboard.h"
+#include "app/Loop.h"
+
+namespace {
+
+std::set<int> heldKeys;
+bool fakeKeyDown(GLFWwindow*, int key) { return heldKeys.count(key) != 0; }
+
+class ComfortsTest : public testgl::GlTest {
+protected:
+    void SetUp() override {
+        testgl::GlTest::SetUp();
+        ASSERT_NE(gamefix::buildGame(), nullptr);
+        keyStateQuery = fakeKeyDown;
+        forgetKeyPresses();
+        forgetComfortKeys();
+        heldKeys.clear();
+        comforts = ComfortState();
+        flyingView = false;
+        flyPosition = glm::vec3(-20.0f, 0.0f, -50.0f);
+        flyFront = glm::vec3(0.0f, 0.0f, 1.0f);
+        playerObject->getRigidBody()->clearForces();
+    }
+    void TearDown() override {
+        pass({});
+        comforts = ComfortState();
+        flyingView = false;
+        testgl::GlTest::TearDown();
+    }
+
+    // One pass of the comfort keys and the keyboard with these keys down;
+    // returns what it printed.
+    std::string pass(std::set<int> keys, float dt = 1.0f / 60.0f) {
+        heldKeys = std::move(keys);
+        testing::internal::CaptureStdout();
+        processComfortKeys(nullptr);
+        processKeyboard(nullptr, dt, cooldown, moved);
+        lookWithMouse();
+        heldKeys.clear();
+        return testing::internal::GetCapturedStdout();
+    }
+    std::string tap(int key, float dt = 1.0f / 60.0f) {
+        std::string out = pass({key}, dt);
+        return out + pass({}, dt);
+    }
+
+    float cooldown = 0.0f;
+    bool moved = false;
+};
+
+struct ComfortKeyCase {
+    int key;
+    bool ComfortState::*flag;
+    const char* lineOn;  // starts with
+    const char* lineOff;
+};
+
+const ComfortKeyCase keyCases[] = {
+    {GLFW_KEY_F1, &ComfortState::helpShown, "Key help shown\n", "Key help hidden\n"},
+    {GLFW_KEY_F2, &ComfortState::frameRateShown, "Frame rate shown\n", "Frame rate hidden\n"},
+    {GLFW_KEY_P, &ComfortState::paused, "Paused, player at ", "Going on, player at "},
+    {GLFW_KEY_F11, &ComfortState::fullscreen, "", ""},
+};
+
+bool startsWith(const std::string& text, const std::string& start) { return text.rfind(start, 0) == 0; }
+
+TEST_F(ComfortsTest, EachKeyFlipsOncePerPressHoweverLongItIsHeld) {
+    for (const float dt : {1.0f / 500.0f, 1.0f / 60.0f, 1.0f / 5.0f}) {
+        for (const ComfortKeyCase& c : keyCases) {
+            ASSERT_FALSE(comforts.*c.flag);
+            EXPECT_TRUE(startsWith(tap(c.key, dt), c.lineOn)) << c.lineOn;
+            EXPECT_TRUE(comforts.*c.flag) << c.lineOn << " dt " << dt;
+            // Held for a second: still one press, nothing more is printed.
+            std::string out;
+            for (int i = 0; i < static_cast<int>(1.0f / dt); ++i) out += pass({c.key}, dt);
+            pass({}, dt);
+            EXPECT_TRUE(startsWith(out, c.lineOff)) << c.lineOff;
+            EXPECT_EQ(out.find('\n'), out.size() - 1) << "one line for a held key: " << out;
+            EXPECT_FALSE(comforts.*c.flag) << c.lineOff << " dt " << dt;
+        }
+    }
+}
+
+// GLFW's sticky keys: a key pressed and released between two polls reads
+// down once.
+TEST_F(ComfortsTest, TapsBetweenPollsCountEvenInPassesThatFollowEachOther) {
+    std::map<int, bool> stuck;
+    static std::map<int, bool>* keys = nullptr;
+    keys = &stuck;
+    keyStateQuery = [](GLFWwindow*, int key) {
+        const bool down = (*keys)[key];
+        (*keys)[key] = false;
+        return down;
+    };
+    std::string out;
+    for (int i = 0; i < 4; ++i) {
+        stuck[GLFW_KEY_F1] = true;
+        testing::internal::CaptureStdout();
+        processComfortKeys(nullptr);
+        out += testing::internal::GetCapturedStdout();
+    }
+    EXPECT_EQ(out, "Key help shown\nKey help hidden\nKey help shown\nKey help hidden\n");
+    int screenshots = 0;
+    for (int i = 0; i < 3; ++i) {
+        stuck[GLFW_KEY_F12] = true;
+        processComfortKeys(nullptr);
+        screenshots += comforts.screenshotWanted ? 1 : 0;
+        comforts.screenshotWanted = false;
+    }
+    EXPECT_EQ(screenshots, 3);
+    keyStateQuery = fakeKeyDown;
+}
+
+// Let go of late and tapped again before the next poll: polling reads the
+// key as held all along, the press event says it was pressed again.
+TEST_F(ComfortsTest, ATapRightAfterTheReleaseCountsThroughTheKeyEvent) {
+    pass({GLFW_KEY_F2});
+    EXPECT_TRUE(comforts.frameRateShown);
+    noteComfortKeyEvent(GLFW_KEY_F2, GLFW_RELEASE);
+    noteComfortKeyEvent(GLFW_KEY_F2, GLFW_PRESS);
+    EXPECT_EQ(pass({GLFW_KEY_F2}), "Frame rate hidden\n");
+    // A held key's repeats are no presses; nor is a press of another key.
+    noteComfortKeyEvent(GLFW_KEY_F2, GLFW_REPEAT);
+    noteComfortKeyEvent(GLFW_KEY_F3, GLFW_PRESS);
+    EXPECT_EQ(pass({GLFW_KEY_F2}), "");
+    EXPECT_FALSE(comforts.frameRateShown);
+}
+
+TEST_F(ComfortsTest, F12AsksForOneScreenshotPerPress) {
+    pass({GLFW_KEY_F12});
+    EXPECT_TRUE(comforts.screenshotWanted);
+    comforts.screenshotWanted = false;
+    for (int i = 0; i < 30; ++i) pass({GLFW_KEY_F12});
+    EXPECT_FALSE(comforts.screenshotWanted) << "a held F12 takes no second picture";
+    pass({});
+    pass({GLFW_KEY_F12});
+    EXPECT_TRUE(comforts.screenshotWanted);
+}
+
+TEST_F(ComfortsTest, WhilePausedTheKeysPushNothingButTheFreeCameraFlies) {
+    tap(GLFW_KEY_P);
+    ASSERT_TRUE(worldPaused());
+    btRigidBody* body = playerObject->getRigidBody();
+    body->clearForces();
+    const double angle = levelAngle;
+    for (int key : {GLFW_KEY_UP, GLFW_KEY_DOWN, GLFW_KEY_LEFT, GLFW_KEY_RIGHT, GLFW_KEY_PAGE_UP, GLFW_KEY_PAGE_DOWN,
+                    GLFW_KEY_I, GLFW_KEY_O}) {
+        pass({key});
+        EXPECT_FALSE(moved) << key;
+        EXPECT_EQ(body->getTotalForce(), btVector3(0, 0, 0)) << "force piled up by key " << key;
+        EXPECT_EQ(levelAngle, angle) << key;
+    }
+    const glm::vec3 from = flyPosition;
+    pass({GLFW_KEY_W});
+    EXPECT_GT(flyPosition.z, from.z) << "the free camera flies while paused";
+
+    tap(GLFW_KEY_P);
+    ASSERT_FALSE(worldPaused());
+    pass({GLFW_KEY_UP});
+    EXPECT_TRUE(moved);
+    EXPECT_GT(body->getTotalForce().z(), 0.0f);
+    body->clearForces();
+}
+
+// The real loop pass: paused, the player's body, the animation and the
+// particles keep still with Up held; P again and they go on.
+TEST_F(ComfortsTest, APausedLoopPassStepsNothingAndGoingOnMovesAgain) {
+    GLFWwindow* window = gamefix::buildGame();
+    gamefix::placePlayer(0.0f, 1.0f, 0.0f);
+    LoopState state;
+    state.fixedFrameTime = 0.05f;
+    heldKeys = {GLFW_KEY_UP};
+    for (int i = 0; i < 4; ++i) runFramePass(window, state);  // particles in the air
+    heldKeys = {GLFW_KEY_UP, GLFW_KEY_P};
+    testing::internal::CaptureStdout();
+    runFramePass(window, state);
+    const std::string paused = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(startsWith(paused, "Paused, player at ")) << paused;
+    ASSERT_TRUE(worldPaused());
+
+    const btVector3 at = gamefix::bodyOrigin(playerObject->getRigidBody());
+    const glm::mat4 animation = outerObject->modelMatrix;
+    const glm::mat4 inner = innerObject->modelMatrix;
+    const int particles = playerObject->particleCount;
+    ASSERT_GT(particles, 0);
+    const glm::vec3 particle(gx::scene::particlePositionSizeData[0], gx::scene::particlePositionSizeData[1],
+                             gx::scene::particlePositionSizeData[2]);
+    heldKeys = {GLFW_KEY_UP};
+    for (int i = 0; i < 6; ++i) runFramePass(window, state);
+    EXPECT_EQ(gamefix::bodyOrigin(playerObject->getRigidBody()), at);
+    EXPECT_EQ(outerObject->modelMatrix, animation);
+    EXPECT_EQ(innerObject->modelMatrix, inner);
+    EXPECT_EQ(playerObject->particleCount, particles);
+    EXPECT_EQ(glm::vec3(gx::scene::particlePositionSizeData[0], gx::scene::particlePositionSizeData[1],
+                        gx::scene::particlePositionSizeData[2]),
+              particle);
+
+    heldKeys = {GLFW_KEY_UP, GLFW_KEY_P};
+    runFramePass(window, state);
+    EXPECT_FALSE(worldPaused());
+    heldKeys = {GLFW_KEY_UP};
+    for (int i = 0; i < 6; ++i) runFramePass(window, state);
+    EXPECT_GT(gamefix::bodyOrigin(playerObject->getRigidBody()).z(), at.z()) << "Up pushes again";
+    EXPECT_NE(outerObject->modelMatrix, animation) << "the animation goes on";
+}
+
+float yawOf(const glm::vec3& f) { return glm::degrees(std::atan2(f.x, f.z)); }
+float pitchOf(const glm::vec3& f) { return glm::degrees(std::asin(f.y / glm::length(f))); }
+
+TEST_F(ComfortsTest, TheMouseTurnsLikeTheKeysAndStopsShortOfStraightUpOrDown) {
+    const glm::vec3 ahead(0.0f, 0.0f, 1.0f);
+    // Right turns the way D does.
+    flyFront = ahead;
+    pass({GLFW_KEY_D}, 0.1f);
+    const glm::vec3 turnedRight = turnedByMouse(ahead, 100.0, 0.0);
+    EXPECT_LT(yawOf(turnedRight), 0.0f);
+    EXPECT_LT(yawOf(flyFront), 0.0f) << "D and a move to the right turn the same way";
+    EXPECT_NEAR(yawOf(turnedRight), -100.0f * MouseDegreesPerPixel, 1e-3f);
+    EXPECT_NEAR(pitchOf(turnedByMouse(ahead, 0.0, 100.0)), -100.0f * MouseDegreesPerPixel, 1e-3f)
+        << "down looks down";
+    EXPECT_NEAR(pitchOf(turnedByMouse(ahead, 0.0, 100000.0)), -MaxPitchDegrees, 1e-3f);
+    EXPECT_NEAR(pitchOf(turnedByMouse(ahead, 0.0, -100000.0)), MaxPitchDegrees, 1e-3f);
+    // Turning there and back lands where it started; the length stays.
+    const glm::vec3 long3(3.0f, 1.0f, -2.0f);
+    const glm::vec3 back = turnedByMouse(turnedByMouse(long3, 37.0, -21.0), -37.0, 21.0);
+    EXPECT_NEAR(glm::length(back - long3), 0.0f, 1e-4f);
+    EXPECT_NEAR(glm::length(turnedByMouse(long3, 300.0, 50.0)), glm::length(long3), 1e-4f);
+    // Nothing that is not a number gets into the camera.
+    EXPECT_EQ(turnedByMouse(ahead, std::nan(""), 0.0), ahead);
+}
+
+TEST_F(ComfortsTest, ARightDragTurnsTheFreeCameraByAllItsMovementEvenWithinOnePass) {
+    const glm::vec3 ahead(0.0f, 0.0f, 1.0f);
+    // The follow camera ignores the mouse, and the movement is not kept for
+    // later.
+    noteMouseButton(GLFW_MOUSE_BUTTON_RIGHT, true);
+    noteCursor(300.0, 100.0);
+    noteMouseButton(GLFW_MOUSE_BUTTON_RIGHT, false);
+    pass({});
+    EXPECT_EQ(flyFront, ahead);
+    flyingView = true;
+    pass({});
+    EXPECT_EQ(flyFront, ahead);
+
+    // A whole drag between two passes, in several moves: all of it counts.
+    noteCursor(500.0, 500.0);
+    noteMouseButton(GLFW_MOUSE_BUTTON_RIGHT, true);
+    noteCursor(520.0, 490.0);
+    noteCursor(540.0, 480.0);
+    noteMouseButton(GLFW_MOUSE_BUTTON_RIGHT, false);
+    pass({});
+    EXPECT_NEAR(yawOf(flyFront), -40.0f * MouseDegreesPerPixel, 1e-3f);
+    EXPECT_NEAR(pitchOf(flyFront), 20.0f * MouseDegreesPerPixel, 1e-3f);
+
+    // Moved without the button, and with the left one, then pressed: no
+    // turn, no jump.
+    const glm::vec3 before = flyFront;
+    noteCursor(900.0, 100.0);
+    noteMouseButton(GLFW_MOUSE_BUTTON_LEFT, true);
+    noteCursor(100.0, 700.0);
+    noteMouseButton(GLFW_MOUSE_BUTTON_LEFT, false);
+    noteMouseButton(GLFW_MOUSE_BUTTON_RIGHT, true);
+    pass({});
+    EXPECT_EQ(flyFront, before);
+    // Held over passes: each pass turns by what moved since the last.
+    noteCursor(110.0, 700.0);
+    pass({});
+    noteCursor(120.0, 700.0);
+    pass({});
+    EXPECT_NEAR(yawOf(flyFront), yawOf(before) - 20.0f * MouseDegreesPerPixel, 1e-3f);
+    noteMouseButton(GLFW_MOUSE_BUTTON_RIGHT, false);
+    // The keys keep working alongside.
+    const glm::vec3 turned = flyFront;
+    pass({GLFW_KEY_A}, 0.1f);
+    EXPECT_GT(yawOf(flyFront), yawOf(turned));
+}
+
+TEST(FrameRateMeterTest, AveragesTheFramesOfHalfASecond) {
+    FrameRateMeter meter;
+    for (int i = 0; i < 31; ++i) meter.add(1.0f / 64.0f);
+    EXPECT_FALSE(meter.measured()) << "under half a second";
+    meter.add(1.0f / 64.0f);
+    ASSERT_TRUE(meter.measured());
+    EXPECT_FLOAT_EQ(meter.framesPerSecond(), 64.0f);
+    EXPECT_FLOAT_EQ(meter.frameMilliseconds(), 15.625f);
+    // Six frames of 1/16 s and four of 1/32 s: ten frames in 0.5 s.
+    for (int i = 0; i < 6; ++i) meter.add(1.0f / 16.0f);
+    EXPECT_FLOAT_EQ(meter.framesPerSecond(), 64.0f) << "still the last figures";
+    for (int i = 0; i < 4; ++i) meter.add(1.0f / 32.0f);
+    EXPECT_FLOAT_EQ(meter.framesPerSecond(), 20.0f);
+    EXPECT_FLOAT_EQ(meter.frameMilliseconds(), 50.0f);
+    // Times that are not frame times are left out; a slow frame alone is a
+    // whole window.
+    meter.add(std::nanf(""));
+    meter.add(-1.0f);
+    meter.add(0.0f);
+    meter.add(2.0f);
+    EXPECT_FLOAT_EQ(meter.framesPerSecond(), 0.5f);
+    EXPECT_FLOAT_EQ(meter.frameMilliseconds(), 2000.0f);
+}
+
+TEST(HudScaleTest, WholeNumbersThatKeepTheHelpInsideTheWindow) {
+    struct Case {
+        int width, height, scale;
+    };
+    for (const Case& c : {Case{640, 360, 1}, Case{800, 600, 2}, Case{1600, 900, 3}, Case{1920, 1080, 3},
+                          Case{3840, 2160, 7}, Case{200, 100, 1}, Case{1, 1, 1}, Case{400, 2000, 1}})
+        EXPECT_EQ(hudScale(c.width, c.height), c.scale) << c.width << " x " << c.height;
+}
+
+}  // namespace

@@ -1,0 +1,161 @@
+// The on-screen text drawn for real with the game's program into an
+// offscreen target, compared pixel for pixel with the font atlas the asset
+// generator wrote: each font pixel becomes an exact square at the scale,
+// upright, in the given colour, with nothing in between; backdrops blend;
+// the GL state the frame uses is left as it was.
+#include <string>
+#include <vector>
+
+#include <IL/il.h>
+#include <gtest/gtest.h>
+
+#include "GameFixture.h"
+#include "render/TextOverlay.h"
+
+namespace {
+
+const std::string atlasPath = std::string(QUILLMERE_BINARY_DIR) + "/resources/textures/font.png";
+
+// The atlas as the PNG holds it: row 0 at the top; true where a glyph has ink.
+struct Atlas {
+    int width = 0, height = 0;
+    std::vector<bool> ink;
+    bool at(int x, int y) const { return ink[static_cast<size_t>(y * width + x)]; }
+};
+
+Atlas loadAtlas() {
+    Atlas atlas;
+    ilInit();
+    ILuint image = 0;
+    ilGenImages(1, &image);
+    ilBindImage(image);
+    ilEnable(IL_ORIGIN_SET);
+    ilOriginFunc(IL_ORIGIN_UPPER_LEFT);
+    if (ilLoadImage(atlasPath.c_str()) && ilConvertImage(IL_RGBA, IL_UNSIGNED_BYTE)) {
+        atlas.width = ilGetInteger(IL_IMAGE_WIDTH);
+        atlas.height = ilGetInteger(IL_IMAGE_HEIGHT);
+        const unsigned char* data = ilGetData();
+        for (int i = 0; i < atlas.width * atlas.height; ++i) atlas.ink.push_back(data[i * 4 + 3] > 127);
+    }
+    ilDeleteImages(1, &image);
+    // The game loads its textures lower-left first; leave it so.
+    ilOriginFunc(IL_ORIGIN_LOWER_LEFT);
+    return atlas;
+}
+
+// RGBA of the target's pixel (x, y), y counted from the top.
+struct Pixels {
+    std::string data;
+    int width, height;
+    const unsigned char* at(int x, int y) const {
+        return reinterpret_cast<const unsigned char*>(data.data()) + ((height - 1 - y) * width + x) * 4;
+    }
+};
+
+class TextOverlayTest : public testgl::GlTest {
+protected:
+    void SetUp() override {
+        testgl::GlTest::SetUp();
+        ASSERT_NE(gamefix::buildGame(), nullptr);
+    }
+};
+
+TEST_F(TextOverlayTest, EveryFontPixelIsAnExactSquareOfTheColourAtTheScale) {
+    const Atlas atlas = loadAtlas();
+    ASSERT_EQ(atlas.width, 96);
+    ASSERT_EQ(atlas.height, 48);
+    constexpr int W = 160, H = 50, X = 7, Y = 5, Scale = 3;
+    // A character outside ASCII shows as '?'.
+    const char* const line = "Aq~7\xe9";
+    const char* const shown = "Aq~7?";
+
+    testgl::OffscreenTarget target(W, H);
+    ASSERT_TRUE(target.complete());
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    // The frame may be in wireframe with the depth test on: the text is
+    // filled all the same, and both settings survive it.
+    glEnable(GL_DEPTH_TEST);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+
+    TextOverlay overlay(atlasPath);
+    ASSERT_TRUE(overlay.ok());
+    overlay.begin(W, H);
+    overlay.text(X, Y, line, Scale, glm::vec4(1.0f, 0.6f, 0.2f, 1.0f));
+    EXPECT_EQ(overlay.quadCount(), 5);
+    overlay.draw(mainShader.get());
+
+    GLint polygonMode[2] = {0, 0};
+    glGetIntegerv(GL_POLYGON_MODE, polygonMode);
+    EXPECT_EQ(polygonMode[0], GL_LINE);
+    EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+
+    const Pixels pixels{target.readPixels(), W, H};
+    int inked = 0, wrong = 0;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            bool ink = false;
+            const int cx = (x - X) / Scale, cy = (y - Y) / Scale;
+            const int glyph = (x - X) / (6 * Scale);
+            if (x >= X && y >= Y && cy < 8 && glyph < 5) {
+                const int cell = shown[glyph] - 32;
+                ink = atlas.at((cell % 16) * 6 + cx % 6, (cell / 16) * 8 + cy);
+            }
+            const unsigned char* p = pixels.at(x, y);
+            const bool match = ink ? (p[0] == 255 && p[1] == 153 && p[2] == 51) : (p[0] == 0 && p[1] == 0 && p[2] == 0);
+            inked += ink ? 1 : 0;
+            if (!match && ++wrong <= 5)
+                ADD_FAILURE() << "pixel " << x << ", " << y << (ink ? " should be ink" : " should be clear") << ": "
+                              << int(p[0]) << " " << int(p[1]) << " " << int(p[2]);
+        }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_GT(inked, 5 * 9 * 8) << "every glyph has ink";
+}
+
+TEST_F(TextOverlayTest, BackdropsBlendEvenlyAndStayInsideTheirRectangle) {
+    constexpr int W = 64, H = 32;
+    testgl::OffscreenTarget target(W, H);
+    glClearColor(1.0f, 1.0f, 1.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glDisable(GL_BLEND);
+
+    TextOverlay overlay(atlasPath);
+    overlay.begin(W, H);
+    overlay.box(10, 4, 30, 20, glm::vec4(0.0f, 0.0f, 0.0f, 0.5f));
+    overlay.draw(mainShader.get());
+    EXPECT_FALSE(glIsEnabled(GL_BLEND)) << "blending is left off as it was";
+    glEnable(GL_BLEND);
+
+    const Pixels pixels{target.readPixels(), W, H};
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            const bool inside = x >= 10 && x < 30 && y >= 4 && y < 20;
+            const unsigned char* p = pixels.at(x, y);
+            if (inside)
+                EXPECT_NEAR(p[0], 127, 1) << x << ", " << y;
+            else
+                EXPECT_EQ(p[0], 255) << x << ", " << y;
+            if (HasFailure()) return;
+        }
+}
+
+TEST_F(TextOverlayTest, AMissingAtlasDrawsNothingAndFailsNothing) {
+    testing::internal::CaptureStdout();
+    TextOverlay overlay("/nonexistent/font.png");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Couldn't load Image: /nonexistent/font.png\n");
+    EXPECT_FALSE(overlay.ok());
+    overlay.begin(64, 64);
+    overlay.text(0, 0, "text", 1, glm::vec4(1.0f));
+    EXPECT_EQ(overlay.quadCount(), 0);
+    overlay.draw(mainShader.get());
+}
+
+TEST(TextOverlayLayoutTest, WidthsCountCellsLessTheLastGap) {
+    EXPECT_EQ(TextOverlay::textWidth("", 3), 0);
+    EXPECT_EQ(TextOverlay::textWidth("a", 1), 5);
+    EXPECT_EQ(TextOverlay::textWidth("paused", 2), (6 * 6 - 1) * 2);
+}
+
+}  // namespace
