@@ -5,7 +5,7 @@
 #include <ostream>
 
 #include "app/BuildInfo.h"
-#include "app/DataPaths.h"
+#include "core/DataPaths.h"
 
 bool isOption(const char* argument) {
     return argument[0] == '-' && argument[1] != '\0' && !std::isdigit(static_cast<unsigned char>(argument[1]));

@@ -10,7 +10,7 @@
 #include "anim/HirarchicAnim.h"
 #include "app/Globals.h"
 #include "app/Level.h"
-#include "app/PhaseHooks.h"
+#include "core/PhaseHooks.h"
 #include "render/DebugDrawer.h"
 #include "render/LightObject.h"
 #include "render/TexProjector.h"
@@ -24,8 +24,7 @@ namespace {
 int lensWidth = 0;
 int lensHeight = 0;
 
-// The follow camera stays inside the level's box: not above 40 nor below
-// -20, and never further back than just behind the start.
+// The follow camera's box (clampFollowEye).
 constexpr float cameraMinY = -20.0f;
 constexpr float cameraMaxY = 40.0f;
 constexpr float cameraMinZ = -26.7f;
@@ -70,6 +69,10 @@ void drawDebugOverlay() {
 
 }  // namespace
 
+glm::vec3 clampFollowEye(const glm::vec3& eye) {
+    return glm::vec3(eye.x, std::clamp(eye.y, cameraMinY, cameraMaxY), std::max(eye.z, cameraMinZ));
+}
+
 bool followFramebufferSize(int width, int height) {
     if (width <= 0 || height <= 0) return false;
     if (width != lensWidth || height != lensHeight) {
@@ -100,9 +103,7 @@ void drawScene() {
     glDisable(GL_BLEND);
 
     // Camera
-    const glm::vec3 cubeCamPos = playerObject->getCameraPosition();
-    const glm::vec3 followEye(cubeCamPos.x, std::clamp(cubeCamPos.y, cameraMinY, cameraMaxY),
-                              std::max(cubeCamPos.z, cameraMinZ));
+    const glm::vec3 followEye = clampFollowEye(playerObject->getCameraPosition());
     const glm::vec3 followTarget = playerObject->getPosition() + playerObject->getLookOffset();
     if (flyingView) {
         cameraPosition = flyPosition;
@@ -132,7 +133,7 @@ void drawScene() {
     for (size_t i = 0; i < lights.size(); ++i) shader->setLight(lights[i]->data, static_cast<int>(i));
     shader->setShadowMap(0, lights[0]->getShadowTexture());
     shader->setShadowMap(1, lights[1]->getShadowTexture());
-    shader->setShadowCubeMap(2, lights[2]->getShadowTexture());
+    shader->setShadowCubeMap(lights[2]->getShadowTexture());
     shader->setMakeShadow(0);
     shader->setCellShadingAtt(cellShadingAtt);
     shader->setCellShadingCol(cellShadingCol);

@@ -7,7 +7,7 @@
 
 #include <GL/glew.h>
 
-#include "app/PhaseHooks.h"
+#include "core/PhaseHooks.h"
 
 // Whether QUILLMERE_GL_DEBUG=1 is set in the environment.
 bool glDebugRequested();

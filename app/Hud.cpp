@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "app/Comforts.h"
-#include "app/DataPaths.h"
+#include "core/DataPaths.h"
 #include "app/Globals.h"
 #include "render/TextOverlay.h"
 

@@ -6,11 +6,13 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "anim/HirarchicAnim.h"
-#include "app/DataPaths.h"
+#include "core/DataPaths.h"
 #include "app/Globals.h"
+#include "core/Rules.h"
 #include "render/DebugDrawer.h"
 #include "render/LightObject.h"
 #include "render/PointLight.h"
+#include "render/ShaderInterface.h"
 #include "render/TexProjector.h"
 #include "scene/Player.h"
 
@@ -29,65 +31,150 @@ constexpr float fieldOfView = 60.0f;
 constexpr float nearPlane = 0.1f;
 constexpr float farPlane = 1000.0f;
 
-void setAttenuation(LightObject* light, float linear, float quadratic) {
-    light->data.attenuationConst = constantAttenuation;
-    light->data.attenuationLin = linear;
-    light->data.attenuationQuad = quadratic;
-    light->data.ambientCoefficient = ambientCoefficient;
-}
+// One light of the level. The shader's light array receives them in table
+// order; the first three cast shadows (two maps and the point light's cube).
+enum class LightKind { Lamp, Point };
 
-// The seven lights, in the order the shader's light array receives them.
-void createLights() {
-    // Sun-like light from behind the goal; w = 0 makes it a direction.
-    LightObject* lightObj = new LightObject();
-    lightObj->data.position = glm::vec4(-69.0f, 77.0f, 540.0f, 0.0f);
-    lightObj->data.intensities = glm::vec4(0.6f, 0.7f, 0.5f, 1.0f) * 1.0f;
-    setAttenuation(lightObj, 1.0f, 0.0f);
-    lightObj->data.coneDirection = -glm::vec4(-95.0f, 105.0f, 540.0f, 0.0f);
-    lights.push_back(lightObj);
-    trackingPos = glm::vec3(lightObj->data.position);
+struct LightRow {
+    LightKind kind;
+    // w = 0 makes the position a direction (a sun-like light).
+    glm::vec4 position;
+    glm::vec4 colour;
+    float strength;  // the colour is scaled by it
+    float linear, quadratic;
+    float coneAngle;  // half opening in degrees; 360 is no cone
+    glm::vec4 coneDirection;
+};
 
+constexpr float noCone = 360.0f;
+const glm::vec4 noDirection(0.0f);
+
+const LightRow levelLights[] = {
+    // Sun-like light from behind the goal, shining back along the track.
+    {LightKind::Lamp, {-69.0f, 77.0f, 540.0f, 0.0f}, {0.6f, 0.7f, 0.5f, 1.0f}, 1.0f, 1.0f, 0.0f, noCone,
+     -glm::vec4(-95.0f, 105.0f, 540.0f, 0.0f)},
     // Narrow blue spot over the start.
-    LightObject* lightObj4 = new LightObject();
-    lightObj4->data.position = glm::vec4(-0.586f, 17.87f, -19.12f, 1.0f);
-    lightObj4->data.intensities = glm::vec4(0.0f, 0.0f, 1.0f, 1.0f) * 8.0f;
-    setAttenuation(lightObj4, 0.002f, 0.001f);
-    lightObj4->data.coneAngle = 12.0f;
-    lightObj4->data.coneDirection = glm::vec4(0.0f, -0.5f, 1.0f, 1.0f);
-    lights.push_back(lightObj4);
-
+    {LightKind::Lamp, {-0.586f, 17.87f, -19.12f, 1.0f}, {0.0f, 0.0f, 1.0f, 1.0f}, 8.0f, 0.002f, 0.001f, 12.0f,
+     {0.0f, -0.5f, 1.0f, 1.0f}},
     // Follows the player (updateScene moves it every pass).
-    PointLight* pointLight = new PointLight();
-    pointLight->data.position = glm::vec4(0.0f, -4.0f, 304.0f, 1.0f);
-    pointLight->data.intensities = glm::vec4(0.0f, 0.0f, 1.0f, 1.0f) * 1.0f;
-    setAttenuation(pointLight, 0.002f, 0.002f);
-    lights.push_back(pointLight);
+    {LightKind::Point, {0.0f, -4.0f, 304.0f, 1.0f}, {0.0f, 0.0f, 1.0f, 1.0f}, 1.0f, 0.002f, 0.002f, noCone,
+     noDirection},
+    // Green and red on either side of the track.
+    {LightKind::Lamp, {16.8f, -0.5f, 43.8f, 1.0f}, {0.0f, 1.0f, 0.0f, 1.0f}, 1.0f, 0.002f, 0.001f, noCone,
+     noDirection},
+    {LightKind::Lamp, {-16.8f, -0.5f, 43.8f, 1.0f}, {1.0f, 0.0f, 0.0f, 1.0f}, 1.0f, 0.002f, 0.001f, noCone,
+     noDirection},
+    // Under the track, where the cube starts.
+    {LightKind::Lamp, {29.85f, -11.09f, 100.877f, 1.0f}, {0.2f, 0.6f, 0.8f, 1.0f}, 1.0f, 0.002f, 0.001f, noCone,
+     {-0.3f, -0.1f, 1.0f, 1.0f}},
+    {LightKind::Lamp, {0.0f, 0.0f, 154.0f, 1.0f}, {0.1f, 0.2f, 1.4f, 1.0f}, 0.2f, 0.002f, 0.001f, noCone,
+     noDirection},
+};
+constexpr int shadowCastingLights = 3;
+// The cube starts at this light.
+constexpr int cubeLight = 5;
 
-    LightObject* lightObj3 = new LightObject();
-    lightObj3->data.position = glm::vec4(16.8f, -0.5f, 43.8f, 1.0f);
-    lightObj3->data.intensities = glm::vec4(0.0f, 1.0f, 0.0f, 1.0f) * 1.0f;
-    setAttenuation(lightObj3, 0.002f, 0.001f);
-    lights.push_back(lightObj3);
-
-    LightObject* lightObj5 = new LightObject();
-    lightObj5->data.position = glm::vec4(-16.8f, -0.5f, 43.8f, 1.0f);
-    lightObj5->data.intensities = glm::vec4(1.0f, 0.0f, 0.0f, 1.0f) * 1.0f;
-    setAttenuation(lightObj5, 0.002f, 0.001f);
-    lights.push_back(lightObj5);
-
-    LightObject* lightObj6 = new LightObject();
-    lightObj6->data.position = glm::vec4(29.85f, -11.09f, 100.877f, 1.0f);
-    lightObj6->data.intensities = glm::vec4(0.2f, 0.6f, 0.8f, 1.0f);
-    setAttenuation(lightObj6, 0.002f, 0.001f);
-    lightObj6->data.coneDirection = glm::vec4(-0.3f, -0.1f, 1.0f, 1.0f);
-    lights.push_back(lightObj6);
-
-    LightObject* lightObj7 = new LightObject();
-    lightObj7->data.position = glm::vec4(0.0f, 0.0f, 154.0f, 1.0f);
-    lightObj7->data.intensities = glm::vec4(0.1f, 0.2f, 1.4f, 1.0f) * 0.2f;
-    setAttenuation(lightObj7, 0.002f, 0.001f);
-    lights.push_back(lightObj7);
+void createLights() {
+    for (const LightRow& row : levelLights) {
+        LightObject* light = row.kind == LightKind::Point ? new PointLight() : new LightObject();
+        light->data.position = row.position;
+        // An unscaled colour still goes through the product, so every light
+        // gets bit for bit the value it always had.
+        light->data.intensities = row.colour * row.strength;
+        light->data.attenuationConst = constantAttenuation;
+        light->data.attenuationLin = row.linear;
+        light->data.attenuationQuad = row.quadratic;
+        light->data.ambientCoefficient = ambientCoefficient;
+        light->data.coneAngle = row.coneAngle;
+        light->data.coneDirection = row.coneDirection;
+        lights.push_back(light);
+    }
+    trackingPos = glm::vec3(lights[0]->data.position);
 }
+
+// One object of the level, in the order they are built (the console shows
+// each import in this order).
+enum class ObjectKind { Scenery, Colliding, Player };
+
+struct ObjectRow {
+    ObjectKind kind;
+    const char* model;
+    float scale;
+    shaderif::DrawMode mode;
+    const char* motion;  // "static" or "dynamic", as the scene objects name it
+    glm::mat4 (*placement)();
+    void (*keep)(SceneObject* object);  // stores it where the game reads it
+    bool mainList;  // drawn from sceneObjects (the others are drawn on their own)
+};
+
+const char* const Static = "static";
+const char* const Dynamic = "dynamic";
+
+glm::mat4 skyPlacement() {
+    const glm::mat4 turned = glm::rotate(glm::mat4(1.0f), glm::radians(180.0f), glm::vec3(0.0f, 0.0f, 1.0f));
+    return glm::translate(turned, glm::vec3(0.0f, 0.0f, 200.0f));
+}
+glm::mat4 playerPlacement() { return glm::translate(glm::mat4(1.0f), glm::vec3(7.0f, 10.7f, -12.0f)); }
+glm::mat4 cubePlacement() {
+    return glm::translate(glm::mat4(1.0f), glm::vec3(levelLights[cubeLight].position));
+}
+glm::mat4 atOrigin() { return glm::mat4(1.0f); }
+// Both parts of the animation start from the same matrix; it resets the
+// inner one into the outer one's frame anyway.
+glm::mat4 ringPlacement() { return glm::translate(glm::mat4(1.0f), glm::vec3(0.0f, 0.0f, 304.0f)); }
+glm::mat4 winTextPlacement() {
+    glm::mat4 place = glm::translate(glm::mat4(1.0f), glm::vec3(0.0f, 70.0f, 560.0f));
+    place = glm::rotate(place, glm::radians(180.0f), glm::vec3(0.0f, 1.0f, 0.0f));
+    place = glm::rotate(place, glm::radians(180.0f), glm::vec3(1.0f, 0.0f, 0.0f));
+    return glm::scale(place, glm::vec3(10.0f));
+}
+
+const ObjectRow levelObjects[] = {
+    {ObjectKind::Scenery, ".\\resources\\skybox.obj", 700.0f, shaderif::SkyMode, Static, skyPlacement,
+     [](SceneObject* o) { skyboxObject = o; }, true},
+    {ObjectKind::Player, ".\\resources\\cube.obj", 1.0f, shaderif::ObjectMode, Dynamic, playerPlacement,
+     [](SceneObject* o) { playerObject = static_cast<player*>(o); }, true},
+    {ObjectKind::Colliding, ".\\resources\\cube.obj", 1.0f, shaderif::ObjectMode, Dynamic, cubePlacement,
+     [](SceneObject* o) { cubeObject = static_cast<CollidingObject*>(o); }, true},
+    {ObjectKind::Colliding, ".\\resources\\New_gameDayFinWithCar.obj", 1.0f, shaderif::LevelMode, Static,
+     atOrigin, [](SceneObject* o) { levelObject = static_cast<CollidingObject*>(o); }, true},
+    {ObjectKind::Colliding, ".\\resources\\sphere.obj", 1.0f, shaderif::ObjectMode, Dynamic, atOrigin,
+     [](SceneObject* o) { sphereObject = static_cast<CollidingObject*>(o); }, true},
+    {ObjectKind::Scenery, ".\\resources\\ausen.obj", 2.0f, shaderif::ObjectMode, Dynamic, ringPlacement,
+     [](SceneObject* o) { outerObject = o; }, false},
+    {ObjectKind::Scenery, ".\\resources\\innen.obj", 2.0f, shaderif::ObjectMode, Dynamic, ringPlacement,
+     [](SceneObject* o) { innerObject = o; }, false},
+    {ObjectKind::Player, ".\\resources\\winText.obj", 1.0f, shaderif::ObjectMode, Static, winTextPlacement,
+     [](SceneObject* o) { winTextObject = static_cast<player*>(o); }, false},
+};
+
+SceneObject* createObject(const ObjectRow& row, Shader* shader) {
+    glm::mat4 placement = row.placement();
+    switch (row.kind) {
+        case ObjectKind::Player: return new player(placement, shader, row.scale, row.model, row.mode, row.motion);
+        case ObjectKind::Colliding:
+            return new CollidingObject(placement, shader, row.scale, row.model, row.mode, row.motion);
+        case ObjectKind::Scenery: break;
+    }
+    return new SceneObject(placement, shader, row.scale, row.model, row.mode, row.motion);
+}
+
+// The bodies, in the order they enter the world (the order the physics
+// resolves their contacts in); they start where the game wants them,
+// whatever the model matrices say. Mass 0 keeps the level static.
+struct BodyRow {
+    CollidingObject* (*object)();
+    btVector3 position;
+    float mass;
+};
+
+const BodyRow levelBodies[] = {
+    {[] { return levelObject; }, btVector3(0.0f, 0.0f, 0.0f), 0.0f},
+    {[] { return cubeObject; }, btVector3(0.0f, 15.0f, 0.0f), 0.8f},
+    {[]() -> CollidingObject* { return playerObject; },
+     btVector3(rules::StartPosition.x, rules::StartPosition.y, rules::StartPosition.z), 1.0f},
+    {[] { return sphereObject; }, btVector3(0.0f, 15.0f, 20.0f), 0.1f},
+};
 
 void setFilter(GLuint texture, bool linear) {
     if (texture == 0) return;  // an image that could not be loaded
@@ -120,58 +207,24 @@ void initScene(GLFWwindow* window) {
     debugDrawer->setShader(mainShader.get());
     Shader* shader = mainShader.get();
 
-    glm::mat4 pos = glm::rotate(glm::mat4(1.0f), glm::radians(180.0f), glm::vec3(0.0f, 0.0f, 1.0f));
-    pos = glm::translate(pos, glm::vec3(0.0f, 0.0f, 200.0f));
-    skyboxObject = new SceneObject(pos, shader, 700.0f, ".\\resources\\skybox.obj", 3, "static");
-
-    pos = glm::translate(glm::mat4(1.0f), glm::vec3(7.0f, 10.7f, -12.0f));
-    playerObject = new player(pos, shader, 1.0f, ".\\resources\\cube.obj", 1, "dynamic");
-
-    texProjector = new TexProjector(playerObject, glm::vec4(0.0f, 0.0f, 0.0f, 1.0f),
-                                    glm::vec4(0.0f, -0.1f, 1.0f, 1.0f), shader);
-
-    glm::mat4 pos1 = glm::translate(glm::mat4(1.0f), glm::vec3(lights[5]->data.position));
-    glm::mat4 winPos = glm::translate(glm::mat4(1.0f), glm::vec3(0.0f, 70.0f, 560.0f));
-    winPos = glm::rotate(winPos, glm::radians(180.0f), glm::vec3(0.0f, 1.0f, 0.0f));
-    winPos = glm::rotate(winPos, glm::radians(180.0f), glm::vec3(1.0f, 0.0f, 0.0f));
-    winPos = glm::scale(winPos, glm::vec3(10.0f));
-
-    cubeObject = new CollidingObject(pos1, shader, 1.0f, ".\\resources\\cube.obj", 1, "dynamic");
-    glm::mat4 levelPos(1.0f);
-    levelObject = new CollidingObject(levelPos, shader, 1.0f,
-                                      ".\\resources\\New_gameDayFinWithCar.obj", 2, "static");
-    glm::mat4 spherePos(1.0f);
-    sphereObject = new CollidingObject(spherePos, shader, 1.0f, ".\\resources\\sphere.obj", 1, "dynamic");
-
-    // Both parts start from the same matrix; the animation resets the inner
-    // one into the outer one's frame anyway.
-    pos1 = glm::translate(glm::mat4(1.0f), glm::vec3(0.0f, 0.0f, 304.0f));
-    outerObject = new SceneObject(pos1, shader, 2.0f, ".\\resources\\ausen.obj", 1, "dynamic");
-    innerObject = new SceneObject(pos1, shader, 2.0f, ".\\resources\\innen.obj", 1, "dynamic");
+    // Inserted at the front: the list runs backwards through the table.
+    for (const ObjectRow& row : levelObjects) {
+        SceneObject* object = createObject(row, shader);
+        row.keep(object);
+        if (row.mainList) sceneObjects.push_front(object);
+    }
     hirarchicAnim = new HirarchicAnim(outerObject, innerObject);
-
-    winTextObject = new player(winPos, shader, 1.0f, ".\\resources\\winText.obj", 1, "static");
     // A grey puff would vanish against the sky the text hangs in: the win
     // cloud is the letters' gold, nearly opaque.
     winTextObject->particleTint = glm::vec4(1.0f, 0.78f, 0.25f, 0.9f);
+    texProjector = new TexProjector(playerObject, glm::vec4(0.0f, 0.0f, 0.0f, 1.0f),
+                                    glm::vec4(0.0f, -0.1f, 1.0f, 1.0f), shader);
 
     // The shadow maps after the models: their storage then reuses memory
     // that the model reads have freed instead of faulting in fresh pages.
-    for (int i = 0; i < 3; ++i) lights[i]->initShadowMap();
+    for (int i = 0; i < shadowCastingLights; ++i) lights[i]->initShadowMap();
 
-    // Inserted at the front: the list runs sphere, level, cube, player, skybox.
-    sceneObjects.push_front(skyboxObject);
-    sceneObjects.push_front(playerObject);
-    sceneObjects.push_front(cubeObject);
-    sceneObjects.push_front(levelObject);
-    sceneObjects.push_front(sphereObject);
-
-    // The bodies start where the game wants them, whatever the model matrices
-    // above say; mass 0 keeps the level static.
-    levelObject->createRigidBody(btVector3(0.0f, 0.0f, 0.0f), 0.0f, dynamicsWorld);
-    cubeObject->createRigidBody(btVector3(0.0f, 15.0f, 0.0f), 0.8f, dynamicsWorld);
-    playerObject->createRigidBody(btVector3(0.0f, 15.0f, 0.0f), 1.0f, dynamicsWorld);
-    sphereObject->createRigidBody(btVector3(0.0f, 15.0f, 20.0f), 0.1f, dynamicsWorld);
+    for (const BodyRow& row : levelBodies) row.object()->createRigidBody(row.position, row.mass, dynamicsWorld);
 
     // The lens of the window at set-up; every pass fits it to the
     // framebuffer again (followFramebufferSize).

@@ -8,18 +8,17 @@
 
 #include "app/CommandLine.h"
 #include "app/Comforts.h"
-#include "app/Console.h"
-#include "app/DataPaths.h"
 #include "app/Frame.h"
 #include "app/GlDebug.h"
 #include "app/Globals.h"
 #include "app/Hud.h"
 #include "app/Keyboard.h"
-#include "app/Level.h"
-#include "app/PhaseHooks.h"
 #include "app/Screenshot.h"
+#include "app/Startup.h"
 #include "app/World.h"
-#include "render/DebugDrawer.h"
+#include "core/Console.h"
+#include "core/DataPaths.h"
+#include "core/PhaseHooks.h"
 #include "scene/Player.h"
 
 bool parseSizeArgument(const char* text, int& out) {
@@ -50,40 +49,51 @@ bool windowSizeSupported(int width, int height) {
 
 FramebufferSizeQuery framebufferSizeQuery = glfwGetFramebufferSize;
 
-bool runFramePass(GLFWwindow* window, LoopState& state) {
+ClockQuery clockQuery = glfwGetTime;
+
+void beginPass(GLFWwindow* window, LoopState& state) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     framePhase(FramePhase::PassCleared);
 
     // After a day on the timer a float only has steps of 8 ms: subtract
     // first, narrow the difference.
-    const double now = glfwGetTime();
+    const double now = clockQuery();
     state.frameTime =
         state.fixedFrameTime > 0.0f ? state.fixedFrameTime : static_cast<float>(now - state.lastTime);
     state.lastTime = now;
 
     glfwPollEvents();
-    state.running = glfwGetKey(window, GLFW_KEY_ESCAPE) != GLFW_PRESS;
+    state.running = !keyStateQuery(window, GLFW_KEY_ESCAPE);
 
-    int width = 0;
-    int height = 0;
-    framebufferSizeQuery(window, &width, &height);
-    const bool visible = followFramebufferSize(width, height);
+    framebufferSizeQuery(window, &state.width, &state.height);
+    state.visible = followFramebufferSize(state.width, state.height);
+}
 
+void controlStep(GLFWwindow* window, LoopState& state) {
     // Comforts: F1, F2, P, F11, F12 and the mouse look.
     processComfortKeys(window);
     processKeyboard(window, state.frameTime, state.keyCooldown, state.moved);
     lookWithMouse();
+}
+
+void worldStep(LoopState& state) {
     // A paused world is not stepped: the pass after P gets one pass's time,
     // never the paused span.
-    if (!worldPaused()) {
-        if (state.moved) playerObject->emitParticles(state.frameTime);
-        updateScene(state.frameTime);
-    }
-    if (visible) {
-        drawScene();
-        // Comforts: the text over the picture, then F12's screenshot of it.
-        drawHud(width, height, state.frameTime);
-        takeWantedScreenshot(width, height);
+    if (worldPaused()) return;
+    if (state.moved) playerObject->emitParticles(state.frameTime);
+    updateScene(state.frameTime);
+}
+
+void drawStep(const LoopState& state) {
+    if (!state.visible) return;
+    drawScene();
+    // Comforts: the text over the picture, then F12's screenshot of it.
+    drawHud(state.width, state.height, state.frameTime);
+    takeWantedScreenshot(state.width, state.height);
+}
+
+bool presentStep(GLFWwindow* window, const LoopState& state) {
+    if (state.visible) {
         glfwSwapBuffers(window);
     } else {
         // Minimised: the world goes on at about the display's pace without
@@ -92,6 +102,14 @@ bool runFramePass(GLFWwindow* window, LoopState& state) {
     }
     reportGlError(glGetError());
     return state.running && !glfwWindowShouldClose(window);
+}
+
+bool runFramePass(GLFWwindow* window, LoopState& state) {
+    beginPass(window, state);
+    controlStep(window, state);
+    worldStep(state);
+    drawStep(state);
+    return presentStep(window, state);
 }
 
 void cleanup() {
@@ -121,72 +139,32 @@ void cleanup() {
 int runGame(int argc, char** argv) {
     if (const int code = handleOptions(argc, argv, std::cout, std::cerr); code >= 0) return code;
 
-    if (!glfwInit()) fatalError("ERROR: Could not init glfw");
+    if (!startWindowSystem()) fatalError("ERROR: Could not init glfw");
 
-    glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
-    glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
-    glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
-    const bool glDebug = glDebugRequested();
-    hintGlDebugContext(glDebug);
-
-    windowWidth = 1600;
-    windowHeight = 900;
+    WindowRequest request;
+    request.debugContext = glDebugRequested();
+    // One frame per display refresh where the driver can wait for it.
+    request.swapInterval = 1;
 
     if (argc >= 3) {
         std::cout << "you are executing '" << argv[0] << "'" << std::endl;
-        if (!parseSizeArgument(argv[1], windowWidth))
+        if (!parseSizeArgument(argv[1], request.width))
             fatalError("ERROR: Could not parse first command line argument");
-        if (!parseSizeArgument(argv[2], windowHeight))
+        if (!parseSizeArgument(argv[2], request.height))
             fatalError("ERROR: Could not parse second command line argument");
-        std::cout << windowWidth << " " << windowHeight << std::endl;
+        std::cout << request.width << " " << request.height << std::endl;
     }
 
     locateGameData();
 
-    // GLFW asserts on negative sizes and X aborts on sizes beyond its 16-bit
-    // coordinates, so sizes no display can take never reach them.
-    GLFWwindow* window = nullptr;
-    if (windowSizeSupported(windowWidth, windowHeight))
-        window = glfwCreateWindow(windowWidth, windowHeight, "", nullptr, nullptr);
-    if (!window) {
-        glfwTerminate();
-        fatalError("ERROR: Could not create window");
-    }
+    const OpenedWindow opened = openGameWindow(request);
+    if (opened.failure == StartFailure::Glew) fatalError("ERROR: Could not initialize glew");
+    if (!opened.window) fatalError("ERROR: Could not create window");
+    GLFWwindow* window = opened.window;
 
-    glfwMakeContextCurrent(window);
-    // A tap that begins and ends between two polls still reads as pressed
-    // once; without it most taps are lost at a slow frame rate.
-    glfwSetInputMode(window, GLFW_STICKY_KEYS, GLFW_TRUE);
-    // Comforts: the right-drag look takes the mouse's events.
-    watchMouse(window);
-    // The toggles also hear of each press, for the taps polling cannot see.
-    glfwSetKeyCallback(window, [](GLFWwindow*, int key, int, int action, int) {
-        noteKeyEvent(key, action);
-        noteComfortKeyEvent(key, action);  // comforts: F1, F2, P, F11, F12
-    });
-    // Core-profile entry points such as glGenVertexArrays stay null without it.
-    glewExperimental = GL_TRUE;
-    if (glewInit() != GLEW_OK) {
-        glfwTerminate();
-        fatalError("ERROR: Could not initialize glew");
-    }
-    // glewInit itself can leave GL_INVALID_ENUM behind in a core context;
-    // that one is not a frame's error.
-    glGetError();
-    // One frame per display refresh where the driver can wait for it.
-    glfwSwapInterval(1);
-    startRequestedGlDebugOutput(glDebug);
-
-    debugDrawer = new DebugDrawer();
+    buildGame(window);
 
     LoopState state;
-    state.running = true;
-    state.lastTime = 0.0;
-    state.keyCooldown = 0.0f;
-
-    initPhysics();
-    initScene(window);
-
     while (state.running && !glfwWindowShouldClose(window)) runFramePass(window, state);
 
     cleanup();

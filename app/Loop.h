@@ -7,10 +7,13 @@ struct GLFWwindow;
 // Locals of the entry point that live across loop passes.
 struct LoopState {
     bool running = true;
-    double lastTime = 0.0;   // seconds on the GLFW timer
+    double lastTime = 0.0;   // seconds on the clock (clockQuery)
     float frameTime = 0.0f;  // dt of the current pass
     float keyCooldown = 0.0f;
     bool moved = false;      // an arrow key was down in this pass
+    bool visible = true;     // the framebuffer has an area: the pass draws
+    int width = 0;           // the framebuffer's size in pixels in this pass
+    int height = 0;
     // When above 0, every pass takes this dt instead of the timer's, which
     // makes a run repeatable (tests, benchmark).
     float fixedFrameTime = 0.0f;
@@ -39,9 +42,32 @@ extern FramebufferSizeQuery framebufferSizeQuery;
 // How long a pass that draws nothing (minimised window) waits for events.
 constexpr double HiddenPassSeconds = 1.0 / 60.0;
 
-// One pass of the frame loop (clear, time, poll, keys, update, draw, present,
-// error check; nothing is drawn or presented while the framebuffer has no
-// area). Returns false when the loop must end before the next pass.
+// The clock the frame time is taken from, in seconds. The game reads GLFW's
+// timer, which starts at glfwInit, so the first pass's frame time covers the
+// whole load; tests can play a script of times instead.
+using ClockQuery = double (*)();
+extern ClockQuery clockQuery;
+
+// The steps of one pass of the frame loop, in this order. A pass that skips
+// drawing (the soak's logic runs) leaves out drawStep only.
+//
+// Clears the window, takes the frame time (the clock, or fixedFrameTime),
+// polls events, reads Escape and fits the lens to the framebuffer.
+void beginPass(GLFWwindow* window, LoopState& state);
+// The keyboard: toggles, the free camera, the player's pushes.
+void controlStep(GLFWwindow* window, LoopState& state);
+// The game itself: the pushed player's particles, the rules, the physics
+// step, the animation and the particles.
+void worldStep(LoopState& state);
+// Renders the frame into the back buffer, unless the window has no area.
+void drawStep(const LoopState& state);
+// Presents the frame (or waits a moment while minimised) and reports a GL
+// error. Returns false when the loop must end before the next pass.
+bool presentStep(GLFWwindow* window, const LoopState& state);
+
+// One pass of the frame loop: the steps above. Nothing is drawn or presented
+// while the framebuffer has no area. Returns false when the loop must end
+// before the next pass.
 bool runFramePass(GLFWwindow* window, LoopState& state);
 
 // Releases what the entry point owns: the shader, the skybox, the world.

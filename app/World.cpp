@@ -6,23 +6,16 @@
 
 #include "anim/HirarchicAnim.h"
 #include "app/Globals.h"
-#include "app/PhaseHooks.h"
+#include "core/PhaseHooks.h"
+#include "core/Rules.h"
 #include "render/DebugDrawer.h"
 #include "render/LightObject.h"
 #include "scene/Player.h"
 
 namespace {
-const btVector3 normalGravity(0.0f, -9.81f, 0.0f);
-// After the win the player is lifted away and drifts back over the level.
-const btVector3 liftingGravity(0.0f, 9.81f, -3.0f);
+btVector3 toBullet(const rules::Vector& v) { return btVector3(v.x, v.y, v.z); }
 
-constexpr float lossHeight = -100.0f;
-constexpr float goalLine = 450.0f;
-constexpr float liftedHeight = 200.0f;
-
-constexpr int maxSubSteps = 200;
-constexpr float fixedStep = 1.0f / 60.0f;
-
+// The point light that follows the player.
 constexpr int playerLightIndex = 2;
 }  // namespace
 
@@ -34,7 +27,7 @@ void initPhysics() {
     constraintSolver = new btSequentialImpulseConstraintSolver();
     dynamicsWorld =
         new btDiscreteDynamicsWorld(dispatcher, broadphase, constraintSolver, collisionConfiguration);
-    dynamicsWorld->setGravity(normalGravity);
+    dynamicsWorld->setGravity(toBullet(rules::NormalGravity));
     // The overlay (F10) then shows the physics shapes as well; the drawer
     // records nothing while its mode is 0.
     dynamicsWorld->setDebugDrawer(debugDrawer);
@@ -49,13 +42,17 @@ void updateScene(float dt) {
     hirarchicAnim->update(dt);
     trackingPos = cameraPosition;
 
-    if (position.y < lossHeight) {
-        std::cout << "GameOver" << std::endl;
-        playerObject->respawn(dynamicsWorld);
-    } else if (position.z > goalLine) {
-        std::cout << "YOU WON !" << std::endl;
-        gameWon = true;
-        dynamicsWorld->setGravity(liftingGravity);
+    switch (rules::judge(position.y, position.z)) {
+        case rules::Judgement::Lost:
+            std::cout << "GameOver" << std::endl;
+            playerObject->respawn(dynamicsWorld);
+            break;
+        case rules::Judgement::Won:
+            std::cout << "YOU WON !" << std::endl;
+            gameWon = true;
+            dynamicsWorld->setGravity(toBullet(rules::LiftingGravity));
+            break;
+        case rules::Judgement::Playing: break;
     }
 
     if (gameWon) {
@@ -64,16 +61,16 @@ void updateScene(float dt) {
         winTextObject->simulateParticles(dt, cameraPosition);
 
         position = playerObject->getPosition();
-        if (position.y > liftedHeight) {
+        if (rules::liftedToRestart(position.y)) {
             playerObject->respawn(dynamicsWorld);
             // The new body was added under the lifting gravity; this call
             // hands it the normal one.
-            dynamicsWorld->setGravity(normalGravity);
+            dynamicsWorld->setGravity(toBullet(rules::NormalGravity));
         }
     }
 
     framePhase(FramePhase::WorldStepBegin);
-    dynamicsWorld->stepSimulation(dt, maxSubSteps, fixedStep);
+    dynamicsWorld->stepSimulation(dt, rules::MaxSubSteps, rules::FixedStep);
     framePhase(FramePhase::WorldStepEnd);
 
     for (gx::scene::SceneObject* object : sceneObjects) object->update(dt);

@@ -6,8 +6,8 @@
 //                   [--alloc-frames N] [--json FILE] [--alloc-stacks]
 //                   [--driver-stacks] [--load-only]
 //
-// Runs in the build folder (it takes the game's files from there as the game
-// does from its own folder), with the arrow key Up held through the key-state seam and a fixed dt of 1/60 s.
+// Finds the game's files as the game does, from any working directory; the
+// arrow key Up is held through the key-state seam and a fixed dt of 1/60 s.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -27,16 +27,15 @@
 
 #include "AllocCount.h"
 #include "GlRecord.h"
-#include "app/DataPaths.h"
+#include "core/DataPaths.h"
 #include "app/Frame.h"
 #include "app/GlDebug.h"
 #include "app/Globals.h"
 #include "app/Keyboard.h"
-#include "app/Level.h"
 #include "app/Loop.h"
-#include "app/PhaseHooks.h"
-#include "app/World.h"
-#include "render/DebugDrawer.h"
+#include "core/PhaseHooks.h"
+#include "app/Startup.h"
+#include "scene/ModelImport.h"
 
 namespace {
 
@@ -142,7 +141,7 @@ double bareRead(const std::vector<std::string>& models, const std::vector<std::s
     const Clock::time_point start = Clock::now();
     for (const std::string& path : models) {
         Assimp::Importer importer;
-        importer.ReadFile(path, 0x800B);
+        importer.ReadFile(path, gx::scene::ModelImportFlags);
     }
     ilInit();
     for (const std::string& path : images) {
@@ -300,34 +299,28 @@ int main(int argc, char** argv) {
     if (!parseOptions(argc, argv, options)) return 2;
     if (!options.bareReadList.empty()) return bareReadMode(options.bareReadList);
 
-    if (!glfwInit()) {
-        std::fprintf(stderr, "quillmere-bench: GLFW does not initialise (no display? run under xvfb-run)\n");
-        return 1;
-    }
-    glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
-    glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
-    glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
+    // The game's files as the game finds them, from any working directory:
+    // the bench is built one folder below the game.
+    locateGameData(std::filesystem::path(executableFolder()).parent_path().string());
+    WindowRequest request;
+    request.width = options.width;
+    request.height = options.height;
     // Figures are taken without it; QUILLMERE_GL_DEBUG=1 finds where a GL
     // error comes from.
-    const bool glDebug = glDebugRequested();
-    hintGlDebugContext(glDebug);
-    windowWidth = options.width;
-    windowHeight = options.height;
-    GLFWwindow* window = glfwCreateWindow(windowWidth, windowHeight, "", nullptr, nullptr);
-    if (!window) {
-        std::fprintf(stderr, "quillmere-bench: no %dx%d window\n", windowWidth, windowHeight);
-        return 1;
-    }
-    glfwMakeContextCurrent(window);
-    glewExperimental = GL_TRUE;
-    if (glewInit() != GLEW_OK) {
-        std::fprintf(stderr, "quillmere-bench: GLEW does not initialise\n");
-        return 1;
-    }
-    glGetError();
-    startRequestedGlDebugOutput(glDebug);
+    request.debugContext = glDebugRequested();
     // The swap must not wait for a display refresh.
-    glfwSwapInterval(0);
+    request.swapInterval = 0;
+    const OpenedWindow opened = openGameWindow(request);
+    if (!opened.window) {
+        if (opened.failure == StartFailure::WindowSystem)
+            std::fprintf(stderr, "quillmere-bench: GLFW does not initialise (no display? run under xvfb-run)\n");
+        else if (opened.failure == StartFailure::Glew)
+            std::fprintf(stderr, "quillmere-bench: GLEW does not initialise\n");
+        else
+            std::fprintf(stderr, "quillmere-bench: no %dx%d window\n", options.width, options.height);
+        return 1;
+    }
+    GLFWwindow* window = opened.window;
     alloccount::init();
     // The counter must see an allocation of ours, or its zero means nothing.
     if (alloccount::available()) {
@@ -342,17 +335,14 @@ int main(int argc, char** argv) {
     readbackWidth = windowWidth;
     readbackHeight = windowHeight;
 
-    locateGameData(shownFolder("."));
     warmFileCache();
     keyStateQuery = holdUp;
-    debugDrawer = new DebugDrawer();
 
     // ---- start-up up to the first presented frame ----
     loadPhaseHook = onLoadPhase;
     const Clock::time_point loadStart = Clock::now();
     const double loadStartCpu = processCpuMs();
-    initPhysics();
-    initScene(window);
+    buildGame(window);
     loadPhaseHook = nullptr;
     const Clock::time_point sceneBuilt = Clock::now();
     const double startUpCpu = processCpuMs() - loadStartCpu;

@@ -1,4 +1,5 @@
 #include "render/DebugDrawer.h"
+#include "render/ShaderInterface.h"
 
 #include <iostream>
 
@@ -100,7 +101,7 @@ void DebugDrawer::flush() {
         glEnableVertexAttribArray(static_cast<GLuint>(positionLoc));
 
         glUniformMatrix4fv(modelLoc, 1, GL_FALSE, &identity[0][0]);
-        glUniform1i(modeLoc, 4);
+        glUniform1i(modeLoc, shaderif::LinesMode);
         const glm::vec4 colour(batch->colour.x(), batch->colour.y(), batch->colour.z(), 1.0f);
         glUniform4fv(colorLoc, 1, &colour[0]);
 

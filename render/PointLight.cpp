@@ -5,7 +5,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "anim/HirarchicAnim.h"
-#include "app/PhaseHooks.h"
+#include "core/PhaseHooks.h"
 #include "scene/Player.h"
 #include "scene/SceneObject.h"
 

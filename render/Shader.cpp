@@ -1,4 +1,5 @@
 #include "render/Shader.h"
+#include "render/ShaderInterface.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,8 +9,8 @@
 #include <sstream>
 #include <vector>
 
-#include "app/Console.h"
-#include "app/PhaseHooks.h"
+#include "core/Console.h"
+#include "core/PhaseHooks.h"
 
 namespace {
 
@@ -28,7 +29,11 @@ struct SamplerUnit {
     GLint unit;
 };
 const SamplerUnit samplerUnits[] = {
-    {"texUnit", 0}, {"shadowMap1", 1}, {"shadowMap2", 2}, {"shadowCubeMap", 3}, {"projectedTex", 5},
+    {"texUnit", shaderif::DiffuseUnit},
+    {"shadowMap1", shaderif::shadowMapUnit(0)},
+    {"shadowMap2", shaderif::shadowMapUnit(1)},
+    {"shadowCubeMap", shaderif::ShadowCubeMapUnit},
+    {"projectedTex", shaderif::ProjectorUnit},
 };
 
 const char* const lightMemberSuffixes[LightMemberCount] = {
@@ -261,24 +266,24 @@ void Shader::activateTexture(int unit) { glActiveTexture(GL_TEXTURE0 + static_ca
 
 void Shader::bindTexture(GLuint texture) {
     if (uploaded.texture && uploaded.textureValue == texture) return;
-    glActiveTexture(GL_TEXTURE0);
+    activateTexture(shaderif::DiffuseUnit);
     glBindTexture(GL_TEXTURE_2D, texture);
-    glUniform1i(texUnitLoc, 0);
+    glUniform1i(texUnitLoc, shaderif::DiffuseUnit);
     uploaded.texture = true;
     uploaded.textureValue = texture;
 }
 
 void Shader::setShadowMap(int which, GLuint texture) {
-    activateTexture(1 + which);
+    activateTexture(shaderif::shadowMapUnit(which));
     glBindTexture(GL_TEXTURE_2D, texture);
-    glUniform1i(which == 0 ? shadowMap1Loc : shadowMap2Loc, 1 + which);
+    glUniform1i(which == 0 ? shadowMap1Loc : shadowMap2Loc, shaderif::shadowMapUnit(which));
     uploaded.texture = false;
 }
 
-void Shader::setShadowCubeMap(int index, GLuint texture) {
-    activateTexture(1 + index);
+void Shader::setShadowCubeMap(GLuint texture) {
+    activateTexture(shaderif::ShadowCubeMapUnit);
     glBindTexture(GL_TEXTURE_CUBE_MAP, texture);
-    glUniform1i(shadowCubeMapLoc, 1 + index);
+    glUniform1i(shadowCubeMapLoc, shaderif::ShadowCubeMapUnit);
     uploaded.texture = false;
 }
 

@@ -91,7 +91,8 @@ public:
     void activateTexture(int unit);
     void bindTexture(GLuint texture);
     void setShadowMap(int which, GLuint texture);
-    void setShadowCubeMap(int index, GLuint texture);
+    // The point light's cube shadow map, on its own unit.
+    void setShadowCubeMap(GLuint texture);
     void setLight(const LightData& light, int index);
 
     GLuint program;

@@ -5,6 +5,8 @@
 #include <GL/glew.h>
 #include <glm/glm.hpp>
 
+#include "render/ShaderInterface.h"
+
 class Shader;
 namespace gx::scene {
 class SceneObject;
@@ -12,7 +14,7 @@ class SceneObject;
 
 class TexProjector {
 public:
-    static constexpr int ProjectorTextureUnit = 5;
+    static constexpr int ProjectorTextureUnit = shaderif::ProjectorUnit;
 
     // Needs the GL context and a loaded source object; the projected image is
     // the texture of the source's first mesh.

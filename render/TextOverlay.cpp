@@ -7,11 +7,12 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "render/Shader.h"
+#include "render/ShaderInterface.h"
 
 namespace {
 
 // The shader's mode for screen-space text.
-constexpr int TextMode = 6;
+constexpr int TextMode = shaderif::TextMode;
 constexpr int VerticesPerQuad = 6;
 constexpr int FirstChar = 32;
 constexpr int LastChar = 126;

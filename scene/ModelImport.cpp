@@ -14,18 +14,18 @@
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
 
-#include "app/DataPaths.h"
-#include "app/PhaseHooks.h"
+#include "core/DataPaths.h"
+#include "core/PhaseHooks.h"
 #include "render/Shader.h"
+#include "scene/ModelImport.h"
+#include "render/ShaderInterface.h"
 #include "scene/SceneObject.h"
 
 namespace gx::scene {
 
 namespace {
 
-// CalcTangentSpace | JoinIdenticalVertices | Triangulate | SortByPType.
-constexpr unsigned ImportFlags = 0x800B;
-static_assert(ImportFlags == (aiProcess_CalcTangentSpace | aiProcess_JoinIdenticalVertices |
+static_assert(ModelImportFlags == (aiProcess_CalcTangentSpace | aiProcess_JoinIdenticalVertices |
                               aiProcess_Triangulate | aiProcess_SortByPType),
               "import flags");
 
@@ -109,7 +109,7 @@ void SceneObject::importModel(const std::string& path) {
     }
 
     loadPhase(LoadPhase::ModelRead, true, filePath.c_str());
-    const aiScene* scene = importer.ReadFile(filePath, ImportFlags);
+    const aiScene* scene = importer.ReadFile(filePath, ModelImportFlags);
     loadPhase(LoadPhase::ModelRead, false, filePath.c_str());
     if (scene == nullptr) return;
     loadPhase(LoadPhase::Textures, true);
@@ -258,7 +258,7 @@ void SceneObject::buildMeshes(const aiScene* scene) {
 
         if (mesh->HasPositions() && mesh->mNumVertices > 0) {
             uploadArray(GL_ARRAY_BUFFER, mesh->mNumVertices * 3 * sizeof(float), mesh->mVertices);
-            pointAttribute(3, 3);
+            pointAttribute(shaderif::PositionAttribute, 3);
         }
         if (mesh->HasNormals()) {
             uploadArray(GL_ARRAY_BUFFER, mesh->mNumVertices * 3 * sizeof(float), mesh->mNormals);

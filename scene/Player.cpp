@@ -9,7 +9,9 @@
 #include <LinearMath/btDefaultMotionState.h>
 
 #include "render/Frustum.h"
+#include "core/Rules.h"
 #include "render/Shader.h"
+#include "render/ShaderInterface.h"
 
 namespace gx::scene {
 
@@ -84,15 +86,16 @@ void player::uploadParticleBuffers() {
 }
 
 void player::bindParticleAttributes() {
-    glEnableVertexAttribArray(0);
+    using namespace shaderif;
+    glEnableVertexAttribArray(QuadCornerAttribute);
     glBindBuffer(GL_ARRAY_BUFFER, quadBuffer);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 0, nullptr);
-    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(QuadCornerAttribute, 3, GL_FLOAT, GL_FALSE, 0, nullptr);
+    glEnableVertexAttribArray(ParticleCentreSizeAttribute);
     glBindBuffer(GL_ARRAY_BUFFER, positionSizeBuffer);
-    glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, 0, nullptr);
-    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(ParticleCentreSizeAttribute, 4, GL_FLOAT, GL_FALSE, 0, nullptr);
+    glEnableVertexAttribArray(ParticleColourAttribute);
     glBindBuffer(GL_ARRAY_BUFFER, colorBuffer);
-    glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, 0, nullptr);
+    glVertexAttribPointer(ParticleColourAttribute, 4, GL_UNSIGNED_BYTE, GL_TRUE, 0, nullptr);
 }
 
 int player::findFreeParticle() {
@@ -163,14 +166,14 @@ void player::drawParticles(Shader* shader) {
     static const glm::mat4 identity(1.0f);
     glBindVertexArray(particleVao);
     glDisable(GL_CULL_FACE);
-    glVertexAttribDivisor(0, 0);
-    glVertexAttribDivisor(1, 1);
-    glVertexAttribDivisor(2, 1);
-    glActiveTexture(GL_TEXTURE0);
+    glVertexAttribDivisor(shaderif::QuadCornerAttribute, 0);
+    glVertexAttribDivisor(shaderif::ParticleCentreSizeAttribute, 1);
+    glVertexAttribDivisor(shaderif::ParticleColourAttribute, 1);
+    glActiveTexture(GL_TEXTURE0 + shaderif::DiffuseUnit);
     glBindTexture(GL_TEXTURE_2D, cloudTexture);
     shader->setModel(identity);
     shader->setDbgColor(particleTint);
-    shader->setMode(5);
+    shader->setMode(shaderif::ParticlesMode);
     shader->setMeshModel(identity);
     glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, particleCount);
     glBindVertexArray(0);
@@ -198,21 +201,9 @@ void player::simulateParticles(float dt, glm::vec3 cameraPosition) {
     particleCount = 0;
     const glm::vec3 gravity(0.0f, Gravity * particleScale, 0.0f);
     for (Particle& p : particles) {
-        if (p.life <= 0.0f) continue;
-        p.life -= dt;
-        if (p.life > 0.0f) {
-            p.speed += gravity * dt * 0.5f;
-            p.pos += p.speed * dt;
-            const glm::vec3 toCamera = p.pos - cameraPosition;
-            p.cameraDistance = glm::dot(toCamera, toCamera);
-        }
-        // A non-finite distance (a position or camera gone NaN or infinite)
-        // would break the sort's ordering: such a particle ends here.
-        if (p.life <= 0.0f || !std::isfinite(p.cameraDistance)) {
-            p.life = -1.0f;
-            p.cameraDistance = -1.0f;
-            continue;
-        }
+        // A non-finite distance would break the sort's ordering: the step
+        // ends such a particle.
+        if (!stepParticle(p, gravity, dt, cameraPosition)) continue;
         // Only living particles are drawn: the instances are exactly the
         // ones written in this step.
         float* ps = particlePositionSizeData + 4 * particleCount;
@@ -242,7 +233,8 @@ void player::respawn(btDiscreteDynamicsWorld* world) {
         delete rigidBody;
         rigidBody = nullptr;
     }
-    createRigidBody(btVector3(0.0f, 15.0f, 0.0f), 1.5f, world);
+    createRigidBody(btVector3(rules::StartPosition.x, rules::StartPosition.y, rules::StartPosition.z),
+                    rules::RestartMass, world);
 }
 
 glm::vec3 player::getLookOffset() { return lookOffset; }

@@ -8,6 +8,7 @@
 #include "render/DebugDrawer.h"
 #include "render/Frustum.h"
 #include "render/Shader.h"
+#include "render/ShaderInterface.h"
 
 namespace gx::scene {
 
@@ -92,7 +93,7 @@ void SceneObject::drawMeshes(Shader* pass, const glm::mat4& model, const glm::ma
                              const Frustum& frustum) {
     const bool depthPass = pass->depthOnly();
     // The sky casts no shadow.
-    if (depthPass && mode == 3) return;
+    if (depthPass && mode == shaderif::SkyMode) return;
     const bool ordered = drawOrder.size() == meshes.size();
     bool prepared = false;
 
@@ -103,7 +104,7 @@ void SceneObject::drawMeshes(Shader* pass, const glm::mat4& model, const glm::ma
         // The sphere goes where the mesh is drawn, as large as it is drawn.
         const glm::vec3 centre = glm::vec3(world * glm::vec4(mesh.center, 1.0f));
         const float radius = mesh.radius * largestScale(world);
-        if (mode != 3 && frustum.sphereInFrustum(centre, radius) == FrustumResult::Outside) continue;
+        if (mode != shaderif::SkyMode && frustum.sphereInFrustum(centre, radius) == FrustumResult::Outside) continue;
 
         // A culled object costs no GL call at all.
         if (!prepared) {
@@ -115,7 +116,7 @@ void SceneObject::drawMeshes(Shader* pass, const glm::mat4& model, const glm::ma
         }
         pass->setMeshModel(meshMatrix);
         if (!depthPass) {
-            if (mode == 3) {
+            if (mode == shaderif::SkyMode) {
                 pass->selectNoLights();
             } else {
                 // The lights see the mesh at its true size.

@@ -1,16 +1,15 @@
 #pragma once
-// Builds the real game once per test binary: a GL context, the debug drawer,
-// the physics world and the level, exactly as the entry point does before its
-// first pass. Helpers move the player's body the way the physics would.
+// Builds the real game once per test binary through the entry point's own
+// start-up: a GL context, the debug drawer, the physics world and the level. Helpers move the player's body the way the physics would.
 #include <GL/glew.h>
 #include <GLFW/glfw3.h>
 #include <btBulletDynamicsCommon.h>
 #include <gtest/gtest.h>
 
 #include "GlContext.h"
-#include "app/DataPaths.h"
+#include "core/DataPaths.h"
 #include "app/Globals.h"
-#include "app/Level.h"
+#include "app/Startup.h"
 #include "app/World.h"
 #include "render/DebugDrawer.h"
 #include "scene/Player.h"
@@ -55,13 +54,11 @@ inline GLFWwindow* buildGame(int width = 64, int height = 64, DebugDrawer* drawe
     }
     windowWidth = width;
     windowHeight = height;
-    debugDrawer = drawer ? drawer : new DebugDrawer();
     // The build's own files, wherever the build folder lies: the default
     // (../Shader/ from the working directory) holds only for a build folder
     // inside the source tree.
     useGameData({"the build tree", QUILLMERE_BINARY_DIR "/", QUILLMERE_SOURCE_DIR "/Shader/"});
-    initPhysics();
-    initScene(window);
+    ::buildGame(window, drawer);
     startSettings() = {settingsChanged, wireFrame, blending, frustrumCulling};
     built = window;
     return window;

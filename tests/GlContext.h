@@ -1,6 +1,6 @@
 #pragma once
-// One hidden window with a GL 3.3 core debug context per test binary, made
-// current for the whole run (the game's code needs a current context, nothing
+// One hidden window with a GL 3.3 core debug context per test binary, opened
+// the way the game opens its own and made current for the whole run (the game's code needs a current context, nothing
 // more). Every GL error fails the test during which the call was made, with
 // the call and the pass named, on whichever driver profile the run uses.
 #include <cstdlib>
@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "app/GlDebug.h"
+#include "app/Startup.h"
 
 namespace testgl {
 
@@ -34,25 +35,22 @@ inline GLFWwindow*& windowSlot() {
 inline GLFWwindow* context() {
     GLFWwindow*& window = windowSlot();
     if (window) return window;
-    if (!glfwInit()) {
+    WindowRequest request;
+    request.width = 64;
+    request.height = 64;
+    request.visible = false;
+    request.debugContext = true;
+    request.debugReport = failOnGlError;
+    const OpenedWindow opened = openGameWindow(request);
+    window = opened.window;
+    if (opened.failure == StartFailure::WindowSystem)
         ADD_FAILURE() << "glfwInit failed (is DISPLAY set? run under xvfb-run)";
-        return nullptr;
-    }
-    glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
-    glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
-    glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
-    glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
-    hintGlDebugContext(true);
-    window = glfwCreateWindow(64, 64, "test", nullptr, nullptr);
-    if (!window) {
+    else if (opened.failure == StartFailure::Window)
         ADD_FAILURE() << "could not create a GL 3.3 core window";
-        return nullptr;
-    }
-    glfwMakeContextCurrent(window);
-    glewExperimental = GL_TRUE;
-    if (glewInit() != GLEW_OK) ADD_FAILURE() << "glewInit failed";
-    glGetError();  // glewInit may leave an enum error in core profiles
-    if (!enableGlDebugOutput(failOnGlError)) ADD_FAILURE() << "the driver offers no GL debug output";
+    else if (opened.failure == StartFailure::Glew)
+        ADD_FAILURE() << "glewInit failed";
+    else if (!opened.debugOutput)
+        ADD_FAILURE() << "the driver offers no GL debug output";
     return window;
 }
 

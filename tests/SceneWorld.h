@@ -4,6 +4,8 @@
 
 #include <btBulletDynamicsCommon.h>
 
+#include "core/Rules.h"
+
 namespace scenetest {
 
 struct World {
@@ -13,7 +15,7 @@ struct World {
     btSequentialImpulseConstraintSolver solver;
     btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &configuration};
 
-    World() { world.setGravity(btVector3(0, -9.81f, 0)); }
+    World() { world.setGravity(btVector3(rules::NormalGravity.x, rules::NormalGravity.y, rules::NormalGravity.z)); }
     // Bodies still in the world belong to their objects; take them out so
     // the objects can free them.
     ~World() {

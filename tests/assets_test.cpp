@@ -19,18 +19,20 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
+
+#include "scene/ModelImport.h"
 #include <unistd.h>
 
 namespace {
 
 const std::string resources = std::string(QUILLMERE_BINARY_DIR) + "/resources/";
 
-// The game's import flags: tangent space, joined vertices, triangulation,
-// primitives sorted by type. No normals are generated, so the files bring
-// their own.
-constexpr unsigned ImportFlags = aiProcess_CalcTangentSpace | aiProcess_JoinIdenticalVertices |
-                                 aiProcess_Triangulate | aiProcess_SortByPType;
-static_assert(ImportFlags == 0x800B);
+// The files are read with the game's import flags: tangent space, joined
+// vertices, triangulation, primitives sorted by type. No normals are
+// generated, so the files bring their own.
+constexpr unsigned ImportFlags = gx::scene::ModelImportFlags;
+static_assert(ImportFlags == (aiProcess_CalcTangentSpace | aiProcess_JoinIdenticalVertices |
+                              aiProcess_Triangulate | aiProcess_SortByPType));
 
 struct Model {
     std::unique_ptr<Assimp::Importer> importer = std::make_unique<Assimp::Importer>();

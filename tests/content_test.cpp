@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "GlContext.h"
+#include "core/Rules.h"
 #include "render/Shader.h"
 #include "scene/CollidingObject.h"
 #include "scene/Player.h"
@@ -89,7 +90,7 @@ protected:
     void SetUp() override {
         ContentTest::SetUp();
         world = std::make_unique<btDiscreteDynamicsWorld>(&dispatcher, &broadphase, &solver, &configuration);
-        world->setGravity(btVector3(0.0f, -9.81f, 0.0f));
+        world->setGravity(btVector3(rules::NormalGravity.x, rules::NormalGravity.y, rules::NormalGravity.z));
         testing::internal::CaptureStdout();
         glm::mat4 identity(1.0f), start = identity, spherePos = identity, cubePos = identity;
         level = std::make_unique<CollidingObject>(identity, shader.get(), 1.0f,
@@ -120,11 +121,11 @@ protected:
     // Runs up to `seconds`; returns the number of steps until `done`, or -1.
     template <typename Done>
     int run(const btVector3& force, float seconds, Done done) {
-        const float step = 1.0f / 60.0f;
-        const int steps = static_cast<int>(seconds * 60.0f);
+        const float step = rules::FixedStep;
+        const int steps = static_cast<int>(seconds / step + 0.5f);
         for (int i = 0; i < steps; ++i) {
             if (!force.isZero()) hero->applyCentralForce(force);
-            world->stepSimulation(step, 200, step);
+            world->stepSimulation(step, rules::MaxSubSteps, step);
             for (CollidingObject* o : {sphere.get(), level.get(), cube.get(), static_cast<CollidingObject*>(hero.get())})
                 o->update(step);
             if (done(hero->getPosition())) return i;
@@ -145,17 +146,17 @@ TEST_P(Playthrough, HoldingUpReachesTheGoalLine) {
     float lowest = 1e30f;
     const int steps = run(btVector3(0, 0, 10), 60.0f, [&](const glm::vec3& p) {
         lowest = std::min(lowest, p.y);
-        return p.z > 450.0f || p.y < -100.0f;
+        return rules::judge(p.y, p.z) != rules::Judgement::Playing;
     });
     ASSERT_GE(steps, 0) << "still on the way after 60 s at z " << hero->getPosition().z;
-    EXPECT_GT(hero->getPosition().z, 450.0f) << "fell off at z " << hero->getPosition().z;
+    EXPECT_GT(hero->getPosition().z, rules::GoalLine) << "fell off at z " << hero->getPosition().z;
     // Never far below the deck: the track holds the player all the way.
     EXPECT_GT(lowest, -12.0f);
-    std::printf("goal line after %.1f s\n", static_cast<double>(steps) / 60.0);
+    std::printf("goal line after %.1f s\n", static_cast<double>(steps * rules::FixedStep));
 }
 
 TEST_P(Playthrough, HoldingLeftFallsOffTheLevel) {
-    const int steps = run(btVector3(10, 0, 0), 30.0f, [](const glm::vec3& p) { return p.y < -100.0f; });
+    const int steps = run(btVector3(10, 0, 0), 30.0f, [](const glm::vec3& p) { return p.y < rules::LossHeight; });
     EXPECT_GE(steps, 0) << "still at " << hero->getPosition().x << ", " << hero->getPosition().y;
 }
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/DataPaths.h"
+#include "core/DataPaths.h"
 
 using ::testing::HasSubstr;
 

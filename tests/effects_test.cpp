@@ -21,7 +21,7 @@
 #include "app/Frame.h"
 #include "app/Keyboard.h"
 #include "app/Loop.h"
-#include "app/PhaseHooks.h"
+#include "core/PhaseHooks.h"
 #include "render/LightObject.h"
 #include "scene/SceneObject.h"
 

@@ -16,7 +16,7 @@
 #include "app/Frame.h"
 #include "app/Keyboard.h"
 #include "app/Loop.h"
-#include "app/PhaseHooks.h"
+#include "core/PhaseHooks.h"
 
 #include "AllocationCounter.h"
 
@@ -303,13 +303,15 @@ TEST_F(FrameTest, APlayedPassAllocatesNothing) {
     GTEST_SKIP() << "allocations are not counted in sanitizer builds";
 #endif
     keyStateQuery = [](GLFWwindow*, int key) { return key == GLFW_KEY_UP; };
-    float cooldown = 1.0f;
-    bool moved = false;
+    LoopState state;
+    state.keyCooldown = 1.0f;
+    state.frameTime = 1.0f / 60.0f;
+    // The game's steps, without the buffer swap and the event poll, whose
+    // allocations are the window system's.
     auto pass = [&] {
-        processKeyboard(nullptr, 1.0f / 60.0f, cooldown, moved);
-        if (moved) playerObject->emitParticles(1.0f / 60.0f);
-        updateScene(1.0f / 60.0f);
-        drawScene();
+        controlStep(nullptr, state);
+        worldStep(state);
+        drawStep(state);
     };
     // The software renderer compiles its shader variants (and allocates)
     // during the first passes.

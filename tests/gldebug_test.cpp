@@ -11,7 +11,7 @@
 
 #include "GlContext.h"
 #include "app/GlDebug.h"
-#include "app/PhaseHooks.h"
+#include "core/PhaseHooks.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include "GameFixture.h"
 #include "anim/HirarchicAnim.h"
 #include "render/PointLight.h"
+#include "scene/ModelImport.h"
 #include "render/TexProjector.h"
 
 namespace {
@@ -156,9 +157,8 @@ TEST_F(LevelTest, ModelMatricesPutTheObjectsInPlace) {
 // file as drawn through the matrix the level gave the win text.
 TEST_F(LevelTest, WinTextReadsUprightFromTheTrack) {
     Assimp::Importer importer;
-    const aiScene* scene = importer.ReadFile(QUILLMERE_BINARY_DIR "/resources/winText.obj",
-                                             aiProcess_CalcTangentSpace | aiProcess_JoinIdenticalVertices |
-                                                 aiProcess_Triangulate | aiProcess_SortByPType);
+    const aiScene* scene =
+        importer.ReadFile(QUILLMERE_BINARY_DIR "/resources/winText.obj", gx::scene::ModelImportFlags);
     ASSERT_NE(scene, nullptr) << importer.GetErrorString();
     const aiMesh* mesh = scene->mMeshes[0];
     const glm::mat4 set = winTextObject->modelMatrix;

@@ -16,14 +16,12 @@
 #include <gtest/gtest.h>
 
 #include "GlContext.h"
-#include "app/DataPaths.h"
+#include "core/DataPaths.h"
 #include "app/Globals.h"
 #include "app/Keyboard.h"
-#include "app/Level.h"
 #include "app/Loop.h"
-#include "app/PhaseHooks.h"
-#include "app/World.h"
-#include "render/DebugDrawer.h"
+#include "core/PhaseHooks.h"
+#include "app/Startup.h"
 
 namespace {
 
@@ -116,9 +114,7 @@ void renderScriptedRun() {
     // The build's files as the built game finds them, wherever the build
     // folder lies.
     locateGameData(QUILLMERE_BINARY_DIR);
-    debugDrawer = new DebugDrawer();
-    initPhysics();
-    initScene(window);
+    buildGame(window);
 
     LoopState state;
     state.fixedFrameTime = FrameTime;

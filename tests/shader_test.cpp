@@ -236,7 +236,7 @@ TEST_F(ShaderTest, TextureSettersSelectTheirUnits) {
     EXPECT_EQ(active, GL_TEXTURE1);
     EXPECT_EQ(sampler, 1);
 
-    shader.setShadowCubeMap(2, textures[1]);
+    shader.setShadowCubeMap(textures[1]);
     glGetIntegerv(GL_ACTIVE_TEXTURE, &active);
     glGetIntegerv(GL_TEXTURE_BINDING_CUBE_MAP, &bound);
     glGetUniformiv(shader.program, shader.shadowCubeMapLoc, &sampler);

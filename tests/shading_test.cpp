@@ -510,7 +510,7 @@ TEST_P(ShadowTest, BoxShadowFallsOnTheFloor) {
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         shader->setLight(l, index);
         if (index == 2)
-            shader->setShadowCubeMap(2, map);
+            shader->setShadowCubeMap(map);
         else
             shader->setShadowMap(index, map);
         shader->setNumLights(index + 1);

@@ -8,14 +8,14 @@
 //
 //   quillmere-soak [frames] [seed] [width] [height] [logic]
 //
-// With "logic" as the fifth argument every frame after the first is the pass
-// without drawScene, at a fixed dt of 1/60 s: clear, keys, particles, world
-// update, swap and the GL error check. On a software renderer a drawn frame
+// With "logic" as the fifth argument every frame after the first is the
+// game's pass without its draw step, at a fixed dt of 1/60 s: clear, keys,
+// particles, world update, swap and the GL error check. On a software renderer a drawn frame
 // costs a second or more, which puts tens of thousands of them out of reach;
 // the logic pass carries the same rules, respawns and particle buffers.
 //
-// Run it from the build folder: it takes the game's files from there as the
-// game does from its own folder. Prints one "soak:" summary block at the end; exits 1 if any check
+// The game's files are found as the game finds them, from any working
+// directory. Prints one "soak:" summary block at the end; exits 1 if any check
 // failed, 0 otherwise.
 #include <signal.h>
 #include <unistd.h>
@@ -24,6 +24,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <random>
 #include <streambuf>
@@ -33,14 +34,12 @@
 #include <GLFW/glfw3.h>
 #include <btBulletDynamicsCommon.h>
 
-#include "app/DataPaths.h"
+#include "core/DataPaths.h"
 #include "app/GlDebug.h"
 #include "app/Globals.h"
 #include "app/Keyboard.h"
-#include "app/Level.h"
 #include "app/Loop.h"
-#include "app/World.h"
-#include "render/DebugDrawer.h"
+#include "app/Startup.h"
 #include "scene/Player.h"
 
 namespace {
@@ -182,35 +181,20 @@ int main(int argc, char** argv) {
     std::streambuf* const originalErr = std::cerr.rdbuf(&errLines);
     std::streambuf* const originalOut = std::cout.rdbuf(&outLines);
 
-    if (!glfwInit()) {
-        std::fprintf(stderr, "soak: could not init glfw\n");
+    // The game's files as the game finds them, from any working directory:
+    // the soak is built one folder below the game.
+    locateGameData(std::filesystem::path(executableFolder()).parent_path().string());
+    WindowRequest request;
+    request.width = width;
+    request.height = height;
+    request.debugContext = glDebugRequested();
+    const OpenedWindow opened = openGameWindow(request);
+    if (!opened.window) {
+        std::fprintf(stderr, "soak: could not open a window with a GL 3.3 core context\n");
         return 2;
     }
-    glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
-    glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
-    glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
-    const bool glDebug = glDebugRequested();
-    hintGlDebugContext(glDebug);
-    windowWidth = width;
-    windowHeight = height;
-    GLFWwindow* window = glfwCreateWindow(width, height, "", nullptr, nullptr);
-    if (!window) {
-        std::fprintf(stderr, "soak: could not create a window\n");
-        return 2;
-    }
-    glfwMakeContextCurrent(window);
-    glewExperimental = GL_TRUE;
-    if (glewInit() != GLEW_OK) {
-        std::fprintf(stderr, "soak: could not initialize glew\n");
-        return 2;
-    }
-    glGetError();
-    startRequestedGlDebugOutput(glDebug);
-
-    locateGameData(shownFolder("."));
-    debugDrawer = new DebugDrawer();
-    initPhysics();
-    initScene(window);
+    GLFWwindow* window = opened.window;
+    buildGame(window);
     const int bodiesAtStart = dynamicsWorld->getNumCollisionObjects();
     playerObject->getRigidBody()->setUserIndex3(seenMark);
 
@@ -229,14 +213,11 @@ int main(int argc, char** argv) {
         // Even without drawing, the first frame is a whole one, as in the game:
         // it sets the renderer up.
         if (logicOnly && frame > 1) {
-            constexpr float dt = 1.0f / 60.0f;
-            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-            glfwPollEvents();
-            processKeyboard(window, dt, state.keyCooldown, state.moved);
-            if (state.moved) playerObject->emitParticles(dt);
-            updateScene(dt);
-            glfwSwapBuffers(window);
-            reportGlError(glGetError());
+            state.fixedFrameTime = 1.0f / 60.0f;
+            beginPass(window, state);
+            controlStep(window, state);
+            worldStep(state);
+            presentStep(window, state);
         } else {
             runFramePass(window, state);
         }

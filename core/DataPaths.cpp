@@ -1,10 +1,10 @@
-#include "app/DataPaths.h"
+#include "core/DataPaths.h"
 
 #include <filesystem>
 #include <system_error>
 
 #include "app/BuildInfo.h"
-#include "app/Console.h"
+#include "core/Console.h"
 
 namespace fs = std::filesystem;
 

@@ -1,0 +1,50 @@
+#pragma once
+// The one way into a running game, shared by the game, the benchmark, the
+// soak and the test fixtures: a window with a GL 3.3 core context and GLEW,
+// the game's files found, then the game built in it.
+#include <string>
+
+#include "app/GlDebug.h"
+
+struct GLFWwindow;
+class DebugDrawer;
+
+struct WindowRequest {
+    int width = 1600;
+    int height = 900;
+    bool visible = true;
+    // A debug context (QUILLMERE_GL_DEBUG=1 in the game, always in tests).
+    bool debugContext = false;
+    // With a debug context: where its errors go. Null keeps the game's way,
+    // each message once on standard error and "GL debug output: on".
+    GlDebugReport debugReport = nullptr;
+    // Passed to glfwSwapInterval; below 0 leaves the driver's default.
+    int swapInterval = -1;
+};
+
+enum class StartFailure {
+    None,
+    WindowSystem,  // glfwInit failed (no display)
+    Window,        // no window of that size or no 3.3 core context
+    Glew,          // GLEW could not load the entry points
+};
+
+struct OpenedWindow {
+    GLFWwindow* window = nullptr;
+    StartFailure failure = StartFailure::None;
+    bool debugOutput = false;  // the debug output was turned on
+};
+
+// glfwInit; false when there is no window system to talk to. Safe to call
+// again (openGameWindow does).
+bool startWindowSystem();
+
+// Creates the window, makes its context current and readies GLEW and the
+// debug output. Sets windowWidth / windowHeight to the request. On failure
+// the window system is shut down again and `failure` says which step failed.
+OpenedWindow openGameWindow(const WindowRequest& request);
+
+// Builds the game in the current context: the debug drawer (`drawer`, or a
+// new one), the physics world and the level. The game's files must have been
+// chosen before (locateGameData or useGameData).
+void buildGame(GLFWwindow* window, DebugDrawer* drawer = nullptr);

@@ -1,0 +1,37 @@
+#pragma once
+// What the C++ side and the shader pair ("mult light blinn.vert/.frag")
+// agree on: the values of the "mode" uniform, the texture unit of each
+// sampler and the fixed attribute locations. The GLSL spells the same
+// numbers out (layout qualifiers, `mode == N`); tests/shader_interface_test
+// checks the linked program against this header.
+
+namespace shaderif {
+
+// The "mode" uniform: what kind of draw the program is doing.
+enum DrawMode : int {
+    ObjectMode = 1,     // a lit, textured object (player, cube, ball, animation, win text)
+    LevelMode = 2,      // the level's meshes, lit like objects
+    SkyMode = 3,        // the sky: unlit, at the far plane, never culled, no shadow
+    LinesMode = 4,      // the debug drawer's flat-coloured lines
+    ParticlesMode = 5,  // the instanced particle quads
+    TextMode = 6,       // on-screen text: window pixels in the quad corner, atlas coordinates in the centre
+};
+
+// Texture units of the samplers (a sampler's unit is set once at link).
+inline constexpr int DiffuseUnit = 0;        // "texUnit"
+inline constexpr int FirstShadowMapUnit = 1;  // "shadowMap1", then "shadowMap2" on the next unit
+inline constexpr int ShadowCubeMapUnit = 3;   // "shadowCubeMap": the point light's, light 2
+inline constexpr int ProjectorUnit = 5;       // "projectedTex"
+
+// The unit of the 2D shadow map of light `which` (0 or 1).
+constexpr int shadowMapUnit(int which) { return FirstShadowMapUnit + which; }
+
+// Attribute locations fixed in the vertex stage. Meshes and the debug lines
+// feed "position" at 3; the particle quads use 0..2, so that both vertex
+// layouts fit one program. "normal" and "texCoord" are looked up.
+inline constexpr int PositionAttribute = 3;
+inline constexpr int QuadCornerAttribute = 0;
+inline constexpr int ParticleCentreSizeAttribute = 1;
+inline constexpr int ParticleColourAttribute = 2;
+
+}  // namespace shaderif
