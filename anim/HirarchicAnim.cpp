@@ -16,8 +16,7 @@ HirarchicAnim::HirarchicAnim(gx::scene::SceneObject* parent, gx::scene::SceneObj
 
 void HirarchicAnim::update(float dt) {
     // Post-multiplying turns each object about its own current local axis.
-    parent->modelMatrix =
-        glm::rotate(parent->modelMatrix, glm::radians(ParentSpeed * dt), ParentAxis);
+    parent->modelMatrix = glm::rotate(parent->modelMatrix, glm::radians(ParentSpeed * dt), ParentAxis);
     child->modelMatrix = glm::rotate(child->modelMatrix, glm::radians(ChildSpeed * dt), ChildAxis);
 }
 

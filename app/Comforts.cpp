@@ -39,7 +39,8 @@ bool pressed(GLFWwindow* window, ComfortKey key) {
 void printPlayerPlace(const char* line) {
     char text[128];
     btVector3 at(0.0f, 0.0f, 0.0f);
-    if (playerObject && playerObject->getRigidBody()) at = playerObject->getRigidBody()->getWorldTransform().getOrigin();
+    if (playerObject && playerObject->getRigidBody())
+        at = playerObject->getRigidBody()->getWorldTransform().getOrigin();
     std::snprintf(text, sizeof text, "%s, player at %.3f %.3f %.3f", line, static_cast<double>(at.x()),
                   static_cast<double>(at.y()), static_cast<double>(at.z()));
     std::cout << text << std::endl;

@@ -64,13 +64,14 @@ void printOnce(bool, const std::string& line) {
     if (shown.size() == MaxShown) return;
     shown.push_back(line);
     std::cerr << line << std::endl;
-    if (shown.size() == MaxShown) std::cerr << "GL debug: too many different messages; no further ones are shown" << std::endl;
+    if (shown.size() == MaxShown)
+        std::cerr << "GL debug: too many different messages; no further ones are shown" << std::endl;
 }
 
 GlDebugReport activeReport = printOnce;
 
-void GLAPIENTRY onDebugMessage(GLenum source, GLenum type, GLuint id, GLenum severity, GLsizei,
-                               const GLchar* message, const void*) {
+void GLAPIENTRY onDebugMessage(GLenum source, GLenum type, GLuint id, GLenum severity, GLsizei, const GLchar* message,
+                               const void*) {
     if (!glDebugMessageReported(type, severity)) return;
     activeReport(type == GL_DEBUG_TYPE_ERROR,
                  formatGlDebugMessage(source, type, id, severity, message, glPassName(phasePosition)));

@@ -69,8 +69,10 @@ glm::vec3 cameraTarget(0.0f, 0.0f, 0.0f);
 glm::mat4 viewMatrix(1.0f);
 glm::mat4 projectionMatrix(1.0f);
 // Maps clip space [-1, 1] to texture space [0, 1] for the shadow lookups.
+// clang-format off
 const glm::mat4 biasMatrix(0.5f, 0.0f, 0.0f, 0.0f,
                            0.0f, 0.5f, 0.0f, 0.0f,
                            0.0f, 0.0f, 0.5f, 0.0f,
                            0.5f, 0.5f, 0.5f, 1.0f);
+// clang-format on
 glm::vec3 trackingPos(0.0f, 0.0f, 0.0f);

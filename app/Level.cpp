@@ -49,6 +49,7 @@ struct LightRow {
 constexpr float noCone = 360.0f;
 const glm::vec4 noDirection(0.0f);
 
+// clang-format off
 const LightRow levelLights[] = {
     // Sun-like light from behind the goal, shining back along the track.
     {LightKind::Lamp, {-69.0f, 77.0f, 540.0f, 0.0f}, {0.6f, 0.7f, 0.5f, 1.0f}, 1.0f, 1.0f, 0.0f, noCone,
@@ -70,6 +71,7 @@ const LightRow levelLights[] = {
     {LightKind::Lamp, {0.0f, 0.0f, 154.0f, 1.0f}, {0.1f, 0.2f, 1.4f, 1.0f}, 0.2f, 0.002f, 0.001f, noCone,
      noDirection},
 };
+// clang-format on
 constexpr int shadowCastingLights = 3;
 // The cube starts at this light.
 constexpr int cubeLight = 5;
@@ -104,7 +106,7 @@ struct ObjectRow {
     const char* motion;  // "static" or "dynamic", as the scene objects name it
     glm::mat4 (*placement)();
     void (*keep)(SceneObject* object);  // stores it where the game reads it
-    bool mainList;  // drawn from sceneObjects (the others are drawn on their own)
+    bool mainList;                      // drawn from sceneObjects (the others are drawn on their own)
 };
 
 const char* const Static = "static";
@@ -115,9 +117,7 @@ glm::mat4 skyPlacement() {
     return glm::translate(turned, glm::vec3(0.0f, 0.0f, 200.0f));
 }
 glm::mat4 playerPlacement() { return glm::translate(glm::mat4(1.0f), glm::vec3(7.0f, 10.7f, -12.0f)); }
-glm::mat4 cubePlacement() {
-    return glm::translate(glm::mat4(1.0f), glm::vec3(levelLights[cubeLight].position));
-}
+glm::mat4 cubePlacement() { return glm::translate(glm::mat4(1.0f), glm::vec3(levelLights[cubeLight].position)); }
 glm::mat4 atOrigin() { return glm::mat4(1.0f); }
 // Both parts of the animation start from the same matrix; it resets the
 // inner one into the outer one's frame anyway.
@@ -129,6 +129,7 @@ glm::mat4 winTextPlacement() {
     return glm::scale(place, glm::vec3(10.0f));
 }
 
+// clang-format off
 const ObjectRow levelObjects[] = {
     {ObjectKind::Scenery, ".\\resources\\skybox.obj", 700.0f, shaderif::SkyMode, Static, skyPlacement,
      [](SceneObject* o) { skyboxObject = o; }, true},
@@ -147,6 +148,7 @@ const ObjectRow levelObjects[] = {
     {ObjectKind::Player, ".\\resources\\winText.obj", 1.0f, shaderif::ObjectMode, Static, winTextPlacement,
      [](SceneObject* o) { winTextObject = static_cast<player*>(o); }, false},
 };
+// clang-format on
 
 SceneObject* createObject(const ObjectRow& row, Shader* shader) {
     glm::mat4 placement = row.placement();
@@ -168,6 +170,7 @@ struct BodyRow {
     float mass;
 };
 
+// clang-format off
 const BodyRow levelBodies[] = {
     {[] { return levelObject; }, btVector3(0.0f, 0.0f, 0.0f), 0.0f},
     {[] { return cubeObject; }, btVector3(0.0f, 15.0f, 0.0f), 0.8f},
@@ -175,6 +178,7 @@ const BodyRow levelBodies[] = {
      btVector3(rules::StartPosition.x, rules::StartPosition.y, rules::StartPosition.z), 1.0f},
     {[] { return sphereObject; }, btVector3(0.0f, 15.0f, 20.0f), 0.1f},
 };
+// clang-format on
 
 void setFilter(GLuint texture, bool linear) {
     if (texture == 0) return;  // an image that could not be loaded
@@ -217,8 +221,8 @@ void initScene(GLFWwindow* window) {
     // A grey puff would vanish against the sky the text hangs in: the win
     // cloud is the letters' gold, nearly opaque.
     winTextObject->particleTint = glm::vec4(1.0f, 0.78f, 0.25f, 0.9f);
-    texProjector = new TexProjector(playerObject, glm::vec4(0.0f, 0.0f, 0.0f, 1.0f),
-                                    glm::vec4(0.0f, -0.1f, 1.0f, 1.0f), shader);
+    texProjector =
+        new TexProjector(playerObject, glm::vec4(0.0f, 0.0f, 0.0f, 1.0f), glm::vec4(0.0f, -0.1f, 1.0f, 1.0f), shader);
 
     // The shadow maps after the models: their storage then reuses memory
     // that the model reads have freed instead of faulting in fresh pages.

@@ -58,8 +58,7 @@ void beginPass(GLFWwindow* window, LoopState& state) {
     // After a day on the timer a float only has steps of 8 ms: subtract
     // first, narrow the difference.
     const double now = clockQuery();
-    state.frameTime =
-        state.fixedFrameTime > 0.0f ? state.fixedFrameTime : static_cast<float>(now - state.lastTime);
+    state.frameTime = state.fixedFrameTime > 0.0f ? state.fixedFrameTime : static_cast<float>(now - state.lastTime);
     state.lastTime = now;
 
     glfwPollEvents();

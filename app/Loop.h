@@ -10,9 +10,9 @@ struct LoopState {
     double lastTime = 0.0;   // seconds on the clock (clockQuery)
     float frameTime = 0.0f;  // dt of the current pass
     float keyCooldown = 0.0f;
-    bool moved = false;      // an arrow key was down in this pass
-    bool visible = true;     // the framebuffer has an area: the pass draws
-    int width = 0;           // the framebuffer's size in pixels in this pass
+    bool moved = false;   // an arrow key was down in this pass
+    bool visible = true;  // the framebuffer has an area: the pass draws
+    int width = 0;        // the framebuffer's size in pixels in this pass
     int height = 0;
     // When above 0, every pass takes this dt instead of the timer's, which
     // makes a run repeatable (tests, benchmark).

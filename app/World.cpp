@@ -25,8 +25,7 @@ void initPhysics() {
     collisionConfiguration = new btDefaultCollisionConfiguration(constructionInfo);
     dispatcher = new btCollisionDispatcher(collisionConfiguration);
     constraintSolver = new btSequentialImpulseConstraintSolver();
-    dynamicsWorld =
-        new btDiscreteDynamicsWorld(dispatcher, broadphase, constraintSolver, collisionConfiguration);
+    dynamicsWorld = new btDiscreteDynamicsWorld(dispatcher, broadphase, constraintSolver, collisionConfiguration);
     dynamicsWorld->setGravity(toBullet(rules::NormalGravity));
     // The overlay (F10) then shows the physics shapes as well; the drawer
     // records nothing while its mode is 0.

@@ -42,10 +42,9 @@ thread_local bool inHook = false;
 
 // Mesa, LLVM, the GL dispatch and the X client libraries that swapping uses.
 bool isDriverLibrary(const char* name) {
-    static const char* const parts[] = {"dri",   "gallium", "LLVM",  "libGL", "glapi",
-                                        "libX",  "libxcb",  "libxshmfence", "libdrm", "libexpat",
-                                        "libz.", "libzstd", "libelf", "libffi", "libedit",
-                                        "libtinfo", "libsensors"};
+    static const char* const parts[] = {"dri",    "gallium",      "LLVM",    "libGL",    "glapi",     "libX",
+                                        "libxcb", "libxshmfence", "libdrm",  "libexpat", "libz.",     "libzstd",
+                                        "libelf", "libffi",       "libedit", "libtinfo", "libsensors"};
     for (const char* part : parts)
         if (std::strstr(name, part)) return true;
     return false;

@@ -13,7 +13,9 @@
 // land in the __wrap_ functions below, which reach the driver through
 // __real_.
 extern "C" {
-#define QM_WRAPPED_GL(ret, name, params, args) ret __real_##name params; ret __wrap_##name params;
+#define QM_WRAPPED_GL(ret, name, params, args) \
+    ret __real_##name params;                  \
+    ret __wrap_##name params;
 #include "WrappedGl.inc"
 #undef QM_WRAPPED_GL
 }
@@ -78,9 +80,7 @@ struct Known {
 struct Uniform {
     Op op = Op::Uniform1i;
     float values[16] = {};
-    bool operator==(const Uniform& o) const {
-        return op == o.op && std::memcmp(values, o.values, sizeof values) == 0;
-    }
+    bool operator==(const Uniform& o) const { return op == o.op && std::memcmp(values, o.values, sizeof values) == 0; }
 };
 
 struct Attrib {
@@ -93,8 +93,8 @@ struct Attrib {
         GLsizei stride;
         const void* offset;
         bool operator==(const Pointer& o) const {
-            return buffer == o.buffer && size == o.size && type == o.type &&
-                   normalized == o.normalized && stride == o.stride && offset == o.offset;
+            return buffer == o.buffer && size == o.size && type == o.type && normalized == o.normalized &&
+                   stride == o.stride && offset == o.offset;
         }
     };
     Known<Pointer> pointer;
@@ -114,9 +114,7 @@ struct Range {
     GLuint buffer;
     GLintptr offset;
     GLsizeiptr size;
-    bool operator==(const Range& o) const {
-        return buffer == o.buffer && offset == o.offset && size == o.size;
-    }
+    bool operator==(const Range& o) const { return buffer == o.buffer && offset == o.offset && size == o.size; }
 };
 
 using PairKey = std::pair<GLuint, GLuint>;
@@ -130,14 +128,14 @@ struct GlState {
     Known<std::pair<float, float>> polygonOffset;
     Known<std::pair<GLenum, GLenum>> blend;
     Known<float> lineWidth;
-    std::map<GLenum, GLuint> buffers;               // target -> buffer
-    std::map<GLuint, GLenum> drawBuffer;            // fbo -> buffer
-    std::map<PairKey, Attachment> attachments;      // (fbo, attachment point)
-    std::map<PairKey, GLuint> textures;             // (unit, target)
-    std::map<GLuint, Range> uniformRanges;          // binding point
-    std::map<PairKey, GLuint> blockBindings;        // (program, block)
+    std::map<GLenum, GLuint> buffers;                      // target -> buffer
+    std::map<GLuint, GLenum> drawBuffer;                   // fbo -> buffer
+    std::map<PairKey, Attachment> attachments;             // (fbo, attachment point)
+    std::map<PairKey, GLuint> textures;                    // (unit, target)
+    std::map<GLuint, Range> uniformRanges;                 // binding point
+    std::map<PairKey, GLuint> blockBindings;               // (program, block)
     std::map<std::pair<GLuint, GLint>, Uniform> uniforms;  // (program, location)
-    std::map<PairKey, Attrib> attribs;              // (vao, index)
+    std::map<PairKey, Attrib> attribs;                     // (vao, index)
 };
 
 bool recording = false;
@@ -418,9 +416,7 @@ void setKnown(Known<T>& k, const T& v) {
 
 GLuint currentUnit() { return wanted.activeUnit.known ? wanted.activeUnit.value : 0; }
 
-Attrib& currentAttrib(GLuint index) {
-    return wanted.attribs[{wanted.vao.known ? wanted.vao.value : 0, index}];
-}
+Attrib& currentAttrib(GLuint index) { return wanted.attribs[{wanted.vao.known ? wanted.vao.value : 0, index}]; }
 
 GLuint boundBuffer(GLenum target) {
     auto it = wanted.buffers.find(target);
@@ -441,34 +437,34 @@ void copyUpload(Op op, GLenum target, GLintptr offset, GLsizeiptr size, const vo
     ++counts.uploads;
 }
 
-#define QM_GLEW_HOOKS(X)                                              \
-    X(UseProgram, PFNGLUSEPROGRAMPROC)                                \
-    X(BindVertexArray, PFNGLBINDVERTEXARRAYPROC)                      \
-    X(BindFramebuffer, PFNGLBINDFRAMEBUFFERPROC)                      \
-    X(FramebufferTexture2D, PFNGLFRAMEBUFFERTEXTURE2DPROC)            \
-    X(FramebufferTexture, PFNGLFRAMEBUFFERTEXTUREPROC)                \
-    X(ActiveTexture, PFNGLACTIVETEXTUREPROC)                          \
-    X(BindBuffer, PFNGLBINDBUFFERPROC)                                \
-    X(BindBufferRange, PFNGLBINDBUFFERRANGEPROC)                      \
-    X(UniformBlockBinding, PFNGLUNIFORMBLOCKBINDINGPROC)              \
-    X(Uniform1i, PFNGLUNIFORM1IPROC)                                  \
-    X(Uniform1f, PFNGLUNIFORM1FPROC)                                  \
-    X(Uniform3fv, PFNGLUNIFORM3FVPROC)                                \
-    X(Uniform4fv, PFNGLUNIFORM4FVPROC)                                \
-    X(UniformMatrix4fv, PFNGLUNIFORMMATRIX4FVPROC)                    \
-    X(EnableVertexAttribArray, PFNGLENABLEVERTEXATTRIBARRAYPROC)      \
-    X(DisableVertexAttribArray, PFNGLDISABLEVERTEXATTRIBARRAYPROC)    \
-    X(VertexAttribPointer, PFNGLVERTEXATTRIBPOINTERPROC)              \
-    X(VertexAttribDivisor, PFNGLVERTEXATTRIBDIVISORPROC)              \
-    X(BufferData, PFNGLBUFFERDATAPROC)                                \
-    X(BufferSubData, PFNGLBUFFERSUBDATAPROC)                          \
-    X(DrawArraysInstanced, PFNGLDRAWARRAYSINSTANCEDPROC)              \
-    X(DrawElementsInstanced, PFNGLDRAWELEMENTSINSTANCEDPROC)          \
-    X(GenBuffers, PFNGLGENBUFFERSPROC)                                \
-    X(DeleteBuffers, PFNGLDELETEBUFFERSPROC)                          \
-    X(Uniform2fv, PFNGLUNIFORM2FVPROC)                                \
-    X(Uniform1fv, PFNGLUNIFORM1FVPROC)                                \
-    X(Uniform1iv, PFNGLUNIFORM1IVPROC)                                \
+#define QM_GLEW_HOOKS(X)                                           \
+    X(UseProgram, PFNGLUSEPROGRAMPROC)                             \
+    X(BindVertexArray, PFNGLBINDVERTEXARRAYPROC)                   \
+    X(BindFramebuffer, PFNGLBINDFRAMEBUFFERPROC)                   \
+    X(FramebufferTexture2D, PFNGLFRAMEBUFFERTEXTURE2DPROC)         \
+    X(FramebufferTexture, PFNGLFRAMEBUFFERTEXTUREPROC)             \
+    X(ActiveTexture, PFNGLACTIVETEXTUREPROC)                       \
+    X(BindBuffer, PFNGLBINDBUFFERPROC)                             \
+    X(BindBufferRange, PFNGLBINDBUFFERRANGEPROC)                   \
+    X(UniformBlockBinding, PFNGLUNIFORMBLOCKBINDINGPROC)           \
+    X(Uniform1i, PFNGLUNIFORM1IPROC)                               \
+    X(Uniform1f, PFNGLUNIFORM1FPROC)                               \
+    X(Uniform3fv, PFNGLUNIFORM3FVPROC)                             \
+    X(Uniform4fv, PFNGLUNIFORM4FVPROC)                             \
+    X(UniformMatrix4fv, PFNGLUNIFORMMATRIX4FVPROC)                 \
+    X(EnableVertexAttribArray, PFNGLENABLEVERTEXATTRIBARRAYPROC)   \
+    X(DisableVertexAttribArray, PFNGLDISABLEVERTEXATTRIBARRAYPROC) \
+    X(VertexAttribPointer, PFNGLVERTEXATTRIBPOINTERPROC)           \
+    X(VertexAttribDivisor, PFNGLVERTEXATTRIBDIVISORPROC)           \
+    X(BufferData, PFNGLBUFFERDATAPROC)                             \
+    X(BufferSubData, PFNGLBUFFERSUBDATAPROC)                       \
+    X(DrawArraysInstanced, PFNGLDRAWARRAYSINSTANCEDPROC)           \
+    X(DrawElementsInstanced, PFNGLDRAWELEMENTSINSTANCEDPROC)       \
+    X(GenBuffers, PFNGLGENBUFFERSPROC)                             \
+    X(DeleteBuffers, PFNGLDELETEBUFFERSPROC)                       \
+    X(Uniform2fv, PFNGLUNIFORM2FVPROC)                             \
+    X(Uniform1fv, PFNGLUNIFORM1FVPROC)                             \
+    X(Uniform1iv, PFNGLUNIFORM1IVPROC)                             \
     X(UniformMatrix3fv, PFNGLUNIFORMMATRIX3FVPROC)
 
 #define QM_DECLARE_SAVED(name, type) type real##name = nullptr;
@@ -510,8 +506,7 @@ void GLAPIENTRY recBindBuffer(GLenum target, GLuint buffer) {
     slot = buffer;
     realBindBuffer(target, buffer);
 }
-void GLAPIENTRY recBindBufferRange(GLenum target, GLuint index, GLuint buffer, GLintptr offset,
-                                   GLsizeiptr size) {
+void GLAPIENTRY recBindBufferRange(GLenum target, GLuint index, GLuint buffer, GLintptr offset, GLsizeiptr size) {
     if (target != GL_UNIFORM_BUFFER) ++counts.unhandledCalls;
     Range& slot = wanted.uniformRanges[index];
     const Range value{buffer, offset, size};
@@ -559,8 +554,8 @@ void GLAPIENTRY recDisableVertexAttribArray(GLuint index) {
     setKnown(currentAttrib(index).enabled, false);
     realDisableVertexAttribArray(index);
 }
-void GLAPIENTRY recVertexAttribPointer(GLuint index, GLint size, GLenum type, GLboolean normalized,
-                                       GLsizei stride, const void* pointer) {
+void GLAPIENTRY recVertexAttribPointer(GLuint index, GLint size, GLenum type, GLboolean normalized, GLsizei stride,
+                                       const void* pointer) {
     setKnown(currentAttrib(index).pointer,
              Attrib::Pointer{boundBuffer(GL_ARRAY_BUFFER), size, type, normalized, stride, pointer});
     realVertexAttribPointer(index, size, type, normalized, stride, pointer);
@@ -797,8 +792,8 @@ void beginRecording() {
     pool.clear();
     captureStartState();
     counts = Summary();
-#define QM_INSTALL(name, type)   \
-    real##name = __glew##name;   \
+#define QM_INSTALL(name, type) \
+    real##name = __glew##name; \
     __glew##name = rec##name;
     QM_GLEW_HOOKS(QM_INSTALL)
 #undef QM_INSTALL
@@ -847,9 +842,8 @@ std::map<std::string, GLint> uniformsByName(GLuint program) {
         const std::size_t bracket = base.find("[0]");
         if (bracket != std::string::npos && bracket + 3 == base.size()) base.resize(bracket);
         for (GLint e = 0; e < size; ++e) {
-            const std::string element = size > 1 || bracket != std::string::npos
-                                            ? base + "[" + std::to_string(e) + "]"
-                                            : base;
+            const std::string element =
+                size > 1 || bracket != std::string::npos ? base + "[" + std::to_string(e) + "]" : base;
             const GLint location = glGetUniformLocation(program, element.c_str());
             if (location >= 0) byName[element] = location;
             if (e == 0 && location >= 0) byName[base] = location;

@@ -32,7 +32,7 @@ struct Summary {
     std::size_t clears = 0;
     std::size_t uploads = 0;
     std::size_t stateCommands = 0;
-    std::size_t droppedCalls = 0;  // calls that changed nothing
+    std::size_t droppedCalls = 0;    // calls that changed nothing
     std::size_t unhandledCalls = 0;  // GL calls the recorder cannot replay
 };
 Summary summary();

@@ -62,7 +62,7 @@ struct Options {
     std::string json;
     bool allocStacks = false;
     bool driverStacks = false;
-    bool loadOnly = false;  // stop after building the level (for profiling)
+    bool loadOnly = false;     // stop after building the level (for profiling)
     std::string bareReadList;  // child mode: bare-read the listed files, print the time
 };
 
@@ -75,20 +75,33 @@ bool parseOptions(int argc, char** argv, Options& o) {
             return true;
         };
         bool ok = true;
-        if (arg == "--width") ok = next(o.width);
-        else if (arg == "--height") ok = next(o.height);
-        else if (arg == "--frames") ok = next(o.frames);
-        else if (arg == "--warmup") ok = next(o.warmup);
-        else if (arg == "--alloc-frames") ok = next(o.allocFrames);
-        else if (arg == "--json" && i + 1 < argc) o.json = argv[++i];
-        else if (arg == "--alloc-stacks") o.allocStacks = true;
-        else if (arg == "--driver-stacks") o.driverStacks = true;
-        else if (arg == "--load-only") o.loadOnly = true;
-        else if (arg == "--bare-read" && i + 1 < argc) o.bareReadList = argv[++i];
-        else ok = false;
+        if (arg == "--width")
+            ok = next(o.width);
+        else if (arg == "--height")
+            ok = next(o.height);
+        else if (arg == "--frames")
+            ok = next(o.frames);
+        else if (arg == "--warmup")
+            ok = next(o.warmup);
+        else if (arg == "--alloc-frames")
+            ok = next(o.allocFrames);
+        else if (arg == "--json" && i + 1 < argc)
+            o.json = argv[++i];
+        else if (arg == "--alloc-stacks")
+            o.allocStacks = true;
+        else if (arg == "--driver-stacks")
+            o.driverStacks = true;
+        else if (arg == "--load-only")
+            o.loadOnly = true;
+        else if (arg == "--bare-read" && i + 1 < argc)
+            o.bareReadList = argv[++i];
+        else
+            ok = false;
         if (!ok) {
-            std::fprintf(stderr, "usage: %s [--width W] [--height H] [--frames N] [--warmup N] "
-                                 "[--alloc-frames N] [--json FILE] [--alloc-stacks] [--driver-stacks] [--load-only]\n", argv[0]);
+            std::fprintf(stderr,
+                         "usage: %s [--width W] [--height H] [--frames N] [--warmup N] "
+                         "[--alloc-frames N] [--json FILE] [--alloc-stacks] [--driver-stacks] [--load-only]\n",
+                         argv[0]);
             return false;
         }
     }
@@ -246,11 +259,15 @@ void onDrawEndReadback(FramePhase phase) {
 }
 
 enum Part { Shadow0, Shadow1, Shadow2, MainPass, WorldStep, Particles, RestOfUpdate, Present, PartCount };
-const char* const partNames[PartCount] = {"shadow pass light 0", "shadow pass light 1",
-                                          "shadow pass light 2 (cube)", "main pass",
-                                          "world step", "particle simulation",
-                                          "rest of the pass (clear, keys, update)", "present (swap)"};
-const char* const partKeys[PartCount] = {"shadow0", "shadow1", "shadow2", "main_pass",
+const char* const partNames[PartCount] = {"shadow pass light 0",
+                                          "shadow pass light 1",
+                                          "shadow pass light 2 (cube)",
+                                          "main pass",
+                                          "world step",
+                                          "particle simulation",
+                                          "rest of the pass (clear, keys, update)",
+                                          "present (swap)"};
+const char* const partKeys[PartCount] = {"shadow0",    "shadow1",   "shadow2",        "main_pass",
                                          "world_step", "particles", "rest_of_update", "present"};
 
 // The main pass of the minimum-shading floor: the game's own vertex stage
@@ -287,8 +304,8 @@ void main() { fragColour = texture(texUnit, uv); }
 
 std::string jsonStats(const Stats& s) {
     char text[160];
-    std::snprintf(text, sizeof text, "{\"median_ms\": %.3f, \"min_ms\": %.3f, \"max_ms\": %.3f}", s.median,
-                  s.min, s.max);
+    std::snprintf(text, sizeof text, "{\"median_ms\": %.3f, \"min_ms\": %.3f, \"max_ms\": %.3f}", s.median, s.min,
+                  s.max);
     return text;
 }
 
@@ -480,20 +497,20 @@ int main(int argc, char** argv) {
     const double driverPerFrame =
         options.allocFrames > 0 ? static_cast<double>(allocs.driver) / options.allocFrames : 0.0;
     const double otherLoad = startUp - loadTimes.ms[int(LoadPhase::ModelRead)] -
-                             loadTimes.ms[int(LoadPhase::Textures)] -
-                             loadTimes.ms[int(LoadPhase::CollisionShapes)] -
+                             loadTimes.ms[int(LoadPhase::Textures)] - loadTimes.ms[int(LoadPhase::CollisionShapes)] -
                              loadTimes.ms[int(LoadPhase::Meshes)] - loadTimes.ms[int(LoadPhase::ShaderBuild)] -
                              loadTimes.ms[int(LoadPhase::ShadowMaps)];
 
     std::printf("quillmere-bench %dx%d: %d measured frames of each kind after %d warm-up frames, dt 1/60 s, Up held\n",
                 windowWidth, windowHeight, options.frames, options.warmup);
-    std::printf("load: time to the first frame (initPhysics + initScene) %.1f ms = model reads %.1f + textures %.1f "
-                "(of which image reads %.1f) + collision shapes %.1f + meshes %.1f + shader build %.1f + shadow maps %.1f + "
-                "other %.1f\n",
-                startUp, loadTimes.ms[int(LoadPhase::ModelRead)], loadTimes.ms[int(LoadPhase::Textures)],
-                loadTimes.ms[int(LoadPhase::ImageLoad)], loadTimes.ms[int(LoadPhase::CollisionShapes)],
-                loadTimes.ms[int(LoadPhase::Meshes)], loadTimes.ms[int(LoadPhase::ShaderBuild)],
-                loadTimes.ms[int(LoadPhase::ShadowMaps)], otherLoad);
+    std::printf(
+        "load: time to the first frame (initPhysics + initScene) %.1f ms = model reads %.1f + textures %.1f "
+        "(of which image reads %.1f) + collision shapes %.1f + meshes %.1f + shader build %.1f + shadow maps %.1f + "
+        "other %.1f\n",
+        startUp, loadTimes.ms[int(LoadPhase::ModelRead)], loadTimes.ms[int(LoadPhase::Textures)],
+        loadTimes.ms[int(LoadPhase::ImageLoad)], loadTimes.ms[int(LoadPhase::CollisionShapes)],
+        loadTimes.ms[int(LoadPhase::Meshes)], loadTimes.ms[int(LoadPhase::ShaderBuild)],
+        loadTimes.ms[int(LoadPhase::ShadowMaps)], otherLoad);
     std::printf("load: bare read of the same files %.1f ms (%zu model reads, %zu image reads)\n", bare,
                 loadTimes.models.size(), loadTimes.images.size());
     std::printf("load: CPU time: start-up %.1f ms, bare read %.1f ms\n", startUpCpu, bareRun.cpuMs);
@@ -502,32 +519,42 @@ int main(int argc, char** argv) {
     std::printf("load: the first frame itself took %.1f ms (llvmpipe compiles its shader variants on first use)\n",
                 firstFrameRender);
     std::printf("frame: real  median %.2f ms, min %.2f, max %.2f\n", real.median, real.min, real.max);
-    std::printf("frame: floor median %.2f ms, min %.2f, max %.2f (%zu draws, %zu clears, %zu uploads, "
-                "%zu state calls replayed; %zu redundant calls dropped)\n",
-                floor.median, floor.min, floor.max, recorded.draws, recorded.clears, recorded.uploads,
-                recorded.stateCommands, recorded.droppedCalls);
-    std::printf("frame: CPU time of the process per frame: real median %.2f ms, floor median %.2f ms\n",
-                realCpu.median, floorCpu.median);
-    std::printf("frame: real / floor = %.3f wall clock, %.3f CPU time (medians of neighbouring pairs; "
-                "target <= 1.10)\n", frameRatio, cpuRatio);
-    std::printf("frame: minimum-shading floor median %.2f ms, min %.2f, max %.2f; CPU time median %.2f ms "
-                "(depth-only program in the depth passes, one texture fetch per fragment in the main pass, "
-                "no blending)\n", minimum.median, minimum.min, minimum.max, minimumCpu.median);
-    std::printf("frame: real / minimum-shading floor = %.3f wall clock, %.3f CPU time (medians of neighbouring "
-                "pairs; target <= 2.0)\n", minimumRatio, minimumCpuRatio);
+    std::printf(
+        "frame: floor median %.2f ms, min %.2f, max %.2f (%zu draws, %zu clears, %zu uploads, "
+        "%zu state calls replayed; %zu redundant calls dropped)\n",
+        floor.median, floor.min, floor.max, recorded.draws, recorded.clears, recorded.uploads, recorded.stateCommands,
+        recorded.droppedCalls);
+    std::printf("frame: CPU time of the process per frame: real median %.2f ms, floor median %.2f ms\n", realCpu.median,
+                floorCpu.median);
+    std::printf(
+        "frame: real / floor = %.3f wall clock, %.3f CPU time (medians of neighbouring pairs; "
+        "target <= 1.10)\n",
+        frameRatio, cpuRatio);
+    std::printf(
+        "frame: minimum-shading floor median %.2f ms, min %.2f, max %.2f; CPU time median %.2f ms "
+        "(depth-only program in the depth passes, one texture fetch per fragment in the main pass, "
+        "no blending)\n",
+        minimum.median, minimum.min, minimum.max, minimumCpu.median);
+    std::printf(
+        "frame: real / minimum-shading floor = %.3f wall clock, %.3f CPU time (medians of neighbouring "
+        "pairs; target <= 2.0)\n",
+        minimumRatio, minimumCpuRatio);
     for (int p = 0; p < PartCount; ++p) {
         const Stats s = stats(partMs[p]);
         std::printf("part: %-40s median %7.2f ms, min %7.2f, max %7.2f\n", partNames[p], s.median, s.min, s.max);
     }
     if (alloccount::available())
-        std::printf("allocations per frame: %.1f in the program, %.1f in the GL driver and window system "
-                    "(over %d frames; target 0 in the program)\n",
-                    programPerFrame, driverPerFrame, options.allocFrames);
+        std::printf(
+            "allocations per frame: %.1f in the program, %.1f in the GL driver and window system "
+            "(over %d frames; target 0 in the program)\n",
+            programPerFrame, driverPerFrame, options.allocFrames);
     else
         std::printf("allocations per frame: not counted in sanitizer builds\n");
     std::printf("floor picture: %ld of %d pixels differ from the real frame%s\n", differing,
-                readbackWidth * readbackHeight, recorded.unhandledCalls ? " (the frame made GL calls the recorder "
-                                                                          "does not replay)" : "");
+                readbackWidth * readbackHeight,
+                recorded.unhandledCalls ? " (the frame made GL calls the recorder "
+                                          "does not replay)"
+                                        : "");
 
     if (!options.json.empty()) {
         std::FILE* out = std::fopen(options.json.c_str(), "w");
@@ -537,22 +564,25 @@ int main(int argc, char** argv) {
         }
         std::fprintf(out, "{\n  \"width\": %d, \"height\": %d, \"frames\": %d, \"warmup\": %d,\n", windowWidth,
                      windowHeight, options.frames, options.warmup);
-        std::fprintf(out, "  \"load\": {\"start_up_ms\": %.3f, \"model_reads_ms\": %.3f, "
-                          "\"textures_ms\": %.3f, \"image_reads_ms\": %.3f, \"collision_shapes_ms\": %.3f, "
-                          "\"meshes_ms\": %.3f, \"shader_build_ms\": %.3f, \"shadow_maps_ms\": %.3f, \"first_frame_ms\": %.3f, "
-                          "\"bare_read_ms\": %.3f, \"ratio\": %.4f, \"start_up_cpu_ms\": %.3f, \"bare_read_cpu_ms\": %.3f, "
-                          "\"ratio_cpu\": %.4f},\n",
-                     startUp, loadTimes.ms[int(LoadPhase::ModelRead)],
-                     loadTimes.ms[int(LoadPhase::Textures)], loadTimes.ms[int(LoadPhase::ImageLoad)],
-                     loadTimes.ms[int(LoadPhase::CollisionShapes)], loadTimes.ms[int(LoadPhase::Meshes)],
-                     loadTimes.ms[int(LoadPhase::ShaderBuild)], loadTimes.ms[int(LoadPhase::ShadowMaps)],
-                     firstFrameRender, bare, loadRatio, startUpCpu, bareRun.cpuMs, loadCpuRatio);
-        std::fprintf(out, "  \"real\": %s,\n  \"floor\": %s,\n  \"real_over_floor\": %.4f,\n",
-                     jsonStats(real).c_str(), jsonStats(floor).c_str(), frameRatio);
+        std::fprintf(
+            out,
+            "  \"load\": {\"start_up_ms\": %.3f, \"model_reads_ms\": %.3f, "
+            "\"textures_ms\": %.3f, \"image_reads_ms\": %.3f, \"collision_shapes_ms\": %.3f, "
+            "\"meshes_ms\": %.3f, \"shader_build_ms\": %.3f, \"shadow_maps_ms\": %.3f, \"first_frame_ms\": %.3f, "
+            "\"bare_read_ms\": %.3f, \"ratio\": %.4f, \"start_up_cpu_ms\": %.3f, \"bare_read_cpu_ms\": %.3f, "
+            "\"ratio_cpu\": %.4f},\n",
+            startUp, loadTimes.ms[int(LoadPhase::ModelRead)], loadTimes.ms[int(LoadPhase::Textures)],
+            loadTimes.ms[int(LoadPhase::ImageLoad)], loadTimes.ms[int(LoadPhase::CollisionShapes)],
+            loadTimes.ms[int(LoadPhase::Meshes)], loadTimes.ms[int(LoadPhase::ShaderBuild)],
+            loadTimes.ms[int(LoadPhase::ShadowMaps)], firstFrameRender, bare, loadRatio, startUpCpu, bareRun.cpuMs,
+            loadCpuRatio);
+        std::fprintf(out, "  \"real\": %s,\n  \"floor\": %s,\n  \"real_over_floor\": %.4f,\n", jsonStats(real).c_str(),
+                     jsonStats(floor).c_str(), frameRatio);
         std::fprintf(out, "  \"real_cpu\": %s,\n  \"floor_cpu\": %s,\n  \"real_over_floor_cpu\": %.4f,\n",
                      jsonStats(realCpu).c_str(), jsonStats(floorCpu).c_str(), cpuRatio);
-        std::fprintf(out, "  \"minimum_shading\": %s,\n  \"minimum_shading_cpu\": %s,\n"
-                          "  \"real_over_minimum_shading\": %.4f,\n  \"real_over_minimum_shading_cpu\": %.4f,\n",
+        std::fprintf(out,
+                     "  \"minimum_shading\": %s,\n  \"minimum_shading_cpu\": %s,\n"
+                     "  \"real_over_minimum_shading\": %.4f,\n  \"real_over_minimum_shading_cpu\": %.4f,\n",
                      jsonStats(minimum).c_str(), jsonStats(minimumCpu).c_str(), minimumRatio, minimumCpuRatio);
         std::fprintf(out, "  \"parts\": {");
         for (int p = 0; p < PartCount; ++p)

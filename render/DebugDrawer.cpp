@@ -8,14 +8,10 @@
 namespace {
 const btVector3 freeBatchColour(-1.0f, -1.0f, -1.0f);
 
-bool sameColour(const btVector3& a, const btVector3& b) {
-    return a.x() == b.x() && a.y() == b.y() && a.z() == b.z();
-}
+bool sameColour(const btVector3& a, const btVector3& b) { return a.x() == b.x() && a.y() == b.y() && a.z() == b.z(); }
 }  // namespace
 
-DebugDrawer::DebugDrawer() : head(new LineBatch()) {
-    std::cout << "new debug drawser object" << std::endl;
-}
+DebugDrawer::DebugDrawer() : head(new LineBatch()) { std::cout << "new debug drawser object" << std::endl; }
 
 DebugDrawer::~DebugDrawer() {
     while (head) {

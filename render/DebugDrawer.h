@@ -25,8 +25,8 @@ public:
     void setShader(Shader* s) { shader = s; }
 
     void drawLine(const btVector3& from, const btVector3& to, const btVector3& colour) override;
-    void drawContactPoint(const btVector3& pointOnB, const btVector3& normalOnB, btScalar distance,
-                          int lifeTime, const btVector3& colour) override;
+    void drawContactPoint(const btVector3& pointOnB, const btVector3& normalOnB, btScalar distance, int lifeTime,
+                          const btVector3& colour) override;
     void reportErrorWarning(const char* warningString) override;
     void draw3dText(const btVector3& location, const char* textString) override;
     void setDebugMode(int mode) override;

@@ -88,8 +88,8 @@ void Frustum::drawDebug(DebugDrawer* drawer) const {
     drawer->addLine(farBottomRight, farTopRight, rightColour);
     drawer->addLine(farBottomRight, nearBottomRight, rightColour);
 
-    auto faceNormal = [&](const glm::vec3& a, const glm::vec3& b, const glm::vec3& c,
-                          const glm::vec3& e, const Plane& plane) {
+    auto faceNormal = [&](const glm::vec3& a, const glm::vec3& b, const glm::vec3& c, const glm::vec3& e,
+                          const Plane& plane) {
         const glm::vec3 centre = 0.25f * (a + b + c + e);
         drawer->addLine(centre, centre + plane.normal, normalColour);
     };

@@ -31,8 +31,8 @@ void LightObject::initShadowMap() {
 
     glGenTextures(1, &shadowTexture);
     glBindTexture(GL_TEXTURE_2D, shadowTexture);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, ShadowMapSize, ShadowMapSize, 0,
-                 GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, ShadowMapSize, ShadowMapSize, 0, GL_DEPTH_COMPONENT, GL_FLOAT,
+                 nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -53,9 +53,8 @@ void LightObject::initShadowMap() {
     loadPhase(LoadPhase::ShadowMaps, false);
 }
 
-void LightObject::makeShadow(const std::forward_list<gx::scene::SceneObject*>& objects,
-                             gx::scene::player*, Shader* shader,
-                             HirarchicAnim* animation) {
+void LightObject::makeShadow(const std::forward_list<gx::scene::SceneObject*>& objects, gx::scene::player*,
+                             Shader* shader, HirarchicAnim* animation) {
     glBindFramebuffer(GL_FRAMEBUFFER, shadowFramebuffer);
     glViewport(0, 0, ShadowMapSize, ShadowMapSize);
     glDrawBuffer(GL_NONE);
@@ -78,8 +77,7 @@ void LightObject::makeShadow(const std::forward_list<gx::scene::SceneObject*>& o
     const glm::mat4 view = glm::lookAt(eye, target, LightUp);
     glm::mat4 projection;
     if (data.coneAngle == NoCone) {
-        projection = glm::ortho(-OrthoHalfSize, OrthoHalfSize, -OrthoHalfSize, OrthoHalfSize,
-                                OrthoNear, OrthoFar);
+        projection = glm::ortho(-OrthoHalfSize, OrthoHalfSize, -OrthoHalfSize, OrthoHalfSize, OrthoNear, OrthoFar);
     } else {
         const float fov = 2.0f * data.coneAngle;
         projection = glm::perspective(glm::radians(fov), 1.0f, SpotNear, SpotFar);

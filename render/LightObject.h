@@ -32,9 +32,8 @@ public:
     // framebuffer 0 bound, front-face culling and polygon-offset fill on, the
     // viewport at the map's size and the shader's depth-only program current.
     // The player's particles are not drawn (the parameter stays for callers).
-    virtual void makeShadow(const std::forward_list<gx::scene::SceneObject*>& objects,
-                            gx::scene::player* player, Shader* shader,
-                            HirarchicAnim* animation);
+    virtual void makeShadow(const std::forward_list<gx::scene::SceneObject*>& objects, gx::scene::player* player,
+                            Shader* shader, HirarchicAnim* animation);
 
     GLuint getShadowTexture() const { return shadowTexture; }
 

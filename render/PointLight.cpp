@@ -55,8 +55,8 @@ void PointLight::initShadowMap() {
     glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
     glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
     for (int i = 0; i < 6; ++i) {
-        glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + i, 0, GL_DEPTH_COMPONENT16, CubeFaceSize,
-                     CubeFaceSize, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
+        glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + i, 0, GL_DEPTH_COMPONENT16, CubeFaceSize, CubeFaceSize, 0,
+                     GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
     }
 
     glGenFramebuffers(1, &shadowFramebuffer);
@@ -84,9 +84,8 @@ void PointLight::updateFaces() {
     lastPosition = data.position;
 }
 
-void PointLight::makeShadow(const std::forward_list<gx::scene::SceneObject*>& objects,
-                            gx::scene::player*, Shader* shader,
-                            HirarchicAnim* animation) {
+void PointLight::makeShadow(const std::forward_list<gx::scene::SceneObject*>& objects, gx::scene::player*,
+                            Shader* shader, HirarchicAnim* animation) {
     shader->useDepth();
     glBindFramebuffer(GL_FRAMEBUFFER, shadowFramebuffer);
     updateFaces();
@@ -98,8 +97,8 @@ void PointLight::makeShadow(const std::forward_list<gx::scene::SceneObject*>& ob
     glPolygonOffset(ShadowOffsetFactor, 0.0f);
 
     for (int i = 0; i < 6; ++i) {
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT,
-                               GL_TEXTURE_CUBE_MAP_POSITIVE_X + i, shadowTexture, 0);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_CUBE_MAP_POSITIVE_X + i, shadowTexture,
+                               0);
         glClear(GL_DEPTH_BUFFER_BIT);
         shader->setVP(faceVP[i]);
 

@@ -17,9 +17,8 @@ public:
     void initShadowMap() override;
     // Draws with the shader's depth-only program and leaves it current; the
     // window is left as it was. Never writes data.depthMVP.
-    void makeShadow(const std::forward_list<gx::scene::SceneObject*>& objects,
-                    gx::scene::player* player, Shader* shader,
-                    HirarchicAnim* animation) override;
+    void makeShadow(const std::forward_list<gx::scene::SceneObject*>& objects, gx::scene::player* player,
+                    Shader* shader, HirarchicAnim* animation) override;
 
     // Recomputes faceVP and faceFrustum only when data.position changed.
     void updateFaces();

@@ -16,7 +16,7 @@ namespace {
 
 // Member suffixes of one "allLights[i]" entry and where their locations go.
 constexpr int LightMemberCount = 11;
-GLint LightUniformLocations::* const lightMembers[LightMemberCount] = {
+GLint LightUniformLocations::*const lightMembers[LightMemberCount] = {
     &LightUniformLocations::position,         &LightUniformLocations::intensities,
     &LightUniformLocations::attenuationConst, &LightUniformLocations::attenuationLin,
     &LightUniformLocations::attenuationQuad,  &LightUniformLocations::ambientCoefficient,
@@ -29,18 +29,15 @@ struct SamplerUnit {
     GLint unit;
 };
 const SamplerUnit samplerUnits[] = {
-    {"texUnit", shaderif::DiffuseUnit},
-    {"shadowMap1", shaderif::shadowMapUnit(0)},
-    {"shadowMap2", shaderif::shadowMapUnit(1)},
-    {"shadowCubeMap", shaderif::ShadowCubeMapUnit},
+    {"texUnit", shaderif::DiffuseUnit},         {"shadowMap1", shaderif::shadowMapUnit(0)},
+    {"shadowMap2", shaderif::shadowMapUnit(1)}, {"shadowCubeMap", shaderif::ShadowCubeMapUnit},
     {"projectedTex", shaderif::ProjectorUnit},
 };
 
 const char* const lightMemberSuffixes[LightMemberCount] = {
-    "].position",         "].intensities",       "].attenuationConst",
-    "].attenuationLin",   "].attenuationQuad",   "].ambientCoefficient",
-    "].coneAngle",        "].coneCosOuter",      "].coneCosInner",
-    "].coneDirection",    "].depthMVP",
+    "].position",        "].intensities",        "].attenuationConst", "].attenuationLin",
+    "].attenuationQuad", "].ambientCoefficient", "].coneAngle",        "].coneCosOuter",
+    "].coneCosInner",    "].coneDirection",      "].depthMVP",
 };
 
 // A cone of this many degrees or more is no cone.
@@ -68,10 +65,10 @@ std::string readSource(const std::string& path) {
 }
 
 bool sameLight(const LightData& a, const LightData& b) {
-    return a.position == b.position && a.intensities == b.intensities &&
-           a.attenuationConst == b.attenuationConst && a.attenuationLin == b.attenuationLin &&
-           a.attenuationQuad == b.attenuationQuad && a.ambientCoefficient == b.ambientCoefficient &&
-           a.coneAngle == b.coneAngle && a.coneDirection == b.coneDirection && a.depthMVP == b.depthMVP;
+    return a.position == b.position && a.intensities == b.intensities && a.attenuationConst == b.attenuationConst &&
+           a.attenuationLin == b.attenuationLin && a.attenuationQuad == b.attenuationQuad &&
+           a.ambientCoefficient == b.ambientCoefficient && a.coneAngle == b.coneAngle &&
+           a.coneDirection == b.coneDirection && a.depthMVP == b.depthMVP;
 }
 
 }  // namespace
@@ -139,7 +136,8 @@ Shader::Shader(const std::string& vertexPath, const std::string& fragmentPath) {
     for (int i = 0; i < MaxLights; ++i) {
         const std::string prefix = "allLights[" + std::to_string(i);
         for (int m = 0; m < LightMemberCount; ++m)
-            lightLocations[i].*lightMembers[m] = glGetUniformLocation(program, (prefix + lightMemberSuffixes[m]).c_str());
+            lightLocations[i].*lightMembers[m] =
+                glGetUniformLocation(program, (prefix + lightMemberSuffixes[m]).c_str());
     }
     loadPhase(LoadPhase::ShaderBuild, false);
 }
@@ -333,8 +331,8 @@ bool Shader::lightReaches(int index, const glm::vec3& centre, float radius) cons
     // Diffuse and specular each add at most intensity * attenuation; the
     // ambient share is not attenuated.
     const float nearest = distance - radius;
-    const float attenuation = 1.0f / (light.attenuationConst + light.attenuationLin * nearest +
-                                      light.attenuationQuad * nearest * nearest);
+    const float attenuation =
+        1.0f / (light.attenuationConst + light.attenuationLin * nearest + light.attenuationQuad * nearest * nearest);
     if (strongest * (light.ambientCoefficient + 2.0f * attenuation) <= SmallestVisible) return false;
 
     if (light.coneAngle < NoCone) {

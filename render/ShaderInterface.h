@@ -18,7 +18,7 @@ enum DrawMode : int {
 };
 
 // Texture units of the samplers (a sampler's unit is set once at link).
-inline constexpr int DiffuseUnit = 0;        // "texUnit"
+inline constexpr int DiffuseUnit = 0;         // "texUnit"
 inline constexpr int FirstShadowMapUnit = 1;  // "shadowMap1", then "shadowMap2" on the next unit
 inline constexpr int ShadowCubeMapUnit = 3;   // "shadowCubeMap": the point light's, light 2
 inline constexpr int ProjectorUnit = 5;       // "projectedTex"

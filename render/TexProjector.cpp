@@ -14,8 +14,7 @@ constexpr float NearDist = 2.0f;
 constexpr float FarDist = 50.0f;
 }  // namespace
 
-TexProjector::TexProjector(gx::scene::SceneObject* source, glm::vec4 position,
-                           glm::vec4 direction, Shader* shader)
+TexProjector::TexProjector(gx::scene::SceneObject* source, glm::vec4 position, glm::vec4 direction, Shader* shader)
     : position(position), direction(direction), shader(shader) {
     projectorVPLoc = glGetUniformLocation(shader->program, "projectorVP");
     projectedTexLoc = glGetUniformLocation(shader->program, "projectedTex");
@@ -38,8 +37,7 @@ void TexProjector::bind() {
 }
 
 void TexProjector::updateMatrix(float fovDegrees) {
-    const glm::mat4 projection =
-        glm::perspective(glm::radians(fovDegrees), 1.0f, NearDist, FarDist);
+    const glm::mat4 projection = glm::perspective(glm::radians(fovDegrees), 1.0f, NearDist, FarDist);
     const glm::vec3 eye(position);
     const glm::vec3 target(position + direction);
     const glm::mat4 view = glm::lookAt(eye, target, glm::vec3(0.0f, 1.0f, 0.0f));

@@ -18,8 +18,7 @@ public:
 
     // Needs the GL context and a loaded source object; the projected image is
     // the texture of the source's first mesh.
-    TexProjector(gx::scene::SceneObject* source, glm::vec4 position, glm::vec4 direction,
-                 Shader* shader);
+    TexProjector(gx::scene::SceneObject* source, glm::vec4 position, glm::vec4 direction, Shader* shader);
 
     // Moves the projector and rebuilds its matrix with the narrow 14 degree lens.
     virtual void setPosition(glm::vec4 newPosition);

@@ -97,7 +97,8 @@ void TextOverlay::box(int x0, int y0, int x1, int y1, const glm::vec4& colour) {
     // Every corner samples the middle of the solid cell.
     const int columns = atlasWidth / CellWidth;
     const float u = (static_cast<float>(SolidCell % columns) + 0.5f) * CellWidth / static_cast<float>(atlasWidth);
-    const float v = 1.0f - (static_cast<float>(SolidCell / columns) + 0.5f) * CellHeight / static_cast<float>(atlasHeight);
+    const float v =
+        1.0f - (static_cast<float>(SolidCell / columns) + 0.5f) * CellHeight / static_cast<float>(atlasHeight);
     quad(static_cast<float>(x0), static_cast<float>(y0), static_cast<float>(x1), static_cast<float>(y1), u, v, u, v,
          colour);
 }

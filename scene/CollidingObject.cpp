@@ -10,8 +10,8 @@
 
 namespace gx::scene {
 
-CollidingObject::CollidingObject(glm::mat4& matrix, Shader* shader, float scale,
-                                 const std::string& modelPath, int mode, const std::string& type)
+CollidingObject::CollidingObject(glm::mat4& matrix, Shader* shader, float scale, const std::string& modelPath, int mode,
+                                 const std::string& type)
     : SceneObject(matrix, shader, scale, modelPath, mode, type) {
     rigidBody = nullptr;
 }
@@ -31,8 +31,7 @@ void CollidingObject::update(float) {
     modelMatrix = glm::make_mat4(glMatrix);
 }
 
-void CollidingObject::createRigidBody(const btVector3& startPosition, float mass,
-                                      btDiscreteDynamicsWorld* world) {
+void CollidingObject::createRigidBody(const btVector3& startPosition, float mass, btDiscreteDynamicsWorld* world) {
     // A model that could not be read has no shape; a body without one would
     // crash the first step, so the object still takes part as a small box.
     if (collisionShape == nullptr) {
@@ -40,12 +39,10 @@ void CollidingObject::createRigidBody(const btVector3& startPosition, float mass
         collisionShape = new btBoxShape(btVector3(1.0f, 1.0f, 1.0f));
     }
 
-    auto* motionState = new btDefaultMotionState(
-        btTransform(btQuaternion(0.0f, 0.0f, 0.0f, 1.0f), startPosition));
+    auto* motionState = new btDefaultMotionState(btTransform(btQuaternion(0.0f, 0.0f, 0.0f, 1.0f), startPosition));
     btVector3 fallInertia(0.0f, 0.0f, 0.0f);
     collisionShape->calculateLocalInertia(mass, fallInertia);
-    btRigidBody::btRigidBodyConstructionInfo rigidBodyCI(mass, motionState, collisionShape,
-                                                         fallInertia);
+    btRigidBody::btRigidBodyConstructionInfo rigidBodyCI(mass, motionState, collisionShape, fallInertia);
     auto* body = new btRigidBody(rigidBodyCI);
     world->addRigidBody(body);
     rigidBody = body;

@@ -12,8 +12,8 @@ namespace gx::scene {
 
 class CollidingObject : public SceneObject {
 public:
-    CollidingObject(glm::mat4& matrix, Shader* shader, float scale, const std::string& modelPath,
-                    int mode, const std::string& type);
+    CollidingObject(glm::mat4& matrix, Shader* shader, float scale, const std::string& modelPath, int mode,
+                    const std::string& type);
     // Frees the motion state and the body; the body must already be out of
     // any world that is stepped again.
     ~CollidingObject();
@@ -21,8 +21,7 @@ public:
     void update(float dt) override;
     // Body at startPosition without rotation, never deactivated, added to the
     // world. A model without a collision shape gets a box of half extent 1.
-    virtual void createRigidBody(const btVector3& startPosition, float mass,
-                                 btDiscreteDynamicsWorld* world);
+    virtual void createRigidBody(const btVector3& startPosition, float mass, btDiscreteDynamicsWorld* world);
 
     btRigidBody* getRigidBody() const { return rigidBody; }
     // Replaces the pointer only; the previous body is left alone.

@@ -26,7 +26,7 @@ namespace gx::scene {
 namespace {
 
 static_assert(ModelImportFlags == (aiProcess_CalcTangentSpace | aiProcess_JoinIdenticalVertices |
-                              aiProcess_Triangulate | aiProcess_SortByPType),
+                                   aiProcess_Triangulate | aiProcess_SortByPType),
               "import flags");
 
 // Every object binds its "Material" block here; the point only has to lie
@@ -44,8 +44,7 @@ void setColour(float out[4], float r, float g, float b, float a) {
 }
 
 // The material's colour under the key, or the default when it has none.
-void materialColour(const aiMaterial* material, const char* key, unsigned type, unsigned index,
-                    float out[4]) {
+void materialColour(const aiMaterial* material, const char* key, unsigned type, unsigned index, float out[4]) {
     aiColor4D colour;
     if (aiGetMaterialColor(material, key, type, index, &colour) == AI_SUCCESS)
         setColour(out, colour.r, colour.g, colour.b, colour.a);
@@ -77,8 +76,7 @@ void refuseTexture(GLuint& textureName) {
 }  // namespace
 
 std::string textureSizeRefusal(long long width, long long height, long long maxSide) {
-    if (width > maxSide || height > maxSide)
-        return "over the GL limit of " + std::to_string(maxSide) + " per side";
+    if (width > maxSide || height > maxSide) return "over the GL limit of " + std::to_string(maxSide) + " per side";
     if (width * height * 4 > TextureByteBudget)
         return "over the budget of " + std::to_string(TextureByteBudget / (1024 * 1024)) + " MiB per texture";
     return "";
@@ -123,8 +121,7 @@ void SceneObject::loadTextures(const aiScene* scene) {
 
     for (unsigned m = 0; m < scene->mNumMaterials; ++m) {
         aiString path;
-        for (unsigned t = 0;
-             aiGetMaterialTexture(scene->mMaterials[m], aiTextureType_DIFFUSE, t, &path) == AI_SUCCESS;
+        for (unsigned t = 0; aiGetMaterialTexture(scene->mMaterials[m], aiTextureType_DIFFUSE, t, &path) == AI_SUCCESS;
              ++t) {
             textureIdMap.emplace(path.C_Str(), 0u);
             std::cout << "TEX FOUND" << path.C_Str() << std::endl;
@@ -184,8 +181,8 @@ void SceneObject::loadTextures(const aiScene* scene) {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, static_cast<GLsizei>(width), static_cast<GLsizei>(height), 0,
-                     GL_RGBA, GL_UNSIGNED_BYTE, ilGetData());
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, static_cast<GLsizei>(width), static_cast<GLsizei>(height), 0, GL_RGBA,
+                     GL_UNSIGNED_BYTE, ilGetData());
     }
 
     ilDeleteImages(static_cast<ILsizei>(count), images.data());
@@ -270,8 +267,7 @@ void SceneObject::buildMeshes(const aiScene* scene) {
                 texCoords[2 * v] = mesh->mTextureCoords[0][v].x;
                 texCoords[2 * v + 1] = mesh->mTextureCoords[0][v].y;
             }
-            uploadArray(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(texCoords.size() * sizeof(float)),
-                        texCoords.data());
+            uploadArray(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(texCoords.size() * sizeof(float)), texCoords.data());
             pointAttribute(texCoordLoc, 2);
         }
 
@@ -294,8 +290,7 @@ void SceneObject::buildMeshes(const aiScene* scene) {
 
         setColour(block.diffuse, 0.8f, 0.8f, 0.8f, 1.0f);
         materialColour(material, AI_MATKEY_COLOR_DIFFUSE, block.diffuse);
-        std::cout << block.diffuse[0] << "-" << block.diffuse[1] << "-" << block.diffuse[2]
-                  << std::endl;
+        std::cout << block.diffuse[0] << "-" << block.diffuse[1] << "-" << block.diffuse[2] << std::endl;
 
         // The file's ambient colour is ignored on purpose: the lights' ambient
         // coefficients do that work.

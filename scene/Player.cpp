@@ -28,8 +28,8 @@ constexpr float Gravity = -6.81f;
 
 }  // namespace
 
-player::player(glm::mat4& matrix, Shader* shader, float scale, const std::string& modelPath,
-               int mode, const std::string& type)
+player::player(glm::mat4& matrix, Shader* shader, float scale, const std::string& modelPath, int mode,
+               const std::string& type)
     : CollidingObject(matrix, shader, scale, modelPath, mode, type) {
     for (Particle& p : particles) {
         p.life = -1.0f;
@@ -52,8 +52,7 @@ void player::update(float dt) {
     worldPosition = glm::vec3(modelMatrix * originPoint);
 }
 
-void player::createRigidBody(const btVector3& startPosition, float mass,
-                             btDiscreteDynamicsWorld* world) {
+void player::createRigidBody(const btVector3& startPosition, float mass, btDiscreteDynamicsWorld* world) {
     CollidingObject::createRigidBody(startPosition, mass, world);
 }
 
@@ -119,9 +118,8 @@ int player::findFreeParticle() {
 void player::sortParticles() {
     // Farthest first, so blended quads are drawn back to front; dead
     // particles (-1) end up behind the living ones.
-    std::sort(particles, particles + MaxParticles, [](const Particle& a, const Particle& b) {
-        return a.cameraDistance > b.cameraDistance;
-    });
+    std::sort(particles, particles + MaxParticles,
+              [](const Particle& a, const Particle& b) { return a.cameraDistance > b.cameraDistance; });
 }
 
 void player::emitParticles(float dt) {

@@ -55,8 +55,7 @@ public:
 
     void draw(Frustum frustum, Shader* pass) override;
     void update(float dt) override;
-    void createRigidBody(const btVector3& startPosition, float mass,
-                         btDiscreteDynamicsWorld* world) override;
+    void createRigidBody(const btVector3& startPosition, float mass, btDiscreteDynamicsWorld* world) override;
 
     virtual void createParticleBuffers();
     virtual void uploadParticleBuffers();

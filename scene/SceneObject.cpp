@@ -12,8 +12,8 @@
 
 namespace gx::scene {
 
-SceneObject::SceneObject(glm::mat4& matrix, Shader* shader, float scale,
-                         const std::string& modelPath, int mode, const std::string& type)
+SceneObject::SceneObject(glm::mat4& matrix, Shader* shader, float scale, const std::string& modelPath, int mode,
+                         const std::string& type)
     : shader(shader), mode(mode), type(type) {
     matrix = glm::scale(matrix, glm::vec3(scale));
     modelMatrix = matrix;
@@ -36,9 +36,7 @@ SceneObject::~SceneObject() {
     delete collisionShape;
 }
 
-void SceneObject::draw(Frustum frustum, Shader* pass) {
-    drawMeshes(pass, modelMatrix, nullptr, frustum);
-}
+void SceneObject::draw(Frustum frustum, Shader* pass) { drawMeshes(pass, modelMatrix, nullptr, frustum); }
 
 void SceneObject::drawRelative(Frustum frustum, Shader* pass, SceneObject* parent) {
     // The object's own matrix is the per-mesh matrix under its parent's.
@@ -89,8 +87,7 @@ void SceneObject::sortMeshesFrom(const glm::vec3& eye) {
     }
 }
 
-void SceneObject::drawMeshes(Shader* pass, const glm::mat4& model, const glm::mat4* meshModel,
-                             const Frustum& frustum) {
+void SceneObject::drawMeshes(Shader* pass, const glm::mat4& model, const glm::mat4* meshModel, const Frustum& frustum) {
     const bool depthPass = pass->depthOnly();
     // The sky casts no shadow.
     if (depthPass && mode == shaderif::SkyMode) return;
@@ -128,8 +125,7 @@ void SceneObject::drawMeshes(Shader* pass, const glm::mat4& model, const glm::ma
             } else {
                 pass->setTexBool(0);
             }
-            glBindBufferRange(GL_UNIFORM_BUFFER, materialBindingPoint, mesh.uniformBlockIndex, 0,
-                              sizeof(MyMaterial));
+            glBindBufferRange(GL_UNIFORM_BUFFER, materialBindingPoint, mesh.uniformBlockIndex, 0, sizeof(MyMaterial));
         }
         glBindVertexArray(mesh.vao);
         glDrawElements(GL_TRIANGLES, 3 * mesh.numFaces, GL_UNSIGNED_INT, nullptr);

@@ -29,7 +29,7 @@ public:
         GLuint uniformBlockIndex = 0;  // buffer holding this mesh's MyMaterial
         glm::vec3 center{0.0f, 0.0f, 0.0f};
         float radius = 0.0f;
-        int numFaces = 0;              // the index buffer holds 3 * numFaces indices
+        int numFaces = 0;  // the index buffer holds 3 * numFaces indices
         glm::mat4 transform{1.0f};
     };
 
@@ -45,8 +45,8 @@ public:
 
     // The matrix is replaced in place by matrix * scale(scale) and copied to
     // modelMatrix; the shader must outlive the object.
-    SceneObject(glm::mat4& matrix, Shader* shader, float scale, const std::string& modelPath,
-                int mode, const std::string& type);
+    SceneObject(glm::mat4& matrix, Shader* shader, float scale, const std::string& modelPath, int mode,
+                const std::string& type);
     // Deletes the collision shape only: GL objects outlive the object, since
     // texture names handed out by getTextureId stay in use.
     ~SceneObject();
@@ -88,8 +88,7 @@ public:
     std::string type;
 
 private:
-    void drawMeshes(Shader* pass, const glm::mat4& model, const glm::mat4* meshModel,
-                    const Frustum& frustum);
+    void drawMeshes(Shader* pass, const glm::mat4& model, const glm::mat4* meshModel, const Frustum& frustum);
     void lookUpPassLocations(GLuint program);
 
     // Per-pass-program names, looked up when the pass program changes rather

@@ -1,6 +1,7 @@
 #pragma once
 // Builds the real game once per test binary through the entry point's own
-// start-up: a GL context, the debug drawer, the physics world and the level. Helpers move the player's body the way the physics would.
+// start-up: a GL context, the debug drawer, the physics world and the level. Helpers move the player's body the way the
+// physics would.
 #include <GL/glew.h>
 #include <GLFW/glfw3.h>
 #include <btBulletDynamicsCommon.h>

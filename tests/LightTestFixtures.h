@@ -24,9 +24,7 @@ namespace lightfix {
 inline std::filesystem::path tempDir() {
     struct Folder {
         std::filesystem::path path;
-        Folder()
-            : path(std::filesystem::temp_directory_path() /
-                   ("quillmere-lights-" + std::to_string(getpid()))) {
+        Folder() : path(std::filesystem::temp_directory_path() / ("quillmere-lights-" + std::to_string(getpid()))) {
             std::filesystem::create_directories(path);
         }
         ~Folder() {
@@ -111,9 +109,8 @@ inline std::unique_ptr<Shader> makeFixtureShader() {
 inline std::string writeBoxObj(const std::string& name, glm::vec3 lo, glm::vec3 hi) {
     const std::filesystem::path path = tempDir() / (name + ".obj");
     std::ofstream out(path);
-    const glm::vec3 c[8] = {{lo.x, lo.y, lo.z}, {hi.x, lo.y, lo.z}, {lo.x, hi.y, lo.z},
-                            {hi.x, hi.y, lo.z}, {lo.x, lo.y, hi.z}, {hi.x, lo.y, hi.z},
-                            {lo.x, hi.y, hi.z}, {hi.x, hi.y, hi.z}};
+    const glm::vec3 c[8] = {{lo.x, lo.y, lo.z}, {hi.x, lo.y, lo.z}, {lo.x, hi.y, lo.z}, {hi.x, hi.y, lo.z},
+                            {lo.x, lo.y, hi.z}, {hi.x, lo.y, hi.z}, {lo.x, hi.y, hi.z}, {hi.x, hi.y, hi.z}};
     for (const glm::vec3& v : c) out << "v " << v.x << ' ' << v.y << ' ' << v.z << '\n';
     out << "vt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\n";
     out << "vn -1 0 0\nvn 1 0 0\nvn 0 -1 0\nvn 0 1 0\nvn 0 0 -1\nvn 0 0 1\n";
@@ -157,14 +154,14 @@ inline std::string writeTexturedQuadObj(const std::string& name) {
         const unsigned char texels[12] = {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255};
         out.write(reinterpret_cast<const char*>(texels), sizeof texels);
     }
-    writeFile(tempDir() / (name + ".mtl"),
-              "newmtl picture\nKd 1 1 1\nmap_Kd " + image.string() + "\n");
+    writeFile(tempDir() / (name + ".mtl"), "newmtl picture\nKd 1 1 1\nmap_Kd " + image.string() + "\n");
     const std::filesystem::path path = tempDir() / (name + ".obj");
-    writeFile(path, "mtllib " + name + ".mtl\n"
-                    "v -1 0 -1\nv -1 0 1\nv 1 0 1\nv 1 0 -1\n"
-                    "vt 0 0\nvt 0 1\nvt 1 1\nvt 1 0\nvn 0 1 0\n"
-                    "usemtl picture\n"
-                    "f 1/1/1 2/2/1 3/3/1\nf 1/1/1 3/3/1 4/4/1\n");
+    writeFile(path, "mtllib " + name +
+                        ".mtl\n"
+                        "v -1 0 -1\nv -1 0 1\nv 1 0 1\nv 1 0 -1\n"
+                        "vt 0 0\nvt 0 1\nvt 1 1\nvt 1 0\nvn 0 1 0\n"
+                        "usemtl picture\n"
+                        "f 1/1/1 2/2/1 3/3/1\nf 1/1/1 3/3/1 4/4/1\n");
     return path.string();
 }
 
@@ -226,8 +223,7 @@ inline glm::vec3 ndc(const glm::mat4& vp, glm::vec3 p) {
 
 // Reads level 0 of a depth texture (or one cube face) as floats in 0..1,
 // bottom row first.
-inline std::vector<float> readDepth(GLenum bindTarget, GLuint texture, GLenum faceTarget,
-                                    int size) {
+inline std::vector<float> readDepth(GLenum bindTarget, GLuint texture, GLenum faceTarget, int size) {
     std::vector<float> depth(static_cast<size_t>(size) * size, -1.0f);
     glBindTexture(bindTarget, texture);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);

@@ -31,8 +31,7 @@ inline void writeFile(const std::filesystem::path& path, const std::string& text
 // Minimal PNG writer (8-bit RGBA, stored deflate blocks), so the fixtures
 // exercise the same loader path as the game's PNG textures. Rows are given
 // top row first, as a PNG stores them.
-inline void writePng(const std::filesystem::path& path, int width, int height,
-                     const std::vector<uint8_t>& rgba) {
+inline void writePng(const std::filesystem::path& path, int width, int height, const std::vector<uint8_t>& rgba) {
     auto crc32 = [](const uint8_t* data, size_t n, uint32_t crc = 0xFFFFFFFFu) {
         for (size_t i = 0; i < n; ++i) {
             crc ^= data[i];
@@ -200,7 +199,9 @@ inline std::string cubeObj(const std::string& mtlFile, const std::string& materi
            "v -1 -1 -1\nv 1 -1 -1\nv -1 1 -1\nv 1 1 -1\nv -1 -1 1\nv 1 -1 1\nv -1 1 1\nv 1 1 1\n"
            "vt 0 0\nvt 1 0\nvt 0 1\nvt 1 1\n"
            "vn 0 0 -1\nvn 0 0 1\nvn -1 0 0\nvn 1 0 0\nvn 0 -1 0\nvn 0 1 0\n"
-           "usemtl " + material + "\n"
+           "usemtl " +
+           material +
+           "\n"
            "f 1/1/1 3/3/1 4/4/1 2/2/1\n"
            "f 5/1/2 6/2/2 8/4/2 7/3/2\n"
            "f 1/1/3 5/2/3 7/4/3 3/3/3\n"

@@ -21,8 +21,10 @@ struct World {
     ~World() {
         for (int i = world.getNumCollisionObjects() - 1; i >= 0; --i) {
             btCollisionObject* object = world.getCollisionObjectArray()[i];
-            if (auto* body = btRigidBody::upcast(object)) world.removeRigidBody(body);
-            else world.removeCollisionObject(object);
+            if (auto* body = btRigidBody::upcast(object))
+                world.removeRigidBody(body);
+            else
+                world.removeCollisionObject(object);
         }
     }
 };

@@ -19,10 +19,9 @@ protected:
         GlTest::SetUp();
         shader = lightfix::makeFixtureShader();
     }
-    std::unique_ptr<gx::scene::SceneObject> makeObject(glm::mat4 matrix, float scale,
-                                                       const std::string& path, int mode) {
-        return std::make_unique<gx::scene::SceneObject>(matrix, shader.get(), scale, path, mode,
-                                                        "static");
+    std::unique_ptr<gx::scene::SceneObject> makeObject(glm::mat4 matrix, float scale, const std::string& path,
+                                                       int mode) {
+        return std::make_unique<gx::scene::SceneObject>(matrix, shader.get(), scale, path, mode, "static");
     }
     std::unique_ptr<Shader> shader;
 };
@@ -36,8 +35,7 @@ glm::mat4 tiltedParent() {
 
 TEST_F(AnimTest, ConstructionPutsTheChildOntoTheParent) {
     auto parent = makeObject(tiltedParent(), 2.0f, "missing-parent.obj", 1);
-    auto child = makeObject(glm::translate(glm::mat4(1.0f), {5.0f, 0.0f, 0.0f}), 3.0f,
-                            "missing-child.obj", 2);
+    auto child = makeObject(glm::translate(glm::mat4(1.0f), {5.0f, 0.0f, 0.0f}), 3.0f, "missing-child.obj", 2);
     const glm::mat4 parentBefore = parent->modelMatrix;
     HirarchicAnim anim(parent.get(), child.get());
     EXPECT_TRUE(matNear(child->modelMatrix, glm::mat4(1.0f), 0.0f));
@@ -112,8 +110,7 @@ protected:
         // Orthographic view from above of x, z in -30..30; the culling frustum
         // is separate from it.
         viewProjection = lightfix::refOrtho(-30.0f, 30.0f, -30.0f, 30.0f, 1.0f, 100.0f) *
-                         lightfix::refLookAt({0.0f, 50.0f, 0.0f}, {0.0f, 0.0f, 0.0f},
-                                             {0.0f, 0.0f, -1.0f});
+                         lightfix::refLookAt({0.0f, 50.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, -1.0f});
     }
 
     template <typename DrawFn>
@@ -162,8 +159,8 @@ protected:
 };
 
 TEST_F(AnimDrawTest, RightAfterConstructionTheChildCoversExactlyTheParent) {
-    const glm::mat4 at = glm::rotate(glm::translate(glm::mat4(1.0f), {8.0f, 0.0f, -5.0f}), 0.6f,
-                                     glm::vec3(0.0f, 1.0f, 0.0f));
+    const glm::mat4 at =
+        glm::rotate(glm::translate(glm::mat4(1.0f), {8.0f, 0.0f, -5.0f}), 0.6f, glm::vec3(0.0f, 1.0f, 0.0f));
     auto parent = makeObject(at, 2.0f, box, 1);
     // Built somewhere else and at another scale: both are discarded.
     auto child = makeObject(glm::translate(glm::mat4(1.0f), {-15.0f, 0.0f, 10.0f}), 0.5f, box, 2);

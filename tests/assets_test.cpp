@@ -31,8 +31,8 @@ const std::string resources = std::string(QUILLMERE_BINARY_DIR) + "/resources/";
 // vertices, triangulation, primitives sorted by type. No normals are
 // generated, so the files bring their own.
 constexpr unsigned ImportFlags = gx::scene::ModelImportFlags;
-static_assert(ImportFlags == (aiProcess_CalcTangentSpace | aiProcess_JoinIdenticalVertices |
-                              aiProcess_Triangulate | aiProcess_SortByPType));
+static_assert(ImportFlags == (aiProcess_CalcTangentSpace | aiProcess_JoinIdenticalVertices | aiProcess_Triangulate |
+                              aiProcess_SortByPType));
 
 struct Model {
     std::unique_ptr<Assimp::Importer> importer = std::make_unique<Assimp::Importer>();
@@ -57,7 +57,8 @@ struct Box {
 
 Box boundsOf(const aiMesh* mesh, const glm::mat4& transform = glm::mat4(1.0f)) {
     Box b;
-    for (unsigned i = 0; i < mesh->mNumVertices; ++i) b.add(glm::vec3(transform * glm::vec4(toGlm(mesh->mVertices[i]), 1.0f)));
+    for (unsigned i = 0; i < mesh->mNumVertices; ++i)
+        b.add(glm::vec3(transform * glm::vec4(toGlm(mesh->mVertices[i]), 1.0f)));
     return b;
 }
 
@@ -65,14 +66,13 @@ Box boundsOf(const aiMesh* mesh, const glm::mat4& transform = glm::mat4(1.0f)) {
 
 struct ModelCase {
     const char* file;
-    unsigned meshes;      // 0: checked elsewhere
+    unsigned meshes;  // 0: checked elsewhere
     unsigned maxTriangles;
 };
 
 const ModelCase modelCases[] = {
-    {"cube.obj", 1, 5000},   {"skybox.obj", 2, 5000}, {"sphere.obj", 1, 5000}, {"ausen.obj", 1, 5000},
-    {"innen.obj", 1, 5000},  {"winText.obj", 1, 5000}, {"cloud.obj", 1, 5000},
-    {"New_gameDayFinWithCar.obj", 0, 40000},
+    {"cube.obj", 1, 5000},  {"skybox.obj", 2, 5000},  {"sphere.obj", 1, 5000}, {"ausen.obj", 1, 5000},
+    {"innen.obj", 1, 5000}, {"winText.obj", 1, 5000}, {"cloud.obj", 1, 5000},  {"New_gameDayFinWithCar.obj", 0, 40000},
 };
 
 class ModelFiles : public ::testing::TestWithParam<ModelCase> {};
@@ -127,19 +127,19 @@ TEST_P(ModelFiles, VisibleSidesAreWoundClockwise) {
             const glm::vec3 a = toGlm(mesh->mVertices[idx[0]]), b = toGlm(mesh->mVertices[idx[1]]),
                             c = toGlm(mesh->mVertices[idx[2]]);
             const glm::vec3 winding = glm::cross(b - a, c - a);
-            const glm::vec3 n = toGlm(mesh->mNormals[idx[0]]) + toGlm(mesh->mNormals[idx[1]]) + toGlm(mesh->mNormals[idx[2]]);
+            const glm::vec3 n =
+                toGlm(mesh->mNormals[idx[0]]) + toGlm(mesh->mNormals[idx[1]]) + toGlm(mesh->mNormals[idx[2]]);
             ASSERT_LT(glm::dot(winding, n), 0.0f) << "face " << f;
         }
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Generated, ModelFiles, ::testing::ValuesIn(modelCases),
-                         [](const auto& info) {
-                             std::string name = info.param.file;
-                             name = name.substr(0, name.find('.'));
-                             name.erase(std::remove(name.begin(), name.end(), '_'), name.end());
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Generated, ModelFiles, ::testing::ValuesIn(modelCases), [](const auto& info) {
+    std::string name = info.param.file;
+    name = name.substr(0, name.find('.'));
+    name.erase(std::remove(name.begin(), name.end(), '_'), name.end());
+    return name;
+});
 
 TEST(TextureFiles, EveryTextureNamedByAMaterialLoadsWithDevIL) {
     ilInit();
@@ -149,7 +149,8 @@ TEST(TextureFiles, EveryTextureNamedByAMaterialLoadsWithDevIL) {
         ASSERT_NE(m.scene, nullptr) << c.file;
         for (unsigned i = 0; i < m.scene->mNumMaterials; ++i) {
             aiString path;
-            for (unsigned t = 0; aiGetMaterialTexture(m.scene->mMaterials[i], aiTextureType_DIFFUSE, t, &path) == AI_SUCCESS; ++t)
+            for (unsigned t = 0;
+                 aiGetMaterialTexture(m.scene->mMaterials[i], aiTextureType_DIFFUSE, t, &path) == AI_SUCCESS; ++t)
                 paths.insert(path.C_Str());
         }
     }
@@ -185,8 +186,8 @@ TEST(TextureFiles, ImagesAreStoredUpright) {
     const ILubyte* px = ilGetData();
     const ILubyte* bottom = px + (w / 4) * 4;
     const ILubyte* top = px + ((h - 1) * w + w / 4) * 4;
-    EXPECT_GT(top[2], top[0] + 60);      // top row: deep blue
-    EXPECT_LT(bottom[2], 120);           // bottom row: dark ground
+    EXPECT_GT(top[2], top[0] + 60);  // top row: deep blue
+    EXPECT_LT(bottom[2], 120);       // bottom row: dark ground
     ilDeleteImages(1, &id);
 }
 
@@ -274,8 +275,8 @@ TEST_F(Level, TrackStaysWithinTheFollowCameraLimitsAndPassesUnderTheGyroscope) {
     for (unsigned i = 0; i < s->mNumMeshes; ++i) {
         const Box b = boundsOf(s->mMeshes[i]);
         if (b.lo.z > 304.0f + 1.0f || b.hi.z < 304.0f - 1.0f) continue;
-        const float far = glm::length(glm::vec2(std::max(std::fabs(b.lo.x), std::fabs(b.hi.x)),
-                                                std::max(std::fabs(b.lo.y), std::fabs(b.hi.y))));
+        const float far = glm::length(
+            glm::vec2(std::max(std::fabs(b.lo.x), std::fabs(b.hi.x)), std::max(std::fabs(b.lo.y), std::fabs(b.hi.y))));
         EXPECT_LT(far, 13.0f) << s->mMeshes[i]->mName.C_Str();
     }
 }

@@ -44,8 +44,7 @@ protected:
 };
 
 TEST_F(CollidingObjectTest, BodyStartsAtItsPositionWhateverTheModelMatrixSaid) {
-    glm::mat4 matrix = glm::rotate(glm::translate(glm::mat4(1.0f), glm::vec3(7, 10.7f, -12)), 0.7f,
-                                   glm::vec3(0, 1, 0));
+    glm::mat4 matrix = glm::rotate(glm::translate(glm::mat4(1.0f), glm::vec3(7, 10.7f, -12)), 0.7f, glm::vec3(0, 1, 0));
     CollidingObject* object = make("cube.obj", matrix, 3.0f);
     EXPECT_EQ(object->getRigidBody(), nullptr);
 
@@ -98,9 +97,9 @@ TEST_F(CollidingObjectTest, UpdateCopiesARotatedPoseWhole) {
         glm::vec3 local, world;
     };
     const Landing landings[] = {{{0, 0, 0}, {4, 5, 6}},
-                                {{1, 0, 0}, {4, 6, 6}},   // +x turns to +y
-                                {{0, 1, 0}, {3, 5, 6}},   // +y turns to -x
-                                {{0, 0, 1}, {4, 5, 7}},   // the axis stays
+                                {{1, 0, 0}, {4, 6, 6}},  // +x turns to +y
+                                {{0, 1, 0}, {3, 5, 6}},  // +y turns to -x
+                                {{0, 0, 1}, {4, 5, 7}},  // the axis stays
                                 {{2, 1, -1}, {3, 7, 5}}};
     for (const Landing& l : landings) {
         const glm::vec4 p = object->modelMatrix * glm::vec4(l.local, 1.0f);
@@ -119,8 +118,7 @@ TEST_F(CollidingObjectTest, MissingModelGetsABoxSoTheBodyCanBeBuilt) {
 
     testing::internal::CaptureStdout();
     object->createRigidBody(btVector3(0, 5, 0), 1.0f, &physics->world);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "Object has no collision shape, using a box of half extent 1\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Object has no collision shape, using a box of half extent 1\n");
     ASSERT_NE(object->collisionShape, nullptr);
     EXPECT_EQ(object->collisionShape->getShapeType(), BOX_SHAPE_PROXYTYPE);
     EXPECT_EQ(static_cast<btBoxShape*>(object->collisionShape)->getHalfExtentsWithMargin(), btVector3(1, 1, 1));

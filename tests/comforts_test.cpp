@@ -231,8 +231,7 @@ TEST_F(ComfortsTest, TheMouseTurnsLikeTheKeysAndStopsShortOfStraightUpOrDown) {
     EXPECT_LT(yawOf(turnedRight), 0.0f);
     EXPECT_LT(yawOf(flyFront), 0.0f) << "D and a move to the right turn the same way";
     EXPECT_NEAR(yawOf(turnedRight), -100.0f * MouseDegreesPerPixel, 1e-3f);
-    EXPECT_NEAR(pitchOf(turnedByMouse(ahead, 0.0, 100.0)), -100.0f * MouseDegreesPerPixel, 1e-3f)
-        << "down looks down";
+    EXPECT_NEAR(pitchOf(turnedByMouse(ahead, 0.0, 100.0)), -100.0f * MouseDegreesPerPixel, 1e-3f) << "down looks down";
     EXPECT_NEAR(pitchOf(turnedByMouse(ahead, 0.0, 100000.0)), -MaxPitchDegrees, 1e-3f);
     EXPECT_NEAR(pitchOf(turnedByMouse(ahead, 0.0, -100000.0)), MaxPitchDegrees, 1e-3f);
     // Turning there and back lands where it started; the length stays.

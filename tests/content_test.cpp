@@ -47,8 +47,9 @@ struct ModelCase {
 
 TEST_F(ContentTest, EveryModelLoadsThroughTheGameImportWithoutComplaint) {
     const ModelCase cases[] = {
-        {".\\resources\\skybox.obj", 2}, {".\\resources\\cube.obj", 1},  {".\\resources\\sphere.obj", 1},
-        {".\\resources\\ausen.obj", 1},  {".\\resources\\innen.obj", 1}, {".\\resources\\winText.obj", 1},
+        {".\\resources\\skybox.obj", 2}, {".\\resources\\cube.obj", 1},
+        {".\\resources\\sphere.obj", 1}, {".\\resources\\ausen.obj", 1},
+        {".\\resources\\innen.obj", 1},  {".\\resources\\winText.obj", 1},
         {".\\resources\\cloud.obj", 1},  {".\\resources\\New_gameDayFinWithCar.obj", 0},
     };
     for (const ModelCase& c : cases) {
@@ -97,8 +98,8 @@ protected:
                                                   ".\\resources\\New_gameDayFinWithCar.obj", 2, "static");
         cube = std::make_unique<CollidingObject>(cubePos, shader.get(), 1.0f, ".\\resources\\cube.obj", 1, "dynamic");
         hero = std::make_unique<player>(start, shader.get(), 1.0f, ".\\resources\\cube.obj", 1, "dynamic");
-        sphere = std::make_unique<CollidingObject>(spherePos, shader.get(), 1.0f, ".\\resources\\sphere.obj", 1,
-                                                   "dynamic");
+        sphere =
+            std::make_unique<CollidingObject>(spherePos, shader.get(), 1.0f, ".\\resources\\sphere.obj", 1, "dynamic");
         testing::internal::GetCapturedStdout();
         level->createRigidBody(btVector3(0, 0, 0), 0.0f, world.get());
         cube->createRigidBody(btVector3(0, 15, 0), 0.8f, world.get());
@@ -126,7 +127,8 @@ protected:
         for (int i = 0; i < steps; ++i) {
             if (!force.isZero()) hero->applyCentralForce(force);
             world->stepSimulation(step, rules::MaxSubSteps, step);
-            for (CollidingObject* o : {sphere.get(), level.get(), cube.get(), static_cast<CollidingObject*>(hero.get())})
+            for (CollidingObject* o :
+                 {sphere.get(), level.get(), cube.get(), static_cast<CollidingObject*>(hero.get())})
                 o->update(step);
             if (done(hero->getPosition())) return i;
         }

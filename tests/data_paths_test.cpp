@@ -42,7 +42,8 @@ protected:
     void SetUp() override {
         std::string pattern = (fs::temp_directory_path() / "quillmere-places-XXXXXX").string();
         root = fs::canonical(mkdtemp(pattern.data()));
-        for (const char* folder : {"play/work", "tree/bin", "tree/share/quillmere"}) fs::create_directories(root / folder);
+        for (const char* folder : {"play/work", "tree/bin", "tree/share/quillmere"})
+            fs::create_directories(root / folder);
         saved = fs::current_path();
         fs::current_path(root / "play/work");
         useGameData({"the working directory", "", "../Shader/"});

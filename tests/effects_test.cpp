@@ -75,8 +75,8 @@ gx::scene::SceneObject* slab() {
     glm::mat4 matrix(glm::vec4(f.across, 0.0f), glm::vec4(f.up, 0.0f), glm::vec4(f.normal, 0.0f),
                      glm::vec4(slabCentre, 1.0f));
     testing::internal::CaptureStdout();
-    object = new gx::scene::SceneObject(matrix, mainShader.get(), 1.0f, (dir.path() / "slab.obj").string(), 1,
-                                         "static");
+    object =
+        new gx::scene::SceneObject(matrix, mainShader.get(), 1.0f, (dir.path() / "slab.obj").string(), 1, "static");
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(object->meshes.size(), 1u) << out;
     return object;
@@ -98,8 +98,7 @@ Picture readWindow() {
 
 size_t distinctColours(const Picture& p) {
     std::set<unsigned> colours;
-    for (size_t i = 0; i < p.rgba.size(); i += 4)
-        colours.insert(p.rgba[i] | p.rgba[i + 1] << 8 | p.rgba[i + 2] << 16);
+    for (size_t i = 0; i < p.rgba.size(); i += 4) colours.insert(p.rgba[i] | p.rgba[i + 1] << 8 | p.rgba[i + 2] << 16);
     return colours.size();
 }
 

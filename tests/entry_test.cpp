@@ -27,19 +27,13 @@ struct SizeCase {
 
 TEST(CommandLine, SizeArgumentsReadLikeStreamExtraction) {
     const SizeCase cases[] = {
-        {"800", true, 800},
-        {"800x600", true, 800},  // stops at the first character that cannot continue
-        {"  640", true, 640},    // leading white space skipped
-        {"-5", true, -5},
-        {"+12", true, 12},
-        {"0", true, 0},
-        {"2147483647", true, INT_MAX},
-        {"abc", false, 0},
-        {"", false, 0},
-        {"x800", false, 0},
-        {"99999999999", false, 0},  // does not fit an int
-        {"2147483648", false, 0},
-        {"-2147483649", false, 0},
+        {"800", true, 800},       {"800x600", true, 800},  // stops at the first character that cannot continue
+        {"  640", true, 640},                              // leading white space skipped
+        {"-5", true, -5},         {"+12", true, 12},
+        {"0", true, 0},           {"2147483647", true, INT_MAX},
+        {"abc", false, 0},        {"", false, 0},
+        {"x800", false, 0},       {"99999999999", false, 0},  // does not fit an int
+        {"2147483648", false, 0}, {"-2147483649", false, 0},
     };
     for (const SizeCase& c : cases) {
         int value = 12345;
@@ -180,7 +174,8 @@ TEST(Binary, HelpVersionAndUnknownOptionWithoutADisplay) {
             EXPECT_EQ(game.err, "");
         } else {
             EXPECT_EQ(game.out, "");
-            EXPECT_EQ(game.err.rfind("quillmere: unknown option '--fullscreen'\nUsage: quillmere [WIDTH HEIGHT]\n", 0), 0u)
+            EXPECT_EQ(game.err.rfind("quillmere: unknown option '--fullscreen'\nUsage: quillmere [WIDTH HEIGHT]\n", 0),
+                      0u)
                 << game.err;
         }
         EXPECT_THAT(game.out + game.err, Not(HasSubstr("ERROR")));

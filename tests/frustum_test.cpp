@@ -67,9 +67,9 @@ TEST(Frustum, LargestScaleIsTheLongestAxisOfTheTransform) {
         {"uniform 2", glm::scale(glm::mat4(1.0f), glm::vec3(2.0f)), 2.0f},
         {"per axis", glm::scale(glm::mat4(1.0f), glm::vec3(1, 3, 2)), 3.0f},
         {"turned and scaled", glm::rotate(glm::scale(glm::mat4(1.0f), glm::vec3(2.0f)), 0.7f, axis), 2.0f},
-        {"model 2 times mesh 1.5", glm::scale(glm::mat4(1.0f), glm::vec3(2.0f)) *
-                                        glm::rotate(glm::mat4(1.0f), 1.1f, axis) *
-                                        glm::scale(glm::mat4(1.0f), glm::vec3(1.5f)),
+        {"model 2 times mesh 1.5",
+         glm::scale(glm::mat4(1.0f), glm::vec3(2.0f)) * glm::rotate(glm::mat4(1.0f), 1.1f, axis) *
+             glm::scale(glm::mat4(1.0f), glm::vec3(1.5f)),
          3.0f},
         {"skybox", glm::scale(glm::rotate(glm::mat4(1.0f), 3.14159265f, glm::vec3(0, 0, 1)), glm::vec3(700.0f)),
          700.0f},
@@ -127,12 +127,12 @@ TEST(Frustum, DebugLinesInOrderAndColour) {
     const glm::vec3 nearColour(0.8f, 0.0f, 0.2f), leftColour(0.0f, 0.2f, 0.8f), rightColour(0.8f, 0.2f, 0.0f),
         normalColour(0.8f, 0.2f, 0.4f);
     const std::pair<glm::vec3, glm::vec3> edges[12] = {
-        {f.nearTopLeft, f.nearTopRight},       {f.nearTopLeft, f.nearBottomLeft},
-        {f.nearBottomRight, f.nearTopRight},   {f.nearBottomLeft, f.nearBottomRight},
-        {f.nearTopLeft, f.nearBottomLeft},     {f.nearTopLeft, f.farTopLeft},
-        {f.farBottomLeft, f.farTopLeft},       {f.farBottomLeft, f.nearBottomLeft},
-        {f.nearTopRight, f.nearBottomRight},   {f.nearTopRight, f.farTopRight},
-        {f.farBottomRight, f.farTopRight},     {f.farBottomRight, f.nearBottomRight},
+        {f.nearTopLeft, f.nearTopRight},     {f.nearTopLeft, f.nearBottomLeft},
+        {f.nearBottomRight, f.nearTopRight}, {f.nearBottomLeft, f.nearBottomRight},
+        {f.nearTopLeft, f.nearBottomLeft},   {f.nearTopLeft, f.farTopLeft},
+        {f.farBottomLeft, f.farTopLeft},     {f.farBottomLeft, f.nearBottomLeft},
+        {f.nearTopRight, f.nearBottomRight}, {f.nearTopRight, f.farTopRight},
+        {f.farBottomRight, f.farTopRight},   {f.farBottomRight, f.nearBottomRight},
     };
     for (int i = 0; i < 12; ++i) {
         EXPECT_EQ(drawer.lines[i].from, edges[i].first) << i;

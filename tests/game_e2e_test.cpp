@@ -114,8 +114,8 @@ Place reportedCamera(GameProcess& game) {
     if (countOf(game.out, tail) == before || end == std::string::npos) return place;
     const size_t newline = game.out.rfind('\n', end);
     const size_t start = newline == std::string::npos ? 0 : newline + 1;
-    place.known = std::sscanf(game.out.substr(start, end - start).c_str(), "%f - %f - %f", &place.x, &place.y,
-                              &place.z) == 3;
+    place.known =
+        std::sscanf(game.out.substr(start, end - start).c_str(), "%f - %f - %f", &place.x, &place.y, &place.z) == 3;
     return place;
 }
 
@@ -258,7 +258,7 @@ TEST_F(GameE2eTest, HoldingUpFromTheStartWinsAndTheWinEffectShows) {
         changed = shareChanged(textBefore, crop(loadPicture(afterWin), TextX0, TextY0, TextX1, TextY1));
     }
     EXPECT_GT(changed, sparks) << "pixels about the win text change as its particles appear; see " << beforeWin
-                             << " and " << afterWin;
+                               << " and " << afterWin;
     if (!HasFailure()) {
         for (const std::string& path : {still, moving, beforeWin, afterWin}) std::remove(path.c_str());
     }
@@ -302,12 +302,18 @@ TEST_F(GameE2eTest, QuickTapsCountOnceAndTheResizedWindowIsFilled) {
     // taps fall in frames that follow each other. F10 four times in a row
     // at the end.
     const std::pair<const char*, const char*> taps[] = {
-        {"k", "flyingView switched on"},        {"F3", "wireFrame switched on"},
-        {"F8", "frustrumCulling switched on"},  {"F9", "Blending switched Off"},
-        {"F10", "debug on"},                    {"F3", "wireFrame switched Off"},
-        {"F8", "frustrumCulling switched Off"}, {"k", "flyingView switched Off"},
-        {"F10", "debug on"},                    {"F10", "debug on"},
-        {"F10", "debug on"},                    {"F10", "debug on"},
+        {"k", "flyingView switched on"},
+        {"F3", "wireFrame switched on"},
+        {"F8", "frustrumCulling switched on"},
+        {"F9", "Blending switched Off"},
+        {"F10", "debug on"},
+        {"F3", "wireFrame switched Off"},
+        {"F8", "frustrumCulling switched Off"},
+        {"k", "flyingView switched Off"},
+        {"F10", "debug on"},
+        {"F10", "debug on"},
+        {"F10", "debug on"},
+        {"F10", "debug on"},
     };
     std::vector<std::string> expected;
     for (const auto& [key, line] : taps) {

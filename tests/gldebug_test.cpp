@@ -31,7 +31,8 @@ TEST(GlPassName, FollowsTheFrameAndTheLoadParts) {
         {{}, {{LoadPhase::ShaderBuild, true}, {LoadPhase::ShaderBuild, false}}, "start-up"},
         // An image read inside a model's textures, and back out of it.
         {{}, {{LoadPhase::Textures, true}, {LoadPhase::ImageLoad, true}}, "start-up (image load)"},
-        {{}, {{LoadPhase::Textures, true}, {LoadPhase::ImageLoad, true}, {LoadPhase::ImageLoad, false}},
+        {{},
+         {{LoadPhase::Textures, true}, {LoadPhase::ImageLoad, true}, {LoadPhase::ImageLoad, false}},
          "start-up (textures)"},
         // A part closed with one still open inside it closes both.
         {{}, {{LoadPhase::Textures, true}, {LoadPhase::ImageLoad, true}, {LoadPhase::Textures, false}}, "start-up"},
@@ -155,7 +156,8 @@ TEST_F(GlDebugOutputTest, AnErrorIsReportedInTheFailingCallWithItsPass) {
     // was under way.
     ASSERT_EQ(received.size(), 1u);
     EXPECT_TRUE(received[0].first);
-    EXPECT_THAT(received[0].second, StartsWith("GL debug: error in the shadow pass of light 0: source API, type error, id "));
+    EXPECT_THAT(received[0].second,
+                StartsWith("GL debug: error in the shadow pass of light 0: source API, type error, id "));
     EXPECT_THAT(received[0].second, HasSubstr("glBindBuffer"));
     // The error flag is set as before: the per-frame line still appears.
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_INVALID_OPERATION));

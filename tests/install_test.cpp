@@ -27,10 +27,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const ::testing::Environment* const display = ::testing::AddGlobalTestEnvironment(new testgame::PrivateDisplay("1024x768x24"));
+const ::testing::Environment* const display =
+    ::testing::AddGlobalTestEnvironment(new testgame::PrivateDisplay("1024x768x24"));
 
 const int iconSizes[] = {16, 24, 32, 48, 64, 128, 256};
-const char* const models[] = {"skybox", "cube", "New_gameDayFinWithCar", "sphere", "ausen", "innen", "winText", "cloud"};
+const char* const models[] = {"skybox",  "cube", "New_gameDayFinWithCar", "sphere", "ausen", "innen",
+                              "winText", "cloud"};
 
 // Runs a shell command; its exit code, with standard output and error in `output`.
 int run(const std::string& command, std::string& output) {
@@ -73,7 +75,8 @@ std::pair<int, int> pngSize(const fs::path& file) {
     unsigned char head[24] = {};
     in.read(reinterpret_cast<char*>(head), sizeof head);
     const unsigned char signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-    if (!in || !std::equal(signature, signature + 8, head) || std::string(head + 12, head + 16) != "IHDR") return {0, 0};
+    if (!in || !std::equal(signature, signature + 8, head) || std::string(head + 12, head + 16) != "IHDR")
+        return {0, 0};
     auto be = [&](int at) { return head[at] << 24 | head[at + 1] << 16 | head[at + 2] << 8 | head[at + 3]; };
     return {be(16), be(20)};
 }
@@ -83,7 +86,8 @@ std::pair<int, int> pngSize(const fs::path& file) {
 bool belongsToTheGame(const std::string& file) {
     for (const char* prefix : {"share/quillmere/", "share/icons/hicolor/"})
         if (file.rfind(prefix, 0) == 0) return file.find(".stamp") == std::string::npos;
-    return file == "bin/quillmere" || file == "share/applications/quillmere.desktop" || file == "share/man/man6/quillmere.6";
+    return file == "bin/quillmere" || file == "share/applications/quillmere.desktop" ||
+           file == "share/man/man6/quillmere.6";
 }
 
 void expectInstalledTree(const fs::path& prefix) {
@@ -95,7 +99,8 @@ void expectInstalledTree(const fs::path& prefix) {
         EXPECT_TRUE(fs::is_regular_file(prefix / "share/quillmere/Shader" / shader)) << shader;
     for (int size : iconSizes) {
         const std::string n = std::to_string(size);
-        EXPECT_EQ(pngSize(prefix / "share/icons/hicolor" / (n + "x" + n) / "apps/quillmere.png"), std::make_pair(size, size))
+        EXPECT_EQ(pngSize(prefix / "share/icons/hicolor" / (n + "x" + n) / "apps/quillmere.png"),
+                  std::make_pair(size, size))
             << size;
     }
     for (const std::string& file : filesUnder(prefix)) EXPECT_TRUE(belongsToTheGame(file)) << file;
@@ -105,9 +110,10 @@ TEST(Install, TheInstalledGameHasItsEntryIconAndManualAndRunsFromAnyFolder) {
     Scratch scratch;
     const fs::path prefix = scratch.root / "prefix";
     std::string output;
-    ASSERT_EQ(run(std::string(QUILLMERE_CMAKE) + " --install " + quoted(QUILLMERE_BINARY_DIR) + " --prefix " + quoted(prefix),
-                  output),
-              0)
+    ASSERT_EQ(
+        run(std::string(QUILLMERE_CMAKE) + " --install " + quoted(QUILLMERE_BINARY_DIR) + " --prefix " + quoted(prefix),
+            output),
+        0)
         << output;
     expectInstalledTree(prefix);
 
@@ -117,7 +123,8 @@ TEST(Install, TheInstalledGameHasItsEntryIconAndManualAndRunsFromAnyFolder) {
     EXPECT_EQ(output, "");
     std::ifstream entryFile(desktop);
     const std::string entry((std::istreambuf_iterator<char>(entryFile)), {});
-    for (const char* line : {"\nExec=quillmere\n", "\nIcon=quillmere\n", "\nCategories=Game;ActionGame;\n", "\nTerminal=false\n"})
+    for (const char* line :
+         {"\nExec=quillmere\n", "\nIcon=quillmere\n", "\nCategories=Game;ActionGame;\n", "\nTerminal=false\n"})
         EXPECT_THAT(entry, HasSubstr(line));
 
     // The manual page formats without a warning and is the game's, section 6.
@@ -141,7 +148,8 @@ TEST(Install, TheInstalledGameHasItsEntryIconAndManualAndRunsFromAnyFolder) {
     EXPECT_EQ(game.err, "");
     EXPECT_THAT(game.out, Not(HasSubstr("Couldn't")));
     long objects = 0;
-    for (size_t at = game.out.find("obj init"); at != std::string::npos; at = game.out.find("obj init", at + 1)) ++objects;
+    for (size_t at = game.out.find("obj init"); at != std::string::npos; at = game.out.find("obj init", at + 1))
+        ++objects;
     EXPECT_EQ(objects, 10) << game.out;
     EXPECT_TRUE(fs::is_empty(elsewhere));
 }
@@ -180,10 +188,11 @@ std::set<std::string> packagedFiles(const std::string& listing) {
 TEST(Package, TheDebHoldsTheInstalledTreeUnderUsrAndNamesItsLibraries) {
     Scratch scratch;
     std::string output;
-    ASSERT_EQ(run("cd " + quoted(scratch.root) + " && " + QUILLMERE_CPACK + " -G DEB --config " +
-                      quoted(fs::path(QUILLMERE_BINARY_DIR) / "CPackConfig.cmake") + " -B " + quoted(scratch.root / "out"),
-                  output),
-              0)
+    ASSERT_EQ(
+        run("cd " + quoted(scratch.root) + " && " + QUILLMERE_CPACK + " -G DEB --config " +
+                quoted(fs::path(QUILLMERE_BINARY_DIR) / "CPackConfig.cmake") + " -B " + quoted(scratch.root / "out"),
+            output),
+        0)
         << output;
     fs::path deb;
     for (const auto& entry : fs::directory_iterator(scratch.root / "out"))
@@ -199,7 +208,8 @@ TEST(Package, TheDebHoldsTheInstalledTreeUnderUsrAndNamesItsLibraries) {
     ASSERT_NE(depends, std::string::npos) << output;
     // Each run-time library by its Debian package: GLFW, GLEW, Bullet,
     // Assimp, DevIL, the GL loader (libOpenGL, and GLX that GLFW opens).
-    const std::set<std::string> names = packageNames(output.substr(depends + 9, output.find('\n', depends) - depends - 9));
+    const std::set<std::string> names =
+        packageNames(output.substr(depends + 9, output.find('\n', depends) - depends - 9));
     for (const char* package : {"libglfw3", "libglew2.2", "libbullet3.24", "libassimp5", "libdevil1c2", "libopengl0",
                                 "libglx0", "libstdc++6", "libc6"})
         EXPECT_EQ(names.count(package), 1u) << package << " missing in " << output;
@@ -208,10 +218,11 @@ TEST(Package, TheDebHoldsTheInstalledTreeUnderUsrAndNamesItsLibraries) {
     ASSERT_EQ(run("dpkg-deb -c " + quoted(deb), output), 0) << output;
     const std::set<std::string> packaged = packagedFiles(output);
     std::set<std::string> expected;
-    for (const char* file : {"bin/quillmere", "share/applications/quillmere.desktop", "share/man/man6/quillmere.6",
-                             "share/quillmere/Shader/mult light blinn.vert", "share/quillmere/Shader/mult light blinn.frag",
-                             "share/quillmere/resources/cube.obj", "share/quillmere/resources/textures/cube.png",
-                             "share/icons/hicolor/48x48/apps/quillmere.png"})
+    for (const char* file :
+         {"bin/quillmere", "share/applications/quillmere.desktop", "share/man/man6/quillmere.6",
+          "share/quillmere/Shader/mult light blinn.vert", "share/quillmere/Shader/mult light blinn.frag",
+          "share/quillmere/resources/cube.obj", "share/quillmere/resources/textures/cube.png",
+          "share/icons/hicolor/48x48/apps/quillmere.png"})
         EXPECT_EQ(packaged.count(std::string("usr/") + file), 1u) << file << "\n" << output;
     for (const std::string& file : packaged)
         EXPECT_TRUE(file.rfind("usr/", 0) == 0 && belongsToTheGame(file.substr(4))) << file;
@@ -223,7 +234,8 @@ TEST(Package, TheDebHoldsTheInstalledTreeUnderUsrAndNamesItsLibraries) {
     ASSERT_EQ(run(quoted(unpacked / "usr/bin/quillmere") + " --version", output), 0) << output;
     EXPECT_EQ(output, std::string("quillmere ") + QUILLMERE_PROJECT_VERSION + "\n");
     ASSERT_EQ(run("cd / && " + quoted(unpacked / "usr/bin/quillmere") + " --help", output), 0) << output;
-    EXPECT_THAT(output, HasSubstr("the installed data folder: " + (unpacked / "usr/share/quillmere/resources").string()));
+    EXPECT_THAT(output,
+                HasSubstr("the installed data folder: " + (unpacked / "usr/share/quillmere/resources").string()));
 }
 
 }  // namespace

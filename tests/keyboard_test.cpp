@@ -347,10 +347,10 @@ TEST_F(KeyboardTest, HoldingIForOneSecondTurnsTheLevelByPointThreeAboutZAtAnyRat
         EXPECT_NEAR(levelAngle, 0.3, 1e-6) << passesPerSecond;
 
         for (const btTransform& t : {body->getWorldTransform(), [&] {
-                 btTransform m;
-                 body->getMotionState()->getWorldTransform(m);
-                 return m;
-             }()}) {
+                                         btTransform m;
+                                         body->getMotionState()->getWorldTransform(m);
+                                         return m;
+                                     }()}) {
             const btQuaternion q = t.getRotation();
             EXPECT_NEAR(q.getAngle(), 0.3f, 1e-5f) << passesPerSecond;
             EXPECT_NEAR(std::fabs(q.getAxis().z()), 1.0f, 1e-5f) << passesPerSecond;

@@ -38,6 +38,7 @@ struct LightRow {
 
 TEST_F(LevelTest, SevenLightsInTableOrderWithShadowMapsOnTheFirstThree) {
     const glm::vec4 none(0.0f);
+    // clang-format off
     const LightRow table[] = {
         {false, {-69, 77, 540, 0}, {0.6f, 0.7f, 0.5f, 1}, 1, 0, 360, {95, -105, -540, 0}, true},
         {false, {-0.586f, 17.87f, -19.12f, 1}, {0, 0, 8, 8}, 0.002f, 0.001f, 12, {0, -0.5f, 1, 1}, true},
@@ -47,6 +48,7 @@ TEST_F(LevelTest, SevenLightsInTableOrderWithShadowMapsOnTheFirstThree) {
         {false, {29.85f, -11.09f, 100.877f, 1}, {0.2f, 0.6f, 0.8f, 1}, 0.002f, 0.001f, 360, {-0.3f, -0.1f, 1, 1}, false},
         {false, {0, 0, 154, 1}, {0.02f, 0.04f, 0.28f, 0.2f}, 0.002f, 0.001f, 360, none, false},
     };
+    // clang-format on
     ASSERT_EQ(lights.size(), 7u);
     for (int i = 0; i < 7; ++i) {
         const LightRow& row = table[i];
@@ -77,8 +79,8 @@ TEST_F(LevelTest, DrawListRunsSphereLevelCubePlayerSkybox) {
     const std::vector<gx::scene::SceneObject*> expected = {sphereObject, levelObject, cubeObject, playerObject,
                                                            skyboxObject};
     EXPECT_EQ(order, expected);
-    for (gx::scene::SceneObject* drawnElsewhere : {outerObject, innerObject,
-                                                   static_cast<gx::scene::SceneObject*>(winTextObject)})
+    for (gx::scene::SceneObject* drawnElsewhere :
+         {outerObject, innerObject, static_cast<gx::scene::SceneObject*>(winTextObject)})
         EXPECT_EQ(std::count(order.begin(), order.end(), drawnElsewhere), 0);
     EXPECT_EQ(hirarchicAnim->parent, outerObject);
     EXPECT_EQ(hirarchicAnim->child, innerObject);
@@ -117,9 +119,12 @@ void expectLandings(const glm::mat4& matrix, std::initializer_list<Landing> land
     for (const Landing& l : landings) {
         const glm::vec4 p = matrix * glm::vec4(l.local, 1.0f);
         const float tolerance = 1e-4f * (1.0f + glm::length(l.world));
-        EXPECT_NEAR(p.x, l.world.x, tolerance) << what << " (" << l.local.x << ", " << l.local.y << ", " << l.local.z << ")";
-        EXPECT_NEAR(p.y, l.world.y, tolerance) << what << " (" << l.local.x << ", " << l.local.y << ", " << l.local.z << ")";
-        EXPECT_NEAR(p.z, l.world.z, tolerance) << what << " (" << l.local.x << ", " << l.local.y << ", " << l.local.z << ")";
+        EXPECT_NEAR(p.x, l.world.x, tolerance)
+            << what << " (" << l.local.x << ", " << l.local.y << ", " << l.local.z << ")";
+        EXPECT_NEAR(p.y, l.world.y, tolerance)
+            << what << " (" << l.local.x << ", " << l.local.y << ", " << l.local.z << ")";
+        EXPECT_NEAR(p.z, l.world.z, tolerance)
+            << what << " (" << l.local.x << ", " << l.local.y << ", " << l.local.z << ")";
         EXPECT_NEAR(p.w, 1.0f, 1e-6f) << what;
     }
 }
@@ -127,21 +132,17 @@ void expectLandings(const glm::mat4& matrix, std::initializer_list<Landing> land
 TEST_F(LevelTest, ModelMatricesPutTheObjectsInPlace) {
     // The sky is turned upside down about the track axis, centred 200 ahead
     // and 700 units to the side: the scale comes last.
-    expectLandings(skyboxObject->modelMatrix,
-                   {{{0, 0, 0}, {0, 0, 200}},
-                    {{1, 0, 0}, {-700, 0, 200}},
-                    {{0, 1, 0}, {0, -700, 200}},
-                    {{0, 0, 1}, {0, 0, 900}}},
-                   "skybox");
+    expectLandings(
+        skyboxObject->modelMatrix,
+        {{{0, 0, 0}, {0, 0, 200}}, {{1, 0, 0}, {-700, 0, 200}}, {{0, 1, 0}, {0, -700, 200}}, {{0, 0, 1}, {0, 0, 900}}},
+        "skybox");
     // The win text hangs 70 up beyond the goal, ten times its model's size,
     // turned half about y and half about x: left-right and up-down swap,
     // its depth axis keeps pointing along the track.
-    expectLandings(winTextObject->modelMatrix,
-                   {{{0, 0, 0}, {0, 70, 560}},
-                    {{1, 0, 0}, {-10, 70, 560}},
-                    {{0, 1, 0}, {0, 60, 560}},
-                    {{0, 0, 1}, {0, 70, 570}}},
-                   "win text");
+    expectLandings(
+        winTextObject->modelMatrix,
+        {{{0, 0, 0}, {0, 70, 560}}, {{1, 0, 0}, {-10, 70, 560}}, {{0, 1, 0}, {0, 60, 560}}, {{0, 0, 1}, {0, 70, 570}}},
+        "win text");
     expectLandings(outerObject->modelMatrix, {{{0, 0, 0}, {0, 0, 304}}, {{1, 1, 1}, {2, 2, 306}}}, "outer part");
     // The animation puts the inner part in the outer one's frame.
     expectLandings(innerObject->modelMatrix, {{{0, 0, 0}, {0, 0, 0}}, {{1, 2, 3}, {1, 2, 3}}}, "inner part");
@@ -219,9 +220,8 @@ TEST_F(LevelTest, LensFollowsTheWindowSizeAtSetUp) {
         glm::vec3 eye, device;
     };
     const Case cases[] = {
-        {{0, halfHeight, -10}, {0, 1, 0}},   {{0, -halfHeight, -10}, {0, -1, 0}},
-        {{halfWidth, 0, -10}, {1, 0, 0}},    {{-halfWidth, 0, -10}, {-1, 0, 0}},
-        {{0, 0, -0.1f}, {0, 0, -1}},         {{0, 0, -1000}, {0, 0, 1}},
+        {{0, halfHeight, -10}, {0, 1, 0}},  {{0, -halfHeight, -10}, {0, -1, 0}}, {{halfWidth, 0, -10}, {1, 0, 0}},
+        {{-halfWidth, 0, -10}, {-1, 0, 0}}, {{0, 0, -0.1f}, {0, 0, -1}},         {{0, 0, -1000}, {0, 0, 1}},
     };
     for (const Case& c : cases) {
         const glm::vec3 d = ndc(c.eye);

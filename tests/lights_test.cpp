@@ -98,9 +98,9 @@ TEST_F(LightTest, InitShadowMapMakesAComparingDepthTextureOnAFramebuffer) {
         GLenum name;
         GLint value;
     } params[] = {
-        {GL_TEXTURE_MAG_FILTER, GL_LINEAR},        {GL_TEXTURE_MIN_FILTER, GL_LINEAR},
-        {GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE},      {GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE},
-        {GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL},       {GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE},
+        {GL_TEXTURE_MAG_FILTER, GL_LINEAR},    {GL_TEXTURE_MIN_FILTER, GL_LINEAR},
+        {GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE}, {GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE},
+        {GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL},  {GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE},
     };
     for (const auto& p : params) {
         GLint v = 0;
@@ -111,8 +111,8 @@ TEST_F(LightTest, InitShadowMapMakesAComparingDepthTextureOnAFramebuffer) {
 
     glBindFramebuffer(GL_FRAMEBUFFER, light.shadowFramebuffer);
     GLint attached = 0;
-    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT,
-                                          GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &attached);
+    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME,
+                                          &attached);
     EXPECT_EQ(static_cast<GLuint>(attached), texture);
     EXPECT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -128,9 +128,8 @@ TEST_F(LightTest, DirectionalLightUsesTheOrthographicBoxAndLeavesItsFrustumAlone
 
     const glm::vec3 eye(10.0f, 40.0f, -20.0f);
     const glm::vec3 dir(-0.2f, -1.0f, 0.5f);
-    const glm::mat4 expected =
-        lightfix::refOrtho(-100.0f, 100.0f, -100.0f, 100.0f, -100.0f, 1000.0f) *
-        lightfix::refLookAt(eye, eye + dir, {0.0f, 1.0f, 0.0f});
+    const glm::mat4 expected = lightfix::refOrtho(-100.0f, 100.0f, -100.0f, 100.0f, -100.0f, 1000.0f) *
+                               lightfix::refLookAt(eye, eye + dir, {0.0f, 1.0f, 0.0f});
     EXPECT_TRUE(matNear(light.data.depthMVP, expected, 1e-5f));
     // The box is centred on the line of sight and reaches from 100 behind the
     // light to 1000 in front of it.
@@ -157,8 +156,8 @@ TEST_F(LightTest, SpotLightUsesTwiceItsConeAndAMatchingFrustum) {
 
     const glm::vec3 eye(0.0f, 20.0f, 0.0f);
     const glm::vec3 dir(0.0f, -1.0f, 0.2f);
-    const glm::mat4 expected = lightfix::refPerspective(24.0f, 1.0f, 2.0f, 250.0f) *
-                               lightfix::refLookAt(eye, eye + dir, {0.0f, 1.0f, 0.0f});
+    const glm::mat4 expected =
+        lightfix::refPerspective(24.0f, 1.0f, 2.0f, 250.0f) * lightfix::refLookAt(eye, eye + dir, {0.0f, 1.0f, 0.0f});
     EXPECT_TRUE(matNear(light.data.depthMVP, expected, 1e-5f));
     const glm::vec3 axis = glm::normalize(dir);
     EXPECT_NEAR(ndc(light.data.depthMVP, eye + axis * 2.0f).z, -1.0f, 1e-4f);
@@ -231,8 +230,7 @@ CubeHit cubeLookup(glm::vec3 r) {
 TEST(PointLightConstruction, FaceLensesCullFromFartherThanTheMatrixDraws) {
     PointLight light;
     EXPECT_EQ(PointLight::CubeFaceSize, 1024);
-    EXPECT_TRUE(matNear(light.data.projection, lightfix::refPerspective(90.0f, 1.0f, 0.2f, 100.0f),
-                        1e-6f));
+    EXPECT_TRUE(matNear(light.data.projection, lightfix::refPerspective(90.0f, 1.0f, 0.2f, 100.0f), 1e-6f));
     for (int i = 0; i < 6; ++i) {
         const Frustum& f = light.faceFrustum[i];
         EXPECT_TRUE(f.projectionSet);
@@ -386,8 +384,7 @@ protected:
     }
     gx::scene::SceneObject* add(const std::string& path, glm::vec3 at, int mode = 1) {
         glm::mat4 m = glm::translate(glm::mat4(1.0f), at);
-        owned.push_back(std::make_unique<gx::scene::SceneObject>(m, shader.get(), 1.0f, path, mode,
-                                                                 "static"));
+        owned.push_back(std::make_unique<gx::scene::SceneObject>(m, shader.get(), 1.0f, path, mode, "static"));
         return owned.back().get();
     }
     std::vector<std::unique_ptr<gx::scene::SceneObject>> owned;
@@ -402,8 +399,7 @@ constexpr float DepthTolerance = 5e-4f;
 TEST_F(ShadowSceneTest, DirectionalMapHoldsTheBoxAboveTheFloorAndTheAnimation) {
     const std::string slab = lightfix::writeBoxObj("slab", {-10.0f, -1.0f, -10.0f}, {10.0f, 0.0f, 10.0f});
     const std::string cube = lightfix::writeBoxObj("cube", {-1.0f, -1.0f, -1.0f}, {1.0f, 1.0f, 1.0f});
-    std::forward_list<gx::scene::SceneObject*> objects{add(slab, {0.0f, 0.0f, 0.0f}),
-                                                       add(cube, {0.0f, 4.0f, 0.0f})};
+    std::forward_list<gx::scene::SceneObject*> objects{add(slab, {0.0f, 0.0f, 0.0f}), add(cube, {0.0f, 4.0f, 0.0f})};
     // The animated pair hangs above another part of the floor.
     gx::scene::SceneObject* parent = add(cube, {-6.0f, 5.0f, -6.0f});
     gx::scene::SceneObject* child = add(cube, {0.0f, 0.0f, 0.0f}, 2);
@@ -417,8 +413,7 @@ TEST_F(ShadowSceneTest, DirectionalMapHoldsTheBoxAboveTheFloorAndTheAnimation) {
     expectStateAfterPass(1048);
 
     const int n = LightObject::ShadowMapSize;
-    const std::vector<float> map =
-        lightfix::readDepth(GL_TEXTURE_2D, light.getShadowTexture(), GL_TEXTURE_2D, n);
+    const std::vector<float> map = lightfix::readDepth(GL_TEXTURE_2D, light.getShadowTexture(), GL_TEXTURE_2D, n);
     const glm::mat4& vp = light.data.depthMVP;
     auto at = [&](const lightfix::MapHit& h) { return map[static_cast<size_t>(h.y) * n + h.x]; };
 
@@ -458,8 +453,7 @@ TEST_F(ShadowSceneTest, ParticlesOfThePlayerCastNoShadow) {
     expectStateAfterPass(1048);
 
     const int n = LightObject::ShadowMapSize;
-    const std::vector<float> map =
-        lightfix::readDepth(GL_TEXTURE_2D, light.getShadowTexture(), GL_TEXTURE_2D, n);
+    const std::vector<float> map = lightfix::readDepth(GL_TEXTURE_2D, light.getShadowTexture(), GL_TEXTURE_2D, n);
     const lightfix::MapHit hit = lightfix::mapHit(light.data.depthMVP, spot, n);
     ASSERT_LT(hit.depth, 1.0f);
     EXPECT_EQ(*std::min_element(map.begin(), map.end()), 1.0f);
@@ -482,13 +476,12 @@ TEST_F(ShadowSceneTest, PointLightSkipsWhatIsNearerThanTheFaceFrustumAndDrawsThe
 
     const int n = PointLight::CubeFaceSize;
     for (int i = 0; i < 6; ++i) {
-        const std::vector<float> face = lightfix::readDepth(
-            GL_TEXTURE_CUBE_MAP, light.getShadowTexture(), GL_TEXTURE_CUBE_MAP_POSITIVE_X + i, n);
+        const std::vector<float> face =
+            lightfix::readDepth(GL_TEXTURE_CUBE_MAP, light.getShadowTexture(), GL_TEXTURE_CUBE_MAP_POSITIVE_X + i, n);
         const float nearest = *std::min_element(face.begin(), face.end());
         if (i == 1) {
             // -X: the far side of the unit box.
-            const lightfix::MapHit hit =
-                lightfix::mapHit(light.faceVP[1], pos + glm::vec3(-5.5f, 0.0f, 0.0f), n);
+            const lightfix::MapHit hit = lightfix::mapHit(light.faceVP[1], pos + glm::vec3(-5.5f, 0.0f, 0.0f), n);
             EXPECT_NEAR(face[static_cast<size_t>(hit.y) * n + hit.x], hit.depth, DepthTolerance);
         } else {
             EXPECT_EQ(nearest, 1.0f) << "face " << i << " should be empty";

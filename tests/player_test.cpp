@@ -291,12 +291,9 @@ TEST_F(PlayerTest, OneStepDrawsOnlyLivingFiniteParticlesAndFreesTheRest) {
         bool drawn;
     };
     const Case cases[] = {
-        {"alive", 1.0f, {0, 0, 0}, {1, 0, 0}, true},
-        {"life lands on 0", 0.5f, {0, 0, 0}, {0, 0, 0}, false},
-        {"life runs out", 0.2f, {0, 0, 0}, {0, 0, 0}, false},
-        {"already at 0", 0.0f, {0, 0, 0}, {0, 0, 0}, false},
-        {"NaN position", 1.0f, {nan, 0, 0}, {0, 0, 0}, false},
-        {"infinite speed", 1.0f, {0, 0, 0}, {0, inf, 0}, false},
+        {"alive", 1.0f, {0, 0, 0}, {1, 0, 0}, true},           {"life lands on 0", 0.5f, {0, 0, 0}, {0, 0, 0}, false},
+        {"life runs out", 0.2f, {0, 0, 0}, {0, 0, 0}, false},  {"already at 0", 0.0f, {0, 0, 0}, {0, 0, 0}, false},
+        {"NaN position", 1.0f, {nan, 0, 0}, {0, 0, 0}, false}, {"infinite speed", 1.0f, {0, 0, 0}, {0, inf, 0}, false},
     };
     player* p = make();
     for (const Case& c : cases) {

@@ -19,8 +19,8 @@ protected:
         GlTest::SetUp();
         shader = lightfix::makeFixtureShader();
         glm::mat4 m(1.0f);
-        source = std::make_unique<gx::scene::SceneObject>(
-            m, shader.get(), 1.0f, lightfix::writeTexturedQuadObj("projected"), 1, "static");
+        source = std::make_unique<gx::scene::SceneObject>(m, shader.get(), 1.0f,
+                                                          lightfix::writeTexturedQuadObj("projected"), 1, "static");
     }
     std::unique_ptr<Shader> shader;
     std::unique_ptr<gx::scene::SceneObject> source;
@@ -28,8 +28,7 @@ protected:
 
 glm::mat4 expectedVP(float fov, glm::vec4 position, glm::vec4 direction) {
     return lightfix::refPerspective(fov, 1.0f, 2.0f, 50.0f) *
-           lightfix::refLookAt(glm::vec3(position), glm::vec3(position + direction),
-                               glm::vec3(0.0f, 1.0f, 0.0f));
+           lightfix::refLookAt(glm::vec3(position), glm::vec3(position + direction), glm::vec3(0.0f, 1.0f, 0.0f));
 }
 
 TEST_F(ProjectorTest, ConstructorBuildsTheWideLensLookingAlongTheDirection) {
@@ -41,8 +40,7 @@ TEST_F(ProjectorTest, ConstructorBuildsTheWideLensLookingAlongTheDirection) {
     };
     for (const Case& c : cases) {
         TexProjector projector(source.get(), c.position, c.direction, shader.get());
-        EXPECT_TRUE(matNear(projector.projectorVP, expectedVP(33.0f, c.position, c.direction),
-                            1e-5f));
+        EXPECT_TRUE(matNear(projector.projectorVP, expectedVP(33.0f, c.position, c.direction), 1e-5f));
         EXPECT_EQ(projector.getPosition(), c.position);
         EXPECT_EQ(projector.texture, source->getTextureId());
         EXPECT_TRUE(glIsTexture(projector.texture));
@@ -79,8 +77,7 @@ TEST_F(ProjectorTest, SetPositionNarrowsTheLensEvenInPlace) {
 }
 
 TEST_F(ProjectorTest, BindLeavesUnitFiveActiveWithTheImageAndUniforms) {
-    TexProjector projector(source.get(), {0.0f, 1.0f, 0.0f, 1.0f}, {0.0f, 0.0f, 1.0f, 0.0f},
-                           shader.get());
+    TexProjector projector(source.get(), {0.0f, 1.0f, 0.0f, 1.0f}, {0.0f, 0.0f, 1.0f, 0.0f}, shader.get());
     const GLuint image = source->getTextureId();
     ASSERT_NE(image, 0u);
     shader->use();
@@ -97,8 +94,7 @@ TEST_F(ProjectorTest, BindLeavesUnitFiveActiveWithTheImageAndUniforms) {
     glGetUniformiv(shader->program, glGetUniformLocation(shader->program, "projectedTex"), &unit);
     EXPECT_EQ(unit, 5);
     glm::mat4 uploaded(0.0f);
-    glGetUniformfv(shader->program, glGetUniformLocation(shader->program, "projectorVP"),
-                   glm::value_ptr(uploaded));
+    glGetUniformfv(shader->program, glGetUniformLocation(shader->program, "projectorVP"), glm::value_ptr(uploaded));
     EXPECT_TRUE(matNear(uploaded, projector.projectorVP, 0.0f));
 
     glActiveTexture(GL_TEXTURE0);

@@ -32,8 +32,7 @@ constexpr int Height = 600;
 constexpr float FrameTime = 0.05f;
 constexpr int Passes = 12;
 
-const std::string referencePath =
-    std::string(QUILLMERE_SOURCE_DIR) + "/tests/reference/frame_800x600.png";
+const std::string referencePath = std::string(QUILLMERE_SOURCE_DIR) + "/tests/reference/frame_800x600.png";
 const std::string actualPath = std::string(QUILLMERE_BINARY_DIR) + "/reference_image_actual.png";
 
 // Key script: Up from the first pass, Left joins halfway.
@@ -81,8 +80,8 @@ bool savePng(const std::string& path, const std::vector<unsigned char>& pixels) 
     ilEnable(IL_ORIGIN_SET);
     ilOriginFunc(IL_ORIGIN_LOWER_LEFT);
     ilEnable(IL_FILE_OVERWRITE);
-    bool ok = ilTexImage(Width, Height, 1, 4, IL_RGBA, IL_UNSIGNED_BYTE,
-                         const_cast<unsigned char*>(pixels.data())) == IL_TRUE;
+    bool ok = ilTexImage(Width, Height, 1, 4, IL_RGBA, IL_UNSIGNED_BYTE, const_cast<unsigned char*>(pixels.data())) ==
+              IL_TRUE;
     ok = ok && ilSaveImage(path.c_str()) == IL_TRUE;
     ilDeleteImages(1, &image);
     return ok;

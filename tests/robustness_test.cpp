@@ -32,10 +32,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const ::testing::Environment* const display = ::testing::AddGlobalTestEnvironment(new testgame::PrivateDisplay("1920x1080x24"));
+const ::testing::Environment* const display =
+    ::testing::AddGlobalTestEnvironment(new testgame::PrivateDisplay("1920x1080x24"));
 
-const char* const models[] = {"skybox", "cube", "New_gameDayFinWithCar", "sphere",
-                              "ausen", "innen", "winText", "cloud"};
+const char* const models[] = {"skybox",  "cube", "New_gameDayFinWithCar", "sphere", "ausen", "innen",
+                              "winText", "cloud"};
 
 // Every model the level loads, the particle cloud once per player instance.
 constexpr int objectsBuilt = 10;
@@ -168,7 +169,8 @@ void fragmentDoesNotCompile(const Sandbox& box) {
 // can tell.
 void programDoesNotLink(const Sandbox& box) {
     Sandbox::write(box.shaders() / "mult light blinn.vert",
-                   "#version 330 core\nlayout(location = 3) in vec3 position;\nvoid notMain() { gl_Position = vec4(position, 1.0); }\n");
+                   "#version 330 core\nlayout(location = 3) in vec3 position;\nvoid notMain() { gl_Position = "
+                   "vec4(position, 1.0); }\n");
 }
 
 const FatalCase fatalCases[] = {
@@ -245,7 +247,8 @@ INSTANTIATE_TEST_SUITE_P(EachModel, MissingModel, ::testing::ValuesIn(models),
 TEST(MissingTextures, EveryOneIsReportedAndTheGamePlays) {
     Sandbox box;
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(box.resources() / "textures")) names.push_back(entry.path().filename());
+    for (const auto& entry : fs::directory_iterator(box.resources() / "textures"))
+        names.push_back(entry.path().filename());
     ASSERT_FALSE(names.empty());
     fs::remove_all(box.resources() / "textures");
     GameProcess game = startGame(box);
@@ -369,7 +372,8 @@ void addStraySampler(const Sandbox& box) {
     // The shading variant is the last part of the file, closed by its #endif;
     // the depth-only variant before it has no samplers and stays as it is.
     text.replace(text.rfind(end), end.size(),
-                 "void main() {\n    shadedMain();\n    strayColour = fragColour + 1e-6 * texture(strayVolume, vec3(0.5));\n}\n#endif");
+                 "void main() {\n    shadedMain();\n    strayColour = fragColour + 1e-6 * texture(strayVolume, "
+                 "vec3(0.5));\n}\n#endif");
     text.replace(text.find(out), out.size(), "out vec4 strayColour;\nuniform sampler3D strayVolume;\nvec4 fragColour;");
     Sandbox::write(frag, text);
 }

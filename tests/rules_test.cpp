@@ -193,8 +193,8 @@ TEST_F(RulesTest, EveryListedObjectShowsItsBodyAfterTheStep) {
     update(0.1f);
     // Points of each body's own frame land where the body's pose puts them.
     const btVector3 points[] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {2, -3, 5}};
-    for (gx::scene::CollidingObject* object : {sphereObject, levelObject, cubeObject,
-                                               static_cast<gx::scene::CollidingObject*>(playerObject)}) {
+    for (gx::scene::CollidingObject* object :
+         {sphereObject, levelObject, cubeObject, static_cast<gx::scene::CollidingObject*>(playerObject)}) {
         btTransform pose;
         object->getRigidBody()->getMotionState()->getWorldTransform(pose);
         if (object != levelObject) {

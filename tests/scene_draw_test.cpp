@@ -34,8 +34,7 @@ protected:
         testgl::GlTest::TearDown();
     }
 
-    std::unique_ptr<SceneObject> load(const std::string& path, int mode = 1,
-                                      const glm::mat4& start = glm::mat4(1.0f)) {
+    std::unique_ptr<SceneObject> load(const std::string& path, int mode = 1, const glm::mat4& start = glm::mat4(1.0f)) {
         glm::mat4 matrix = start;
         testing::internal::CaptureStdout();
         auto object = std::make_unique<SceneObject>(matrix, shader.get(), 1.0f, path, mode, "static");
@@ -264,7 +263,8 @@ TEST_F(SceneDrawTest, FixtureSceneRendersWhereTheMeshesAre) {
     testgl::OffscreenTarget target(Size, Size);
     glm::mat4 left = glm::translate(glm::mat4(1.0f), glm::vec3(-2.5f, 2.5f, 0));
     auto red = load("red.obj", 1, left);
-    auto green = load("green.obj", 1, glm::scale(glm::translate(glm::mat4(1.0f), glm::vec3(2.5f, 2.5f, 0)), glm::vec3(0.5f)));
+    auto green =
+        load("green.obj", 1, glm::scale(glm::translate(glm::mat4(1.0f), glm::vec3(2.5f, 2.5f, 0)), glm::vec3(0.5f)));
     auto quad = load("quad.obj", 1, glm::scale(glm::translate(glm::mat4(1.0f), glm::vec3(0, -2, 0)), glm::vec3(1.5f)));
 
     Frustum camera;
@@ -340,7 +340,7 @@ TEST_F(SceneDrawTest, MeshAxesAreThreeWhiteLinesAboutEachCentre) {
     drawer.setDebugMode(1);
 
     cube->drawMeshAxes(&drawer);
-    const std::vector<glm::vec3> expected = {{0, 0, -0.3f}, {0, 0, 0.3f}, {0, -0.3f, 0},
+    const std::vector<glm::vec3> expected = {{0, 0, -0.3f}, {0, 0, 0.3f},  {0, -0.3f, 0},
                                              {0, 0.3f, 0},  {-0.3f, 0, 0}, {0.3f, 0, 0}};
     EXPECT_EQ(drawer.head->points, expected);
     EXPECT_EQ(drawer.head->colour, btVector3(1, 1, 1));

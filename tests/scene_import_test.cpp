@@ -35,8 +35,7 @@ protected:
     }
 
     // Builds the object while capturing what it prints.
-    std::unique_ptr<SceneObject> load(const std::string& path, std::string* output = nullptr,
-                                      float scale = 1.0f) {
+    std::unique_ptr<SceneObject> load(const std::string& path, std::string* output = nullptr, float scale = 1.0f) {
         glm::mat4 matrix(1.0f);
         testing::internal::CaptureStdout();
         auto object = std::make_unique<SceneObject>(matrix, shader.get(), scale, path, 1, "static");
@@ -248,10 +247,14 @@ TEST_F(SceneImportTest, MaterialsTexturesAndTheirMessages) {
     std::istringstream lines(out);
     std::vector<std::string> texFound, names, diffuse, failures;
     for (std::string line; std::getline(lines, line);) {
-        if (line.rfind("TEX FOUND", 0) == 0) texFound.push_back(line);
-        else if (line.rfind("Material Name:  ", 0) == 0) names.push_back(line.substr(16));
-        else if (line.rfind("Couldn't load Image: ", 0) == 0) failures.push_back(line);
-        else if (line != "obj init") diffuse.push_back(line);
+        if (line.rfind("TEX FOUND", 0) == 0)
+            texFound.push_back(line);
+        else if (line.rfind("Material Name:  ", 0) == 0)
+            names.push_back(line.substr(16));
+        else if (line.rfind("Couldn't load Image: ", 0) == 0)
+            failures.push_back(line);
+        else if (line != "obj init")
+            diffuse.push_back(line);
     }
     EXPECT_EQ(std::count(texFound.begin(), texFound.end(), "TEX FOUNDtex/b.png"), 2);
     EXPECT_EQ(std::count(texFound.begin(), texFound.end(), "TEX FOUNDtex/a.png"), 1);
@@ -300,9 +303,9 @@ TEST_F(SceneImportTest, AnImageBeyondTheGlLimitIsRefusedAndItsMeshKeepsItsColour
 
     std::string out;
     auto object = load("wide.obj", &out);
-    EXPECT_THAT(out, ::testing::HasSubstr("Image too large: tex/wide.png is " + std::to_string(maxSide + 1) +
-                                          " x 1 pixels, over the GL limit of " + std::to_string(maxSide) +
-                                          " per side\n"));
+    EXPECT_THAT(out,
+                ::testing::HasSubstr("Image too large: tex/wide.png is " + std::to_string(maxSide + 1) +
+                                     " x 1 pixels, over the GL limit of " + std::to_string(maxSide) + " per side\n"));
     ASSERT_EQ(object->meshes.size(), 1u);
     EXPECT_EQ(object->meshes[0].texIndex, 0u);
     const SceneObject::MyMaterial material = readMaterial(object->meshes[0]);

@@ -81,10 +81,8 @@ TEST_F(ShaderInterfaceTest, SamplerUnitsAreTheNamedOnes) {
         int unit;
     };
     const Case cases[] = {
-        {"texUnit", shaderif::DiffuseUnit},
-        {"shadowMap1", shaderif::shadowMapUnit(0)},
-        {"shadowMap2", shaderif::shadowMapUnit(1)},
-        {"shadowCubeMap", shaderif::ShadowCubeMapUnit},
+        {"texUnit", shaderif::DiffuseUnit},         {"shadowMap1", shaderif::shadowMapUnit(0)},
+        {"shadowMap2", shaderif::shadowMapUnit(1)}, {"shadowCubeMap", shaderif::ShadowCubeMapUnit},
         {"projectedTex", shaderif::ProjectorUnit},
     };
     auto unitOf = [](GLuint program, const char* name) {

@@ -28,16 +28,17 @@ TEST_F(ShaderPairTest, BuildsAndDeclaresEveryNameTheProgramFeeds) {
     glGetProgramiv(shader.program, GL_LINK_STATUS, &linked);
     ASSERT_EQ(linked, GL_TRUE);
 
-    for (const char* name : {"model", "meshModel", "VP", "makeShadow", "mode", "dbg_color", "texUnit", "texBool",
-                             "camPos", "numLights", "shadowMatrix", "shadowMap1", "shadowMap2", "shadowCubeMap",
-                             "projectorVP", "projectedTex", "cellShadingAtt", "cellShadingCol", "drawLights",
-                             "drawLightCount"})
+    for (const char* name :
+         {"model",      "meshModel",     "VP",          "makeShadow",   "mode",           "dbg_color",
+          "texUnit",    "texBool",       "camPos",      "numLights",    "shadowMatrix",   "shadowMap1",
+          "shadowMap2", "shadowCubeMap", "projectorVP", "projectedTex", "cellShadingAtt", "cellShadingCol",
+          "drawLights", "drawLightCount"})
         EXPECT_NE(glGetUniformLocation(shader.program, name), -1) << name;
     for (int i = 0; i < Shader::MaxLights; ++i) {
         const LightUniformLocations& loc = shader.lightLocations[i];
         for (GLint l : {loc.position, loc.intensities, loc.attenuationConst, loc.attenuationLin, loc.attenuationQuad,
-                        loc.ambientCoefficient, loc.coneAngle, loc.coneCosOuter, loc.coneCosInner,
-                        loc.coneDirection, loc.depthMVP})
+                        loc.ambientCoefficient, loc.coneAngle, loc.coneCosOuter, loc.coneCosInner, loc.coneDirection,
+                        loc.depthMVP})
             EXPECT_NE(l, -1) << "allLights[" << i << "]";
     }
     EXPECT_EQ(glGetAttribLocation(shader.program, "position"), 3);
@@ -52,7 +53,7 @@ TEST_F(ShaderPairTest, BuildsAndDeclaresEveryNameTheProgramFeeds) {
     // meshes upload must cover every member.
     EXPECT_GE(size, 72);
     EXPECT_LE(size, 80);
-    const char* members[] = {"Material.diffuse", "Material.ambient", "Material.specular",
+    const char* members[] = {"Material.diffuse",  "Material.ambient",   "Material.specular",
                              "Material.emissive", "Material.shininess", "Material.texCount"};
     GLuint indices[6];
     glGetUniformIndices(shader.program, 6, members, indices);
@@ -105,7 +106,6 @@ TEST_F(ShaderPairTest, DepthOnlyProgramKeepsThePositionTransformAlone) {
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
-
 // ------------------------------------------------------------------ scenes
 
 // A triangle soup with normals and texture coordinates, drawn the way the
@@ -131,9 +131,7 @@ struct Soup {
             t.insert(t.end(), {uvs[i].x, uvs[i].y});
         }
     }
-    void floor(float half, float y) {
-        quad({half, y, -half}, {-half, y, -half}, {-half, y, half}, {half, y, half});
-    }
+    void floor(float half, float y) { quad({half, y, -half}, {-half, y, -half}, {-half, y, half}, {half, y, half}); }
     void box(glm::vec3 lo, glm::vec3 hi) {
         auto C = [&](int x, int y, int z) { return glm::vec3(x ? hi.x : lo.x, y ? hi.y : lo.y, z ? hi.z : lo.z); };
         quad(C(1, 1, 0), C(0, 1, 0), C(0, 1, 1), C(1, 1, 1));
@@ -156,7 +154,8 @@ struct Material {
 static_assert(sizeof(Material) == 72);
 
 // One light as the game's level set-up writes it.
-LightData light(glm::vec4 position, glm::vec3 colour, float constant = 1.0f, float linear = 0.0f, float quadratic = 0.0f) {
+LightData light(glm::vec4 position, glm::vec3 colour, float constant = 1.0f, float linear = 0.0f,
+                float quadratic = 0.0f) {
     LightData l;
     l.position = position;
     l.intensities = glm::vec4(colour, 1.0f);
@@ -274,7 +273,8 @@ protected:
 
     void setProjector(glm::vec3 eye, glm::vec3 direction) {
         const glm::vec3 up = std::fabs(direction.y) > 0.9f ? glm::vec3(0.0f, 0.0f, 1.0f) : glm::vec3(0.0f, 1.0f, 0.0f);
-        const glm::mat4 vp = glm::perspective(glm::radians(33.0f), 1.0f, 2.0f, 50.0f) * glm::lookAt(eye, eye + direction, up);
+        const glm::mat4 vp =
+            glm::perspective(glm::radians(33.0f), 1.0f, 2.0f, 50.0f) * glm::lookAt(eye, eye + direction, up);
         glUniformMatrix4fv(projectorLoc, 1, GL_FALSE, &vp[0][0]);
     }
 
@@ -316,7 +316,8 @@ protected:
 
     // Depth pass like the lights' own: the depth-only program, front faces
     // culled, polygon offset 2, the light's matrix as "VP".
-    void depthPass(const glm::mat4& lightVP, const std::vector<TestMesh>& casters, GLuint texture, GLenum face, int size) {
+    void depthPass(const glm::mat4& lightVP, const std::vector<TestMesh>& casters, GLuint texture, GLenum face,
+                   int size) {
         if (!shadowFbo) glGenFramebuffers(1, &shadowFbo);
         glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
         if (face == GL_TEXTURE_2D)
@@ -408,8 +409,11 @@ TEST_F(ShadingTest, LightListKeepsEveryLightThatCanChangeAPixel) {
         // 2 / (1 + 0.1 d + 0.05 d^2) > 1/255 up to d = about 100.
         {"near enough", light(glm::vec4(0, 0, 0, 1), glm::vec3(1.0f), 1, 0.1f, 0.05f), {0, 0, 95}, 1, true},
         {"too far", light(glm::vec4(0, 0, 0, 1), glm::vec3(1.0f), 1, 0.1f, 0.05f), {0, 0, 110}, 1, false},
-        {"too far for its centre, not for its edge", light(glm::vec4(0, 0, 0, 1), glm::vec3(1.0f), 1, 0.1f, 0.05f),
-         {0, 0, 110}, 20, true},
+        {"too far for its centre, not for its edge",
+         light(glm::vec4(0, 0, 0, 1), glm::vec3(1.0f), 1, 0.1f, 0.05f),
+         {0, 0, 110},
+         20,
+         true},
         {"in the cone", spot, {0, 0, 2}, 1, true},
         {"beside the cone", spot, {30, 0, 0}, 1, false},
         {"beside the cone but reaching into it", spot, {30, 0, 0}, 28, true},
@@ -452,13 +456,15 @@ TEST_F(ShadingTest, LightLeftOutOfTheListChangesNoPixel) {
     const std::string with = render({floor}, 40.0f);
     int largest = 0;
     for (size_t i = 0; i < with.size(); ++i)
-        largest = std::max(largest, std::abs(static_cast<unsigned char>(with[i]) - static_cast<unsigned char>(without[i])));
+        largest =
+            std::max(largest, std::abs(static_cast<unsigned char>(with[i]) - static_cast<unsigned char>(without[i])));
     EXPECT_LE(largest, 1);
     // And a light well within reach does change them.
     far.attenuationQuad = 0.0005f;
     shader->setLight(far, 4);
     const std::string brighter = render({floor}, 14.2f);
-    EXPECT_GT(brightness(pixelAt(brighter, {0.0f, 0.0f, 0.0f})), brightness(pixelAt(without, {0.0f, 0.0f, 0.0f})) + 10.0f);
+    EXPECT_GT(brightness(pixelAt(brighter, {0.0f, 0.0f, 0.0f})),
+              brightness(pixelAt(without, {0.0f, 0.0f, 0.0f})) + 10.0f);
 }
 
 // The light's view of the scene goes into a depth map; a floor point behind

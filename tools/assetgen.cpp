@@ -61,8 +61,8 @@ bool writeSkybox(const std::string& dir) {
             v.n = glm::vec3(-v.n.x, -v.n.y, v.n.z);
         }
     return writeObj(dir, "skybox", {front, rest},
-             {{"SkySun", glm::vec3(1.0f), {}, 0.0f, {}, 1.0f, tex("sky_sun.png")},
-              {"Sky", glm::vec3(1.0f), {}, 0.0f, {}, 1.0f, tex("sky.png")}});
+                    {{"SkySun", glm::vec3(1.0f), {}, 0.0f, {}, 1.0f, tex("sky_sun.png")},
+                     {"Sky", glm::vec3(1.0f), {}, 0.0f, {}, 1.0f, tex("sky.png")}});
 }
 
 // ---------------------------------------------------------------- sphere
@@ -81,13 +81,13 @@ bool writeGyroscope(const std::string& dir) {
     Mesh outer = newMesh("OuterRing", "OuterRing");
     torus(outer, 6.85f, 0.35f, 64, 10);
     const bool outerOk = writeObj(dir, "ausen", {outer},
-             {{"OuterRing", glm::vec3(1.0f), glm::vec3(0.9f, 0.8f, 0.5f), 64.0f, glm::vec3(0.08f, 0.05f, 0.0f), 1.0f,
-               tex("ring_outer.png")}});
+                                  {{"OuterRing", glm::vec3(1.0f), glm::vec3(0.9f, 0.8f, 0.5f), 64.0f,
+                                    glm::vec3(0.08f, 0.05f, 0.0f), 1.0f, tex("ring_outer.png")}});
     Mesh inner = newMesh("InnerRing", "InnerRing");
     torus(inner, 3.0f, 0.2f, 48, 8);
     return outerOk && writeObj(dir, "innen", {inner},
-             {{"InnerRing", glm::vec3(1.0f), glm::vec3(0.7f, 0.8f, 1.0f), 64.0f, glm::vec3(0.0f, 0.04f, 0.10f), 1.0f,
-               tex("ring_inner.png")}});
+                               {{"InnerRing", glm::vec3(1.0f), glm::vec3(0.7f, 0.8f, 1.0f), 64.0f,
+                                 glm::vec3(0.0f, 0.04f, 0.10f), 1.0f, tex("ring_inner.png")}});
 }
 
 // ---------------------------------------------------------------- cloud
@@ -132,8 +132,7 @@ bool writeWinText(const std::string& dir) {
             const glm::vec3 lo(x0 + static_cast<float>(col) * cell, y0 + static_cast<float>(row) * cell, -0.5f * depth);
             const glm::vec3 hi = lo + glm::vec3(cell, cell, depth);
             glm::vec3 c[8];
-            for (int i = 0; i < 8; ++i)
-                c[i] = {(i & 1) ? hi.x : lo.x, (i & 2) ? hi.y : lo.y, (i & 4) ? hi.z : lo.z};
+            for (int i = 0; i < 8; ++i) c[i] = {(i & 1) ? hi.x : lo.x, (i & 2) ? hi.y : lo.y, (i & 4) ? hi.z : lo.z};
             auto C = [&](int x, int y, int z) { return c[x + 2 * y + 4 * z]; };
             quad(m, C(1, 0, 0), C(0, 0, 0), C(0, 1, 0), C(1, 1, 0));  // -z: the reading side
             quad(m, C(0, 0, 1), C(1, 0, 1), C(1, 1, 1), C(0, 1, 1));  // +z
@@ -143,8 +142,8 @@ bool writeWinText(const std::string& dir) {
             if (!filled(col - 1, row)) quad(m, C(0, 0, 0), C(0, 0, 1), C(0, 1, 1), C(0, 1, 0));
         }
     return writeObj(dir, "winText", {m},
-             {{"Gold", glm::vec3(1.0f, 0.78f, 0.25f), glm::vec3(1.0f, 0.9f, 0.6f), 64.0f, glm::vec3(0.55f, 0.38f, 0.08f),
-               1.0f, ""}});
+                    {{"Gold", glm::vec3(1.0f, 0.78f, 0.25f), glm::vec3(1.0f, 0.9f, 0.6f), 64.0f,
+                      glm::vec3(0.55f, 0.38f, 0.08f), 1.0f, ""}});
 }
 
 // ---------------------------------------------------------------- level
@@ -247,9 +246,9 @@ bool writeLevel(const std::string& dir) {
     lb.plainBox("StartRail", "Rail", {-10.6f, -4.0f, -25.6f}, {10.6f, -0.6f, -25.0f});
     for (float sign : {1.0f, -1.0f}) {
         // wedge: flat on the pad, rising towards the outer edge
-        const std::vector<glm::vec2> outline = sign > 0.0f
-                                                   ? std::vector<glm::vec2>{{8.0f, -2.0f}, {10.0f, -2.0f}, {10.0f, -1.2f}}
-                                                   : std::vector<glm::vec2>{{-8.0f, -2.0f}, {-10.0f, -1.2f}, {-10.0f, -2.0f}};
+        const std::vector<glm::vec2> outline =
+            sign > 0.0f ? std::vector<glm::vec2>{{8.0f, -2.0f}, {10.0f, -2.0f}, {10.0f, -1.2f}}
+                        : std::vector<glm::vec2>{{-8.0f, -2.0f}, {-10.0f, -1.2f}, {-10.0f, -2.0f}};
         // e1 = x, e2 = y, extruded along +z in pieces short enough for the
         // stripes to keep their size
         const int pieces = 6;
@@ -311,9 +310,8 @@ bool writeLevel(const std::string& dir) {
         for (float wz : {z0 + 1.6f, z1 - 1.6f})
             for (float side : {-1.0f, 1.0f}) {
                 const float xStart = side > 0.0f ? cx + 1.9f : cx - 2.5f;
-                prism(lb.add("CarWheel", "Tyre"), circle(0.95f, 16), {xStart, ground + 0.95f, wz},
-                      {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}, 0.6f, true, {0.0f, 0.0f, 1.0f, 1.0f},
-                      {0.0f, 0.0f, 0.05f, 0.05f});
+                prism(lb.add("CarWheel", "Tyre"), circle(0.95f, 16), {xStart, ground + 0.95f, wz}, {0.0f, 1.0f, 0.0f},
+                      {0.0f, 0.0f, 1.0f}, 0.6f, true, {0.0f, 0.0f, 1.0f, 1.0f}, {0.0f, 0.0f, 0.05f, 0.05f});
             }
     }
 
@@ -408,7 +406,8 @@ static int writeIcons(const std::string& dir) {
 int main(int argc, char** argv) {
     if (argc == 3 && std::string(argv[1]) == "--icons") return writeIcons(argv[2]);
     if (argc < 2) {
-        std::fprintf(stderr, "usage: quillmere-assetgen <output folder>\n       quillmere-assetgen --icons <hicolor folder>\n");
+        std::fprintf(stderr,
+                     "usage: quillmere-assetgen <output folder>\n       quillmere-assetgen --icons <hicolor folder>\n");
         return 2;
     }
     const std::string dir = argv[1];

@@ -22,7 +22,9 @@ inline uint32_t hash3(int x, int y, int seed) {
     return h;
 }
 
-inline float hashUnit(int x, int y, int seed) { return static_cast<float>(hash3(x, y, seed) & 0xffffffu) / 16777215.0f; }
+inline float hashUnit(int x, int y, int seed) {
+    return static_cast<float>(hash3(x, y, seed) & 0xffffffu) / 16777215.0f;
+}
 
 // Value noise on a lattice of `period` cells that wraps in x and y, so a
 // texture made from it tiles without a seam.
@@ -157,7 +159,9 @@ private:
 };
 
 inline glm::vec4 rgb(float r, float g, float b, float a = 1.0f) { return {r, g, b, a}; }
-inline glm::vec4 mixc(const glm::vec4& a, const glm::vec4& b, float t) { return a + (b - a) * std::clamp(t, 0.0f, 1.0f); }
+inline glm::vec4 mixc(const glm::vec4& a, const glm::vec4& b, float t) {
+    return a + (b - a) * std::clamp(t, 0.0f, 1.0f);
+}
 inline float smooth(float e0, float e1, float x) {
     const float t = std::clamp((x - e0) / (e1 - e0), 0.0f, 1.0f);
     return t * t * (3.0f - 2.0f * t);

@@ -98,8 +98,7 @@ inline void hexahedron(Mesh& m, const glm::vec3 c[8], const HexUv& uv = {}) {
 
 inline void box(Mesh& m, const glm::vec3& lo, const glm::vec3& hi, const HexUv& uv = {}) {
     glm::vec3 c[8];
-    for (int i = 0; i < 8; ++i)
-        c[i] = {(i & 1) ? hi.x : lo.x, (i & 2) ? hi.y : lo.y, (i & 4) ? hi.z : lo.z};
+    for (int i = 0; i < 8; ++i) c[i] = {(i & 1) ? hi.x : lo.x, (i & 2) ? hi.y : lo.y, (i & 4) ? hi.z : lo.z};
     hexahedron(m, c, uv);
 }
 
@@ -274,7 +273,8 @@ inline bool writeObj(const std::string& dir, const std::string& name, const std:
         for (const Vertex& v : mesh.vertices)
             std::fprintf(obj, "v %s %s %s\n", fmt(v.p.x).c_str(), fmt(v.p.y).c_str(), fmt(v.p.z).c_str());
         if (mesh.textured)
-            for (const Vertex& v : mesh.vertices) std::fprintf(obj, "vt %s %s\n", fmt(v.t.x).c_str(), fmt(v.t.y).c_str());
+            for (const Vertex& v : mesh.vertices)
+                std::fprintf(obj, "vt %s %s\n", fmt(v.t.x).c_str(), fmt(v.t.y).c_str());
         for (const Vertex& v : mesh.vertices)
             std::fprintf(obj, "vn %s %s %s\n", fmt(v.n.x).c_str(), fmt(v.n.y).c_str(), fmt(v.n.z).c_str());
         std::fprintf(obj, "usemtl %s\ns off\n", mesh.material.c_str());

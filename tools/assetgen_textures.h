@@ -95,8 +95,10 @@ inline Image cubeTexture() {
         const float grain = fractal(u, v, 8, 3, 61);
         glm::vec4 c = mixc(rgb(0.05f, 0.55f, 0.62f), rgb(0.10f, 0.70f, 0.75f), grain);
         const float edge = std::min(std::min(u, 1.0f - u), std::min(v, 1.0f - v));
-        if (edge < 0.07f) c = rgb(0.98f, 0.72f, 0.10f);
-        else if (edge < 0.09f) c = rgb(0.08f, 0.08f, 0.10f);
+        if (edge < 0.07f)
+            c = rgb(0.98f, 0.72f, 0.10f);
+        else if (edge < 0.09f)
+            c = rgb(0.08f, 0.08f, 0.10f);
         return c;
     });
     const int scale = 22;
@@ -252,8 +254,10 @@ inline Image iconImage(int size) {
         if (outside > 0.5f) return rgb(0.0f, 0.0f, 0.0f, 0.0f);
         const float depth = -outside / n;  // 0 at the edge, inwards in units of the icon
         glm::vec4 c = mixc(rgb(0.10f, 0.70f, 0.75f), rgb(0.04f, 0.45f, 0.55f), v);
-        if (depth < 0.08f) c = rgb(0.98f, 0.72f, 0.10f);
-        else if (depth < 0.08f + std::max(1.0f / n, 0.02f)) c = rgb(0.08f, 0.08f, 0.10f);
+        if (depth < 0.08f)
+            c = rgb(0.98f, 0.72f, 0.10f);
+        else if (depth < 0.08f + std::max(1.0f / n, 0.02f))
+            c = rgb(0.08f, 0.08f, 0.10f);
         c.a = std::clamp(0.5f - outside, 0.0f, 1.0f);  // a soft rim of one pixel
         return c;
     });

@@ -93,24 +93,38 @@ struct ScriptKey {
 };
 
 const ScriptKey scriptKeys[] = {
-    {GLFW_KEY_UP, 0.05, 20, 400},        {GLFW_KEY_DOWN, 0.02, 5, 120},
-    {GLFW_KEY_LEFT, 0.03, 5, 150},       {GLFW_KEY_RIGHT, 0.03, 5, 150},
-    {GLFW_KEY_PAGE_UP, 0.005, 5, 60},    {GLFW_KEY_PAGE_DOWN, 0.005, 5, 60},
-    {GLFW_KEY_W, 0.01, 5, 100},          {GLFW_KEY_S, 0.01, 5, 100},
-    {GLFW_KEY_A, 0.01, 5, 60},           {GLFW_KEY_D, 0.01, 5, 60},
-    {GLFW_KEY_SPACE, 0.003, 1, 20},      {GLFW_KEY_C, 0.005, 5, 60},
-    {GLFW_KEY_K, 0.004, 1, 30},          {GLFW_KEY_F3, 0.003, 1, 4},
-    {GLFW_KEY_F4, 0.003, 1, 4},          {GLFW_KEY_F8, 0.003, 1, 4},
-    {GLFW_KEY_F9, 0.003, 1, 4},          {GLFW_KEY_F10, 0.004, 1, 30},
-    {GLFW_KEY_KP_ADD, 0.002, 1, 5},      {GLFW_KEY_KP_SUBTRACT, 0.002, 1, 8},
-    {GLFW_KEY_KP_MULTIPLY, 0.002, 1, 5}, {GLFW_KEY_KP_DIVIDE, 0.002, 1, 8},
-    {GLFW_KEY_I, 0.004, 10, 200},        {GLFW_KEY_O, 0.004, 10, 200},
+    {GLFW_KEY_UP, 0.05, 20, 400},
+    {GLFW_KEY_DOWN, 0.02, 5, 120},
+    {GLFW_KEY_LEFT, 0.03, 5, 150},
+    {GLFW_KEY_RIGHT, 0.03, 5, 150},
+    {GLFW_KEY_PAGE_UP, 0.005, 5, 60},
+    {GLFW_KEY_PAGE_DOWN, 0.005, 5, 60},
+    {GLFW_KEY_W, 0.01, 5, 100},
+    {GLFW_KEY_S, 0.01, 5, 100},
+    {GLFW_KEY_A, 0.01, 5, 60},
+    {GLFW_KEY_D, 0.01, 5, 60},
+    {GLFW_KEY_SPACE, 0.003, 1, 20},
+    {GLFW_KEY_C, 0.005, 5, 60},
+    {GLFW_KEY_K, 0.004, 1, 30},
+    {GLFW_KEY_F3, 0.003, 1, 4},
+    {GLFW_KEY_F4, 0.003, 1, 4},
+    {GLFW_KEY_F8, 0.003, 1, 4},
+    {GLFW_KEY_F9, 0.003, 1, 4},
+    {GLFW_KEY_F10, 0.004, 1, 30},
+    {GLFW_KEY_KP_ADD, 0.002, 1, 5},
+    {GLFW_KEY_KP_SUBTRACT, 0.002, 1, 8},
+    {GLFW_KEY_KP_MULTIPLY, 0.002, 1, 5},
+    {GLFW_KEY_KP_DIVIDE, 0.002, 1, 8},
+    {GLFW_KEY_I, 0.004, 10, 200},
+    {GLFW_KEY_O, 0.004, 10, 200},
     // Key help, frame-rate readout and pause: their text is drawn over
     // the frame, and a pause holds the world for a while.
-    {GLFW_KEY_F1, 0.002, 1, 10},         {GLFW_KEY_F2, 0.002, 1, 10},
+    {GLFW_KEY_F1, 0.002, 1, 10},
+    {GLFW_KEY_F2, 0.002, 1, 10},
     {GLFW_KEY_P, 0.001, 1, 10},
     // Keys without an effect must stay without one.
-    {GLFW_KEY_F5, 0.002, 1, 10},         {GLFW_KEY_F7, 0.002, 1, 10},
+    {GLFW_KEY_F5, 0.002, 1, 10},
+    {GLFW_KEY_F7, 0.002, 1, 10},
 };
 constexpr int scriptKeyCount = sizeof scriptKeys / sizeof scriptKeys[0];
 
@@ -172,8 +186,7 @@ int main(int argc, char** argv) {
     // renderer compiles a new shader variant for each render state it meets
     // (wireframe, blending, debug lines), which in the first few hundred
     // frames of random toggles adds megabytes that a long run sees level off.
-    const long baselineFrame =
-        frames >= 5000 ? 1000 : logicOnly ? std::max(1L, frames / 5) : frames + 1;
+    const long baselineFrame = frames >= 5000 ? 1000 : logicOnly ? std::max(1L, frames / 5) : frames + 1;
     constexpr long maxGrowthKb = 2048;
 
     LineCounter errLines(std::cerr.rdbuf(), "GL:", "GL debug: error");
@@ -235,8 +248,8 @@ int main(int argc, char** argv) {
             if (objects[i] == body) ++playerBodies;
         if (playerBodies != 1 || objects.size() != bodiesAtStart) {
             if (badBodyFrames++ < 5)
-                std::fprintf(stderr, "soak: frame %ld: %d player bodies, %d bodies in the world\n", frame,
-                             playerBodies, objects.size());
+                std::fprintf(stderr, "soak: frame %ld: %d player bodies, %d bodies in the world\n", frame, playerBodies,
+                             objects.size());
         }
 
         if (frame == baselineFrame) baselineKb = residentKb();
