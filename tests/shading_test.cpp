@@ -12,7 +12,10 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
 
+#include "app/Globals.h"
 #include "render/Shader.h"
+#include "render/ShaderInterface.h"
+#include "scene/SceneObject.h"
 #include "tests/GlContext.h"
 
 namespace {
@@ -143,6 +146,8 @@ struct Soup {
     }
 };
 
+// A material with the defaults these scenes start from; written into the
+// block through the game's own layout.
 struct Material {
     glm::vec4 diffuse{0.8f, 0.8f, 0.8f, 1.0f};
     glm::vec4 ambient{0.001f, 0.001f, 0.001f, 1.0f};
@@ -150,8 +155,21 @@ struct Material {
     glm::vec4 emissive{0.0f, 0.0f, 0.0f, 1.0f};
     float shininess = 0.0f;
     int texCount = 0;
+
+    gx::scene::SceneObject::MyMaterial block() const {
+        gx::scene::SceneObject::MyMaterial b{};
+        for (int i = 0; i < 4; ++i) {
+            b.diffuse[i] = diffuse[i];
+            b.ambient[i] = ambient[i];
+            b.specular[i] = specular[i];
+            b.emissive[i] = emissive[i];
+        }
+        b.shininess = shininess;
+        b.texCount = texCount;
+        return b;
+    }
 };
-static_assert(sizeof(Material) == 72);
+using MaterialBlock = gx::scene::SceneObject::MyMaterial;
 
 // One light as the game's level set-up writes it.
 LightData light(glm::vec4 position, glm::vec3 colour, float constant = 1.0f, float linear = 0.0f,
@@ -166,9 +184,6 @@ LightData light(glm::vec4 position, glm::vec3 colour, float constant = 1.0f, flo
     return l;
 }
 
-const glm::mat4 biasMatrix(glm::vec4(0.5f, 0, 0, 0), glm::vec4(0, 0.5f, 0, 0), glm::vec4(0, 0, 0.5f, 0),
-                           glm::vec4(0.5f, 0.5f, 0.5f, 1.0f));
-
 class ShadingTest : public testgl::GlTest {
 protected:
     static constexpr int Size = 128;
@@ -179,7 +194,7 @@ protected:
         shader->use();
         glGenBuffers(1, &materialBuffer);
         glBindBuffer(GL_UNIFORM_BUFFER, materialBuffer);
-        glBufferData(GL_UNIFORM_BUFFER, sizeof(Material), nullptr, GL_DYNAMIC_DRAW);
+        glBufferData(GL_UNIFORM_BUFFER, sizeof(MaterialBlock), nullptr, GL_DYNAMIC_DRAW);
         glUniformBlockBinding(shader->program, glGetUniformBlockIndex(shader->program, "Material"), 7);
         texBoolLoc = glGetUniformLocation(shader->program, "texBool");
         projectorLoc = glGetUniformLocation(shader->program, "projectorVP");
@@ -190,7 +205,7 @@ protected:
         glCullFace(GL_FRONT);
         shader->setModel(glm::mat4(1.0f));
         shader->setMeshModel(glm::mat4(1.0f));
-        shader->setMode(2);
+        shader->setMode(shaderif::LevelMode);
         shader->setMakeShadow(0);
         shader->setBias(biasMatrix);
         shader->setCellShadingAtt(0);
@@ -240,8 +255,9 @@ protected:
 
     void setMaterial(const Material& material) {
         glBindBuffer(GL_UNIFORM_BUFFER, materialBuffer);
-        glBufferSubData(GL_UNIFORM_BUFFER, 0, sizeof(Material), &material);
-        glBindBufferRange(GL_UNIFORM_BUFFER, 7, materialBuffer, 0, sizeof(Material));
+        const MaterialBlock block = material.block();
+        glBufferSubData(GL_UNIFORM_BUFFER, 0, sizeof block, &block);
+        glBindBufferRange(GL_UNIFORM_BUFFER, 7, materialBuffer, 0, sizeof block);
     }
 
     void draw(const TestMesh& m) {
@@ -616,12 +632,12 @@ TEST_F(ShadingTest, SkyIsUnlitAndDebugLinesAreFlat) {
     setMaterial(m);
     shader->setNumLights(0);
     topCamera();
-    shader->setMode(3);
+    shader->setMode(shaderif::SkyMode);
     const glm::vec3 sky = pixelAt(render({floor}), {3.0f, 0.0f, 3.0f});
     EXPECT_NEAR(sky.r, 0.2f * 255.0f, 2.0f);
     EXPECT_NEAR(sky.g, 0.4f * 255.0f, 2.0f);
     EXPECT_NEAR(sky.b, 0.8f * 255.0f, 2.0f);
-    shader->setMode(4);
+    shader->setMode(shaderif::LinesMode);
     shader->setDbgColor(glm::vec4(1.0f, 0.5f, 0.0f, 1.0f));
     const glm::vec3 line = pixelAt(render({floor}), {3.0f, 0.0f, 3.0f});
     EXPECT_NEAR(line.r, 255.0f, 1.0f);
@@ -653,7 +669,7 @@ TEST_F(ShadingTest, ParticleQuadsFaceTheCameraAndTakeTheTint) {
     }
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, texture2D(1, 1, {255, 255, 255, 255}));
-    shader->setMode(5);
+    shader->setMode(shaderif::ParticlesMode);
     shader->setDbgColor(glm::vec4(1.0f, 0.5f, 0.0f, 1.0f));
     glDisable(GL_CULL_FACE);
 
