@@ -1,8 +1,8 @@
 // The game's shader pair against the names the C++ side uses for it
 // (render/ShaderInterface.h): attribute locations and sampler units read
 // back from the linked programs, and the draw modes the GLSL tells apart.
+#include <cctype>
 #include <fstream>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -26,6 +26,66 @@ std::string readFile(const std::string& path) {
     return text.str();
 }
 
+// The source with its spacing made canonical: runs of white
+// space become one space, and none is left next to punctuation, so
+// "layout (location = 3) in" reads "layout(location=3)in".
+bool isWordChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+
+std::string squeezed(const std::string& source) {
+    std::string out;
+    bool space = false;
+    for (char c : source) {
+        if (std::isspace(static_cast<unsigned char>(c))) {
+            space = true;
+            continue;
+        }
+        if (space && !out.empty() && isWordChar(out.back()) && isWordChar(c)) out += ' ';
+        space = false;
+        out += c;
+    }
+    return out;
+}
+
+// The number right after `at` in `text`, or -1 when there is none.
+int numberAt(const std::string& text, size_t at) {
+    size_t end = at;
+    while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end]))) ++end;
+    return end == at ? -1 : std::stoi(text.substr(at, end - at));
+}
+
+// The location a vertex input is declared at ("layout(location=N) in T name;"),
+// or -1 when it has no fixed location.
+int declaredLocation(const std::string& source, const std::string& name) {
+    const std::string text = squeezed(source);
+    const std::string head = "layout(location=";
+    for (size_t at = text.find(head); at != std::string::npos; at = text.find(head, at + 1)) {
+        const size_t number = at + head.size();
+        const int location = numberAt(text, number);
+        if (location < 0) continue;
+        size_t rest = text.find(')', number);
+        if (rest == std::string::npos || text.compare(rest, 4, ")in ") != 0) continue;
+        rest += 4;
+        const size_t typeEnd = text.find(' ', rest);  // the type, then the name
+        if (typeEnd == std::string::npos) continue;
+        const std::string declared = text.substr(typeEnd + 1, name.size() + 1);
+        if (declared == name + ";") return location;
+    }
+    return -1;
+}
+
+// Every N of a `mode == N` in the source.
+std::set<int> modeComparisons(const std::string& source) {
+    const std::string text = squeezed(source);
+    std::set<int> found;
+    const std::string head = "mode==";
+    for (size_t at = text.find(head); at != std::string::npos; at = text.find(head, at + 1)) {
+        if (at > 0 && isWordChar(text[at - 1])) continue;  // someOtherMode == N
+        const int mode = numberAt(text, at + head.size());
+        if (mode >= 0) found.insert(mode);
+    }
+    return found;
+}
+
 class ShaderInterfaceTest : public testgl::GlTest {};
 
 TEST_F(ShaderInterfaceTest, AttributeLocationsOfBothProgramsAreTheNamedOnes) {
@@ -43,11 +103,9 @@ TEST_F(ShaderInterfaceTest, AttributeLocationsOfBothProgramsAreTheNamedOnes) {
     // As declared: every fixed attribute, used or not.
     const std::string source = readFile(vertexFile);
     for (const Case& c : cases) {
-        const std::regex declared("layout\\s*\\(\\s*location\\s*=\\s*(\\d+)\\s*\\)\\s*in\\s+\\w+\\s+" +
-                                  std::string(c.name) + "\\s*;");
-        std::smatch match;
-        ASSERT_TRUE(std::regex_search(source, match, declared)) << c.name << " has no fixed location";
-        EXPECT_EQ(std::stoi(match[1].str()), c.location) << c.name << " as declared";
+        const int declared = declaredLocation(source, c.name);
+        ASSERT_NE(declared, -1) << c.name << " has no fixed location";
+        EXPECT_EQ(declared, c.location) << c.name << " as declared";
     }
     // As linked: the linker drops an attribute that no stage reads (-1),
     // and places every other one where it was declared.
@@ -112,13 +170,10 @@ TEST_F(ShaderInterfaceTest, SamplerUnitsAreTheNamedOnes) {
 // the level take the default, lit path.
 TEST(ShaderInterface, TheShaderTestsExactlyTheNamedSpecialModes) {
     std::set<int> tested;
-    const std::regex comparison(R"(\bmode\s*==\s*(\d+))");
     for (const std::string& path : {vertexFile, fragmentFile}) {
         const std::string source = readFile(path);
         ASSERT_FALSE(source.empty()) << path;
-        for (auto it = std::sregex_iterator(source.begin(), source.end(), comparison); it != std::sregex_iterator();
-             ++it)
-            tested.insert(std::stoi((*it)[1].str()));
+        for (int mode : modeComparisons(source)) tested.insert(mode);
     }
     const std::set<int> special{shaderif::SkyMode, shaderif::LinesMode, shaderif::ParticlesMode, shaderif::TextMode};
     EXPECT_EQ(tested, special);
