@@ -348,11 +348,14 @@ TEST_F(GameE2eTest, HoldingLeftFallsOffTheLevelAndStartsOver) {
     EXPECT_THAT(game.out, Not(HasSubstr("YOU WON !")));
 
     // Back at the start: the follow camera is where it was before the run,
-    // and the player stays up there.
+    // and the player stays up there. Left is let go only once the test has
+    // read "GameOver", so on a slow build the new player can take a few
+    // frames of push to +x; across is loose here, the scripted playthrough
+    // checks the exact place.
     game.pump(2000);
     const Place back = reportedCamera(game);
     ASSERT_TRUE(back.known) << game.out;
-    EXPECT_NEAR(back.x, start.x, 5.0f);
+    EXPECT_NEAR(back.x, start.x, 20.0f);
     EXPECT_NEAR(back.y, start.y, 6.0f);
     EXPECT_NEAR(back.z, start.z, 5.0f);
     EXPECT_EQ(countOf(game.out, "GameOver\n"), 1u);
