@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "GameProcess.h"
+#include "Picture.h"
 #include "PrivateDisplay.h"
 // After gtest: its names clash with X11's macros.
 #include <X11/Xlib.h>
@@ -32,38 +33,10 @@ constexpr int ScreenWidth = 1024, ScreenHeight = 768;
 const ::testing::Environment* const display =
     ::testing::AddGlobalTestEnvironment(new testgame::PrivateDisplay("1024x768x24"));
 
-struct Picture {
-    int width = 0, height = 0;
-    std::vector<unsigned char> rgb;
-};
+using testpic::Picture;
+using testpic::shareOffMainColour;
 
-Picture loadPicture(const std::string& path) {
-    static const bool initialised = (ilInit(), true);
-    (void)initialised;
-    Picture picture;
-    ILuint image = 0;
-    ilGenImages(1, &image);
-    ilBindImage(image);
-    ilEnable(IL_ORIGIN_SET);
-    ilOriginFunc(IL_ORIGIN_UPPER_LEFT);
-    if (ilLoadImage(path.c_str()) && ilConvertImage(IL_RGB, IL_UNSIGNED_BYTE)) {
-        picture.width = ilGetInteger(IL_IMAGE_WIDTH);
-        picture.height = ilGetInteger(IL_IMAGE_HEIGHT);
-        const unsigned char* data = ilGetData();
-        picture.rgb.assign(data, data + picture.width * picture.height * 3);
-    }
-    ilDeleteImages(1, &image);
-    return picture;
-}
-
-double shareOffMainColour(const Picture& p) {
-    if (p.rgb.empty()) return 0.0;
-    std::map<unsigned, int> counts;
-    for (size_t i = 0; i + 2 < p.rgb.size(); i += 3) ++counts[p.rgb[i] << 16 | p.rgb[i + 1] << 8 | p.rgb[i + 2]];
-    int most = 0;
-    for (const auto& entry : counts) most = std::max(most, entry.second);
-    return 1.0 - static_cast<double>(most) / (p.width * p.height);
-}
+Picture loadPicture(const std::string& path) { return testpic::loadPicture(path, testpic::Rows::FromTop); }
 
 // Share of the pixels of [x0, x1) x [y0, y1) (rows from the top) where some
 // channel differs by more than a little; `inside` false counts the pixels

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "GameProcess.h"
+#include "Picture.h"
 #include "PrivateDisplay.h"
 
 namespace {
@@ -28,37 +29,9 @@ using ::testing::Not;
 const ::testing::Environment* const display =
     ::testing::AddGlobalTestEnvironment(new testgame::PrivateDisplay("1024x768x24"));
 
-struct Picture {
-    int width = 0, height = 0;
-    std::vector<unsigned char> rgb;
-};
-
-Picture loadPicture(const std::string& path) {
-    static const bool initialised = (ilInit(), true);
-    (void)initialised;
-    Picture picture;
-    ILuint image = 0;
-    ilGenImages(1, &image);
-    ilBindImage(image);
-    if (ilLoadImage(path.c_str()) && ilConvertImage(IL_RGB, IL_UNSIGNED_BYTE)) {
-        picture.width = ilGetInteger(IL_IMAGE_WIDTH);
-        picture.height = ilGetInteger(IL_IMAGE_HEIGHT);
-        const unsigned char* data = ilGetData();
-        picture.rgb.assign(data, data + picture.width * picture.height * 3);
-    }
-    ilDeleteImages(1, &image);
-    return picture;
-}
-
-// Share of the pixels that are not the picture's most common colour.
-double shareOffMainColour(const Picture& p) {
-    if (p.rgb.empty()) return 0.0;
-    std::map<unsigned, int> counts;
-    for (size_t i = 0; i + 2 < p.rgb.size(); i += 3) ++counts[p.rgb[i] << 16 | p.rgb[i + 1] << 8 | p.rgb[i + 2]];
-    int most = 0;
-    for (const auto& entry : counts) most = std::max(most, entry.second);
-    return 1.0 - static_cast<double>(most) / (p.width * p.height);
-}
+using testpic::Picture;
+using testpic::shareOffMainColour;
+using testpic::loadPicture;
 
 // Share of the pixels where some channel differs by more than a small amount
 // (the particles and the lights flicker a little on their own).
