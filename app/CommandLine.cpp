@@ -6,6 +6,7 @@
 
 #include "app/BuildInfo.h"
 #include "core/DataPaths.h"
+#include "core/WindowPlatform.h"
 
 bool isOption(const char* argument) {
     return argument[0] == '-' && argument[1] != '\0' && !std::isdigit(static_cast<unsigned char>(argument[1]));
@@ -14,6 +15,7 @@ bool isOption(const char* argument) {
 std::string usageText() {
     std::string text =
         "Usage: quillmere [WIDTH HEIGHT]\n"
+        "       quillmere [--platform=x11|wayland] [WIDTH HEIGHT]\n"
         "       quillmere --help | --version\n"
         "\n"
         "Push a cube through a lit, shadowed level with the arrow keys; pass the goal\n"
@@ -22,6 +24,8 @@ std::string usageText() {
         "  WIDTH HEIGHT     window size in pixels (default 1600 900)\n"
         "  -h, --help       print this text and exit\n"
         "  --version        print the version and exit\n"
+        "  --platform=NAME  the window system, x11 or wayland (or QUILLMERE_PLATFORM=NAME);\n"
+        "                   without it X11 whenever DISPLAY is set, else Wayland\n"
         "\n"
         "Controls:\n"
         "  arrow keys       push the cube; Page Up / Page Down push it down / up\n"
@@ -51,6 +55,12 @@ int handleOptions(int argc, char** argv, std::ostream& out, std::ostream& err) {
         if (std::strcmp(argument, "--help") == 0 || std::strcmp(argument, "-h") == 0) {
             out << usageText() << std::flush;
             return 0;
+        }
+        if (const char* name = platformOptionValue(argument)) {
+            const std::string error = platformNameError(name);
+            if (error.empty()) continue;
+            err << "quillmere: " << error << " for --platform\n" << usageText() << std::flush;
+            return 2;
         }
         if (std::strcmp(argument, "--version") == 0) {
             out << "quillmere " << QUILLMERE_VERSION << std::endl;

@@ -2,6 +2,7 @@
 
 #include <iostream>
 #include <sstream>
+#include <vector>
 
 #include <GLFW/glfw3.h>
 #include <btBulletDynamicsCommon.h>
@@ -19,6 +20,7 @@
 #include "core/Console.h"
 #include "core/DataPaths.h"
 #include "core/PhaseHooks.h"
+#include "core/WindowPlatform.h"
 #include "scene/Player.h"
 
 bool parseSizeArgument(const char* text, int& out) {
@@ -138,7 +140,15 @@ void cleanup() {
 int runGame(int argc, char** argv) {
     if (const int code = handleOptions(argc, argv, std::cout, std::cerr); code >= 0) return code;
 
-    if (!startWindowSystem()) fatalError("ERROR: Could not init glfw");
+    requestWindowPlatform(platformOption(argc, argv));
+    if (!startWindowSystem()) fatalError("ERROR: Could not init glfw (" + windowSystemFailure() + ")");
+
+    // The sizes are the arguments that are not options.
+    std::vector<char*> sizes;
+    for (int i = 0; i < argc; ++i)
+        if (i == 0 || !platformOptionValue(argv[i])) sizes.push_back(argv[i]);
+    argc = static_cast<int>(sizes.size());
+    argv = sizes.data();
 
     WindowRequest request;
     request.debugContext = glDebugRequested();

@@ -9,9 +9,68 @@
 #include "app/Level.h"
 #include "app/Loop.h"
 #include "app/World.h"
+#include "core/WindowPlatform.h"
 #include "render/DebugDrawer.h"
 
-bool startWindowSystem() { return glfwInit() == GLFW_TRUE; }
+#include <cstdlib>
+
+namespace {
+
+const char* requestedPlatform = nullptr;
+std::string startFailure;
+std::string glfwReport;
+
+#if GLFW_VERSION_MAJOR > 3 || (GLFW_VERSION_MAJOR == 3 && GLFW_VERSION_MINOR >= 4)
+#define QUILLMERE_GLFW_PLATFORMS 1
+#endif
+
+bool startChosenPlatform(WindowPlatform platform) {
+#ifdef QUILLMERE_GLFW_PLATFORMS
+    const int wanted = platform == WindowPlatform::X11 ? GLFW_PLATFORM_X11 : GLFW_PLATFORM_WAYLAND;
+    if (!glfwPlatformSupported(wanted)) {
+        startFailure = std::string(platformName(platform)) + ": this GLFW has no back end for it; " +
+                       platformAdvice(platform == WindowPlatform::X11 ? WindowPlatform::Wayland : WindowPlatform::X11);
+        return false;
+    }
+    glfwInitHint(GLFW_PLATFORM, wanted);
+#else
+    // GLFW before 3.4 is built for X11 alone.
+    if (platform == WindowPlatform::Wayland) {
+        startFailure = "Wayland: this build's GLFW " + std::to_string(GLFW_VERSION_MAJOR) + "." +
+                       std::to_string(GLFW_VERSION_MINOR) +
+                       " has X11 only; run it on an X display (Xwayland on a Wayland desktop) with --platform=x11";
+        return false;
+    }
+#endif
+    // GLFW's own words say why a back end did not start; they go into the
+    // game's one fatal line, not onto standard error by themselves.
+    glfwReport.clear();
+    const GLFWerrorfun previous = glfwSetErrorCallback([](int, const char* text) { glfwReport = text; });
+    const bool started = glfwInit() == GLFW_TRUE;
+    glfwSetErrorCallback(previous);
+    if (!started)
+        startFailure = (glfwReport.empty() ? std::string(platformName(platform)) + ": could not start" : glfwReport) +
+                       "; " + platformAdvice(platform);
+    return started;
+}
+
+}  // namespace
+
+void requestWindowPlatform(const char* name) { requestedPlatform = name; }
+
+bool startWindowSystem() {
+    startFailure.clear();
+    const char* requested = requestedPlatform ? requestedPlatform : std::getenv("QUILLMERE_PLATFORM");
+    const PlatformChoice choice =
+        chooseWindowPlatform(requested, std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"));
+    if (!choice.error.empty()) {
+        startFailure = choice.error + (requestedPlatform ? " (--platform)" : " (QUILLMERE_PLATFORM)");
+        return false;
+    }
+    return startChosenPlatform(choice.platform);
+}
+
+const std::string& windowSystemFailure() { return startFailure; }
 
 OpenedWindow openGameWindow(const WindowRequest& request) {
     OpenedWindow opened;

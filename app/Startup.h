@@ -35,9 +35,16 @@ struct OpenedWindow {
     bool debugOutput = false;  // the debug output was turned on
 };
 
-// glfwInit; false when there is no window system to talk to. Safe to call
-// again (openGameWindow does).
+// glfwInit on the window system chosen on purpose (see core/WindowPlatform.h):
+// the --platform request if the game was given one, else QUILLMERE_PLATFORM,
+// else X11 whenever DISPLAY is set. False when it cannot start; then
+// windowSystemFailure() says which system, why and what to try, in one line.
+// Safe to call again (openGameWindow does).
 bool startWindowSystem();
+const std::string& windowSystemFailure();
+
+// The player's --platform=NAME (null: none); kept, not copied.
+void requestWindowPlatform(const char* name);
 
 // Creates the window, makes its context current and readies GLEW and the
 // debug output. Sets windowWidth / windowHeight to the request. On failure

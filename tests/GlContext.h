@@ -44,7 +44,7 @@ inline GLFWwindow* context() {
     const OpenedWindow opened = openGameWindow(request);
     window = opened.window;
     if (opened.failure == StartFailure::WindowSystem)
-        ADD_FAILURE() << "glfwInit failed (is DISPLAY set? run under xvfb-run)";
+        ADD_FAILURE() << "glfwInit failed: " << windowSystemFailure() << " (run under tools/xvfb.sh)";
     else if (opened.failure == StartFailure::Window)
         ADD_FAILURE() << "could not create a GL 3.3 core window";
     else if (opened.failure == StartFailure::Glew)

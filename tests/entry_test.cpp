@@ -66,6 +66,9 @@ TEST(CommandLine, OptionsAreAnsweredBeforeTheGameStarts) {
         {{"-x", "--help"}, 2, false, true, ""},
         {{"--"}, 2, false, true, ""},
         {{"--HELP"}, 2, false, true, ""},
+        {{"--platform=x11", "800", "600"}, -1, false, false, ""},
+        {{"800", "600", "--platform=wayland"}, -1, false, false, ""},
+        {{"--platform=wayland", "--version"}, 0, false, false, version.c_str()},
     };
     for (const OptionCase& c : cases) {
         std::vector<std::string> storage = {"quillmere"};
@@ -90,10 +93,27 @@ TEST(CommandLine, OptionsAreAnsweredBeforeTheGameStarts) {
     }
 }
 
+TEST(CommandLine, AnUnknownWindowSystemIsAnswered) {
+    for (const char* bad : {"--platform=mir", "--platform=", "--platform=X11"}) {
+        std::string storage[] = {"quillmere", bad, "800", "600"};
+        char* argv[] = {storage[0].data(), storage[1].data(), storage[2].data(), storage[3].data(), nullptr};
+        std::ostringstream out, err;
+        EXPECT_EQ(handleOptions(4, argv, out, err), 2) << bad;
+        EXPECT_EQ(out.str(), "") << bad;
+        const std::string name = std::string(bad).substr(std::string("--platform=").size());
+        EXPECT_EQ(err.str().rfind("quillmere: unknown window system '" + name +
+                                      "': use x11 or wayland for --platform\n" + "Usage: quillmere",
+                                  0),
+                  0u)
+            << err.str();
+    }
+}
+
 TEST(CommandLine, UsageNamesTheSizeTheControlsAndEveryPlaceLookedIn) {
     const std::string usage = usageText();
-    for (const char* part : {"WIDTH HEIGHT", "1600 900", "--help", "--version", "arrow keys", "Escape", "F10",
-                             "the working directory: ", "beside the executable: ", "the installed data folder: "})
+    for (const char* part :
+         {"WIDTH HEIGHT", "1600 900", "--help", "--version", "--platform=NAME", "QUILLMERE_PLATFORM", "arrow keys",
+          "Escape", "F10", "the working directory: ", "beside the executable: ", "the installed data folder: "})
         EXPECT_THAT(usage, HasSubstr(part));
     // Places are shown as absolute folders, the working directory's too.
     const std::string cwd = std::filesystem::current_path().string();
@@ -198,6 +218,49 @@ TEST(Binary, OpensTheWindowAndEndsOnEscape) {
     // A short tap, even one that begins and ends within a frame.
     game.tapKey("Escape");
     EXPECT_EQ(game.waitExit(20000), 0) << game.err;
+}
+
+// The window system is chosen on purpose: asked for by name, the game opens
+// on it with nothing of another back end on standard error; a name it does
+// not know, or one that cannot start, ends in one fatal line that says so.
+TEST(Binary, WindowSystemChosenByOptionOrVariable) {
+    {
+        GameProcess game(QUILLMERE_EXE, {"--platform=x11", "320", "240"}, QUILLMERE_BINARY_DIR);
+        ASSERT_NE(game.waitForWindow(30000), 0u) << game.err;
+        int width = 0, height = 0;
+        ASSERT_TRUE(game.windowSize(width, height));
+        EXPECT_EQ(width, 320);
+        EXPECT_EQ(height, 240);
+        game.pump(1000);
+        game.tapKey("Escape");
+        EXPECT_EQ(game.waitExit(20000), 0) << game.err;
+        EXPECT_EQ(game.err, "");
+    }
+    setenv("QUILLMERE_PLATFORM", "mir", 1);
+    {
+        GameProcess game(QUILLMERE_EXE, {"320", "240"}, QUILLMERE_BINARY_DIR);
+        EXPECT_EQ(game.waitExit(20000), 1);
+        EXPECT_EQ(
+            game.err,
+            "ERROR: Could not init glfw (unknown window system 'mir': use x11 or wayland (QUILLMERE_PLATFORM))\n");
+    }
+    // Wayland where there is none: the one line names it and what to try.
+    setenv("QUILLMERE_PLATFORM", "wayland", 1);
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const std::string savedWayland = wayland ? wayland : "";
+    setenv("WAYLAND_DISPLAY", "quillmere-test-no-such-display", 1);
+    {
+        GameProcess game(QUILLMERE_EXE, {"320", "240"}, QUILLMERE_BINARY_DIR);
+        EXPECT_EQ(game.waitExit(20000), 1);
+        EXPECT_THAT(game.err, HasSubstr("ERROR: Could not init glfw (Wayland"));
+        EXPECT_THAT(game.err, HasSubstr("--platform=x11)\n"));
+        EXPECT_THAT(game.out, Not(HasSubstr("new debug drawser object")));
+    }
+    unsetenv("QUILLMERE_PLATFORM");
+    if (wayland)
+        setenv("WAYLAND_DISPLAY", savedWayland.c_str(), 1);
+    else
+        unsetenv("WAYLAND_DISPLAY");
 }
 
 TEST(Binary, DefaultSizeWithoutArgumentsAndEndsOnCloseRequest) {
