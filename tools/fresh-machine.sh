@@ -100,7 +100,7 @@ trap 'exit 130' INT TERM
 if ! { [ -s "$tarball" ] && tar -tf "$tarball" ./usr/bin/bash >/dev/null 2>&1; }; then
   echo "fresh-machine: making a minimal Debian $release root with mmdebstrap (a few minutes)"
   log=$(mktemp)
-  if ! mmdebstrap --variant=minbase --include=ca-certificates,git,sudo "$release" "$tarball.new" \
+  if ! mmdebstrap --variant=minbase --format=tar --include=ca-certificates,git,sudo "$release" "$tarball.new" \
     http://deb.debian.org/debian >"$log" 2>&1; then
     tail -n 15 "$log" >&2
     rm -f "$log" "$tarball.new"
