@@ -8,6 +8,7 @@
 #include "app/Keyboard.h"
 #include "app/Level.h"
 #include "app/Loop.h"
+#include "app/WaylandSeat.h"
 #include "app/World.h"
 #include "core/WindowPlatform.h"
 #include "render/DebugDrawer.h"
@@ -30,6 +31,12 @@ bool startChosenPlatform(WindowPlatform platform) {
     if (!glfwPlatformSupported(wanted)) {
         startFailure = std::string(platformName(platform)) + ": this GLFW has no back end for it; " +
                        platformAdvice(platform == WindowPlatform::X11 ? WindowPlatform::Wayland : WindowPlatform::X11);
+        return false;
+    }
+    if (platform == WindowPlatform::Wayland && checkWaylandSeat() == SeatCheck::Absent) {
+        startFailure = "Wayland: the compositor offers no seat (no input), and GLFW " +
+                       std::to_string(GLFW_VERSION_MAJOR) + "." + std::to_string(GLFW_VERSION_MINOR) +
+                       " cannot start without one; run it on an X display (Xwayland) with --platform=x11";
         return false;
     }
     glfwInitHint(GLFW_PLATFORM, wanted);

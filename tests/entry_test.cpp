@@ -3,7 +3,16 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+// Only GLFW's version here, none of the GL headers that GLEW must come before.
+#define GLFW_INCLUDE_NONE
+#include <GLFW/glfw3.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <climits>
+#include <thread>
 
 #include <cstdlib>
 #include <filesystem>
@@ -261,6 +270,45 @@ TEST(Binary, WindowSystemChosenByOptionOrVariable) {
         setenv("WAYLAND_DISPLAY", savedWayland.c_str(), 1);
     else
         unsetenv("WAYLAND_DISPLAY");
+}
+
+// GLFW 3.4 asks the compositor's seat for its version without checking that
+// there is one, and crashes where there is none (weston's headless back end
+// offers no input). The game looks first and ends with its one line.
+TEST(Binary, WaylandCompositorWithoutASeatEndsWithOneLine) {
+#if GLFW_VERSION_MAJOR > 3 || (GLFW_VERSION_MAJOR == 3 && GLFW_VERSION_MINOR >= 4)
+    if (std::system("command -v weston >/dev/null 2>&1") != 0) GTEST_SKIP() << "weston is not installed";
+    char runtime[] = "/tmp/quillmere-wayland-XXXXXX";
+    ASSERT_NE(mkdtemp(runtime), nullptr);
+    const std::string socket = std::string(runtime) + "/quillmere-test";
+    const pid_t weston = fork();
+    ASSERT_GE(weston, 0);
+    if (weston == 0) {
+        setenv("XDG_RUNTIME_DIR", runtime, 1);
+        freopen("/dev/null", "w", stdout);
+        freopen("/dev/null", "w", stderr);
+        execlp("weston", "weston", "--backend=headless", "--socket=quillmere-test", "--idle-time=0", nullptr);
+        _exit(127);
+    }
+    struct stat info {};
+    for (int i = 0; i < 200 && stat(socket.c_str(), &info) != 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_EQ(stat(socket.c_str(), &info), 0) << "weston did not start";
+
+    setenv("XDG_RUNTIME_DIR", runtime, 1);
+    setenv("WAYLAND_DISPLAY", "quillmere-test", 1);
+    GameProcess game(QUILLMERE_EXE, {"--platform=wayland", "320", "240"}, QUILLMERE_BINARY_DIR);
+    EXPECT_EQ(game.waitExit(20000), 1) << game.err;
+    EXPECT_EQ(game.err.rfind("ERROR: Could not init glfw (Wayland: the compositor offers no seat", 0), 0u) << game.err;
+    EXPECT_THAT(game.err, HasSubstr("--platform=x11)\n"));
+    unsetenv("WAYLAND_DISPLAY");
+    unsetenv("XDG_RUNTIME_DIR");
+    kill(weston, SIGTERM);
+    waitpid(weston, nullptr, 0);
+    std::filesystem::remove_all(runtime);
+#else
+    GTEST_SKIP() << "GLFW " << GLFW_VERSION_MAJOR << "." << GLFW_VERSION_MINOR << " has no Wayland back end";
+#endif
 }
 
 TEST(Binary, DefaultSizeWithoutArgumentsAndEndsOnCloseRequest) {

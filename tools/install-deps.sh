@@ -17,6 +17,14 @@ packages=(
   desktop-file-utils dpkg-dev man-db
 )
 
+# Per release: Debian 13's GLFW 3.4 has a Wayland back end, tried against
+# weston's headless compositor.
+release=$(. /etc/os-release 2>/dev/null && echo "${VERSION_CODENAME:-}")
+case "$release" in
+  bookworm | "") ;;
+  *) packages+=(weston) ;;
+esac
+
 if [ "${1:-}" = "--list" ]; then
   echo "${packages[*]}"
   exit 0
