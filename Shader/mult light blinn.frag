@@ -3,6 +3,12 @@
 // projected image and cel shading; plus the unlit sky, flat debug lines,
 // particles and on-screen text. Compiled a second time with DEPTH_ONLY
 // defined for the shadow passes, where it writes nothing at all.
+//
+// The bench prices each part of the lit path by building the program again
+// with one of these defined and replaying the same frame: WITHOUT_LIGHT_LOOP,
+// WITHOUT_SHADOWS, WITHOUT_SPECULAR, WITHOUT_PROJECTOR, WITHOUT_HAZE,
+// WITHOUT_FILL, WITHOUT_FACE_SIDE, WITHOUT_TONE_CURVE, WITHOUT_CEL. The game
+// defines none of them.
 #ifdef GL_ARB_shading_language_420pack
 #extension GL_ARB_shading_language_420pack : enable
 #endif
@@ -158,17 +164,21 @@ vec3 applyLight(int i, vec3 albedo, vec3 specColour, vec3 N, vec3 V, float visib
 
     float diffuseCoef = max(dot(N, L), 0.0);
     float specularCoef = 0.0;
+#ifndef WITHOUT_SPECULAR
     if (diffuseCoef > 0.0 && material.shininess > 0.0) {
         vec3 H = normalize(L + V);
         specularCoef = pow(max(dot(N, H), 0.0), material.shininess);
     }
+#endif
 
     float light = diffuseCoef * attenuation * visible;
     float shine = specularCoef * attenuation * visible;
+#ifndef WITHOUT_CEL
     if (cellShadingAtt > 0) {
         light = quantise(light, cellShadingAtt);
         shine = step(0.5, shine) * attenuation;
     }
+#endif
     return ambient + intensity * (albedo * light + specColour * shine);
 }
 
@@ -202,13 +212,16 @@ void main() {
     // The triangle's own plane tells which side that is: at a smooth
     // silhouette the interpolated normal may already lean away from the eye
     // while the triangle still faces it, and must keep its direction there.
+#ifndef WITHOUT_FACE_SIDE
     vec3 face = cross(dFdx(worldPos), dFdy(worldPos));
     if (dot(face, V) < 0.0) face = -face;
     if (dot(N, face) < 0.0) N = -N;
+#endif
     vec3 albedo = base.rgb;
 
     // The projected image lands on whatever is inside the projector's
     // frustum, between its near and far planes, and never behind it.
+#ifndef WITHOUT_PROJECTOR
     vec4 proj = projectorCoord;
     if (proj.w > 0.0) {
         vec3 ndc = proj.xyz / proj.w;
@@ -217,14 +230,20 @@ void main() {
             albedo = mix(albedo, slide.rgb, 0.8 * slide.a);
         }
     }
+#endif
 
-    vec3 colour = material.ambient.rgb * albedo
-                + mix(GroundFill, SkyFill, 0.5 + 0.5 * N.y) * albedo;
+    vec3 colour = material.ambient.rgb * albedo;
+#ifndef WITHOUT_FILL
+    colour += mix(GroundFill, SkyFill, 0.5 + 0.5 * N.y) * albedo;
+#endif
     // The three shadow lookups, once per fragment, outside the light loop
     // (inside it every turn would pay for all three under the mask). The
     // shadow lights reach nearly every draw of the level, and a loop of
     // zero or one turn per lookup measured slower than the lookups alone.
     float visible[3];
+#ifdef WITHOUT_SHADOWS
+    visible[0] = visible[1] = visible[2] = 1.0;
+#else
     {
         vec3 L = normalize(allLights[0].position.xyz);
         visible[0] = shadow2D(shadowMap1, shadowCoord1, allLights[0].depthMVP, slopeTo(N, L));
@@ -234,26 +253,35 @@ void main() {
         visible[1] = shadow2D(shadowMap2, shadowCoord2, allLights[1].depthMVP, slopeTo(N, L));
     }
     visible[2] = shadowCube(allLights[2].position.xyz);
+#endif
 
+#ifndef WITHOUT_LIGHT_LOOP
     // One copy of the light code in a loop over the draw's own lights.
     int count = min(min(drawLightCount, numLights), MaxLights);
     for (int k = 0; k < count; ++k) {
         int i = drawLights[k];
         colour += applyLight(i, albedo, material.specular.rgb, N, V, i < 3 ? visible[i] : 1.0);
     }
+#endif
     colour += material.emissive.rgb;
 
     // Strong coloured lights (the blue spot over the start runs at eight
     // times full strength) would clip to flat primaries: keep the hue and
     // the texture's contrast, and let the excess bleach towards white.
+#ifndef WITHOUT_TONE_CURVE
     float peak = max(colour.r, max(colour.g, colour.b));
     if (peak > 1.0) colour = mix(colour / peak, vec3(1.0), min((peak - 1.0) * 0.2, 0.5));
+#endif
 
+#ifndef WITHOUT_HAZE
     float haze = 1.0 - exp(-HazeDensity * length(camPos - worldPos));
     colour = mix(colour, HazeColour, haze * 0.6);
+#endif
 
+#ifndef WITHOUT_CEL
     // Poster colours: each channel in cellShadingCol + 1 levels.
     if (cellShadingCol > 0) colour = floor(clamp(colour, 0.0, 1.0) * float(cellShadingCol) + 0.5) / float(cellShadingCol);
+#endif
 
     fragColour = vec4(colour, base.a);
 }

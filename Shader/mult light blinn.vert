@@ -11,6 +11,11 @@ uniform mat4 model;
 uniform mat4 meshModel;
 uniform mat4 VP;
 
+// The main pass draws each surface twice, depth first with the DEPTH_ONLY
+// build, then lit with depth test equal: both builds must agree on every bit
+// of the position.
+invariant gl_Position;
+
 #ifdef DEPTH_ONLY
 
 // Objects and the animation only: the sky and the particles are left out

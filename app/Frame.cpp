@@ -58,6 +58,18 @@ void applyChangedSettings() {
     settingsChanged = false;
 }
 
+// The main pass's opaque draws but the sky, with whichever program is
+// current: the small objects near the camera, the animation and the win
+// text, then the level's meshes sorted front to back.
+void drawOpaque(const Frustum& frustum, Shader* shader) {
+    for (gx::scene::SceneObject* object : sceneObjects)
+        if (object != levelObject && object != skyboxObject) object->draw(frustum, shader);
+    hirarchicAnim->draw(frustum, shader);
+    // The win text shows from afar: never culled.
+    winTextObject->draw(Frustum(), shader);
+    if (levelObject) levelObject->draw(frustum, shader);
+}
+
 void drawDebugOverlay() {
     dynamicsWorld->debugDrawWorld();
     viewFrustum.drawDebug(debugDrawer);
@@ -122,11 +134,29 @@ void drawScene() {
     if (settingsChanged) applyChangedSettings();
 
     const Frustum useFrust = frustrumCulling ? viewFrustum : Frustum();
+    const glm::mat4 VP = projectionMatrix * viewMatrix;
+    if (levelObject) levelObject->sortMeshesFrom(cameraPosition);
+
+    // Depth pre-pass: the software renderer shades every fragment that
+    // passes the depth test, so the lit pass below runs its light loop only
+    // on the nearest surface of each pixel. Same draws, same order, same
+    // culling as the lit pass (the sky leaves itself out of depth passes);
+    // the vertex stage's position is invariant, so both passes agree on
+    // every depth bit.
+    if (depthPrePass) {
+        shader->useDepth();
+        shader->setVP(VP);
+        glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+        drawOpaque(useFrust, shader);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glDepthFunc(GL_EQUAL);
+        glDepthMask(GL_FALSE);
+        shader->use();
+    }
 
     // Per-frame uniforms
     shader->setNumLights(static_cast<int>(lights.size()));
     shader->setCamPos(cameraPosition);
-    const glm::mat4 VP = projectionMatrix * viewMatrix;
     shader->setVP(VP);
     shader->setBias(biasMatrix);
     texProjector->bind();
@@ -142,14 +172,10 @@ void drawScene() {
     // the shading of what they hide: the small objects near the camera, the
     // animation and the win text, then the level's meshes by distance, and
     // the sky last, only where nothing else was drawn.
-    for (gx::scene::SceneObject* object : sceneObjects)
-        if (object != levelObject && object != skyboxObject) object->draw(useFrust, shader);
-    hirarchicAnim->draw(useFrust, shader);
-    // The win text shows from afar: never culled.
-    winTextObject->draw(Frustum(), shader);
-    if (levelObject) {
-        levelObject->sortMeshesFrom(cameraPosition);
-        levelObject->draw(useFrust, shader);
+    drawOpaque(useFrust, shader);
+    if (depthPrePass) {
+        glDepthFunc(GL_LESS);
+        glDepthMask(GL_TRUE);
     }
     if (skyboxObject) skyboxObject->draw(useFrust, shader);
 

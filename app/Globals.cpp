@@ -11,6 +11,7 @@ bool wireFrame = false;
 bool texFilterLinear = true;
 bool frustrumCulling = false;
 bool blending = true;
+bool depthPrePass = true;
 bool settingsChanged = true;
 int cellShadingAtt = 0;
 int cellShadingCol = 0;

@@ -35,6 +35,10 @@ extern bool texFilterLinear;
 extern bool frustrumCulling;
 extern bool blending;
 extern bool settingsChanged;
+// The main pass first lays down the view's depth with the depth-only
+// program, then shades each visible pixel once (depth test equal). On by
+// default; the bench switches it to price it.
+extern bool depthPrePass;
 extern int cellShadingAtt;
 extern int cellShadingCol;
 extern double levelAngle;

@@ -1,6 +1,9 @@
 #include "GlRecord.h"
 
+#include <algorithm>
 #include <array>
+#include <chrono>
+#include <ctime>
 #include <cstring>
 #include <map>
 #include <string>
@@ -33,6 +36,9 @@ enum class Op {
     Enable,
     Disable,
     CullFace,
+    DepthFunc,
+    DepthMask,
+    ColorMask,
     PolygonOffset,
     PolygonMode,
     BlendFunc,
@@ -124,7 +130,9 @@ struct GlState {
     Known<GLuint> program, vao, fbo, activeUnit;
     Known<std::array<GLint, 4>> viewport;
     std::map<GLenum, bool> caps;
-    Known<GLenum> cullFace, polygonMode;
+    Known<GLenum> cullFace, polygonMode, depthFunc;
+    Known<GLboolean> depthMask;
+    Known<std::array<GLboolean, 4>> colorMask;
     Known<std::pair<float, float>> polygonOffset;
     Known<std::pair<GLenum, GLenum>> blend;
     Known<float> lineWidth;
@@ -139,6 +147,9 @@ struct GlState {
 };
 
 bool recording = false;
+// The index of the command that begins the main pass: the last framebuffer
+// bind of the recording (the shadow passes come first).
+std::size_t mainPassStart = 0;
 GlState wanted;    // what the frame has asked for so far
 GlState replayed;  // what the recorded stream has established
 std::vector<Cmd> commands;
@@ -259,7 +270,33 @@ void syncAttribs() {
     }
 }
 
+// The write masks hold for clears as well as draws.
+void syncMasks() {
+    if (wanted.depthMask.differs(replayed.depthMask)) {
+        Cmd c = make(Op::DepthMask);
+        c.e0 = wanted.depthMask.value;
+        emit(c);
+        replayed.depthMask = wanted.depthMask;
+        ++counts.stateCommands;
+    }
+    if (wanted.colorMask.differs(replayed.colorMask)) {
+        Cmd c = make(Op::ColorMask);
+        for (int i = 0; i < 4; ++i) c.i0 |= wanted.colorMask.value[static_cast<std::size_t>(i)] ? 1 << i : 0;
+        emit(c);
+        replayed.colorMask = wanted.colorMask;
+        ++counts.stateCommands;
+    }
+}
+
 void syncFixedFunction() {
+    syncMasks();
+    if (wanted.depthFunc.differs(replayed.depthFunc)) {
+        Cmd c = make(Op::DepthFunc);
+        c.e0 = wanted.depthFunc.value;
+        emit(c);
+        replayed.depthFunc = wanted.depthFunc;
+        ++counts.stateCommands;
+    }
     if (wanted.viewport.differs(replayed.viewport)) {
         Cmd c = make(Op::Viewport);
         c.i0 = wanted.viewport.value[0];
@@ -633,6 +670,7 @@ void __wrap_glClear(GLbitfield mask) {
     using namespace glrecord;
     if (recording) {
         syncFramebuffer();
+        syncMasks();
         Cmd c = make(Op::Clear);
         c.u0 = mask;
         emit(c);
@@ -659,6 +697,21 @@ void __wrap_glCullFace(GLenum mode) {
     using namespace glrecord;
     if (recording) setKnown(wanted.cullFace, mode);
     __real_glCullFace(mode);
+}
+void __wrap_glDepthFunc(GLenum func) {
+    using namespace glrecord;
+    if (recording) setKnown(wanted.depthFunc, func);
+    __real_glDepthFunc(func);
+}
+void __wrap_glDepthMask(GLboolean flag) {
+    using namespace glrecord;
+    if (recording) setKnown(wanted.depthMask, flag);
+    __real_glDepthMask(flag);
+}
+void __wrap_glColorMask(GLboolean r, GLboolean g, GLboolean b, GLboolean a) {
+    using namespace glrecord;
+    if (recording) setKnown(wanted.colorMask, std::array<GLboolean, 4>{r, g, b, a});
+    __real_glColorMask(r, g, b, a);
 }
 void __wrap_glPolygonOffset(GLfloat factor, GLfloat units) {
     using namespace glrecord;
@@ -768,6 +821,14 @@ void captureStartState() {
         wanted.caps[cap] = glIsEnabled(cap) == GL_TRUE;
     glGetIntegerv(GL_CULL_FACE_MODE, &value);
     setKnown(wanted.cullFace, static_cast<GLenum>(value));
+    glGetIntegerv(GL_DEPTH_FUNC, &value);
+    setKnown(wanted.depthFunc, static_cast<GLenum>(value));
+    GLboolean flag = GL_TRUE;
+    glGetBooleanv(GL_DEPTH_WRITEMASK, &flag);
+    setKnown(wanted.depthMask, flag);
+    std::array<GLboolean, 4> colour{};
+    glGetBooleanv(GL_COLOR_WRITEMASK, colour.data());
+    setKnown(wanted.colorMask, colour);
     GLint mode[2] = {};
     glGetIntegerv(GL_POLYGON_MODE, mode);
     setKnown(wanted.polygonMode, static_cast<GLenum>(mode[0]));
@@ -806,6 +867,9 @@ void endRecording() {
     QM_GLEW_HOOKS(QM_RESTORE)
 #undef QM_RESTORE
     counts.commands = commands.size();
+    mainPassStart = commands.size();
+    for (std::size_t i = 0; i < commands.size(); ++i)
+        if (commands[i].op == Op::BindFramebuffer) mainPassStart = i;
 }
 
 Summary summary() { return counts; }
@@ -910,6 +974,245 @@ void replay() {
 
 namespace {
 
+struct PreparedVariant {
+    Variant variant;
+    Substitute substitute;  // from the variant's program to its stand-in
+};
+std::vector<PreparedVariant> variants;
+
+// Every value of the default block of `from` into the same names of `to`:
+// the recording sets only what changed since the frame before, and the
+// stand-in must start from what `from` holds.
+void copyUniforms(GLuint from, GLuint to) {
+    GLint previous = 0;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &previous);
+    glUseProgram(to);
+    GLint count = 0;
+    glGetProgramiv(from, GL_ACTIVE_UNIFORMS, &count);
+    for (GLint i = 0; i < count; ++i) {
+        const GLuint index = static_cast<GLuint>(i);
+        GLint block = -1;
+        glGetActiveUniformsiv(from, 1, &index, GL_UNIFORM_BLOCK_INDEX, &block);
+        if (block != -1) continue;
+        char name[256];
+        GLint size = 0;
+        GLenum type = 0;
+        glGetActiveUniform(from, index, sizeof name, nullptr, &size, &type, name);
+        std::string base = name;
+        const std::size_t bracket = base.find("[0]");
+        if (bracket != std::string::npos && bracket + 3 == base.size()) base.resize(bracket);
+        for (GLint e = 0; e < size; ++e) {
+            const std::string element = size > 1 ? base + "[" + std::to_string(e) + "]" : base;
+            const GLint source = glGetUniformLocation(from, element.c_str());
+            const GLint target = glGetUniformLocation(to, element.c_str());
+            if (source < 0 || target < 0) continue;
+            GLfloat f[16] = {};
+            GLint n[4] = {};
+            switch (type) {
+                case GL_FLOAT:
+                    glGetUniformfv(from, source, f);
+                    glUniform1fv(target, 1, f);
+                    break;
+                case GL_FLOAT_VEC2:
+                    glGetUniformfv(from, source, f);
+                    glUniform2fv(target, 1, f);
+                    break;
+                case GL_FLOAT_VEC3:
+                    glGetUniformfv(from, source, f);
+                    glUniform3fv(target, 1, f);
+                    break;
+                case GL_FLOAT_VEC4:
+                    glGetUniformfv(from, source, f);
+                    glUniform4fv(target, 1, f);
+                    break;
+                case GL_FLOAT_MAT3:
+                    glGetUniformfv(from, source, f);
+                    glUniformMatrix3fv(target, 1, GL_FALSE, f);
+                    break;
+                case GL_FLOAT_MAT4:
+                    glGetUniformfv(from, source, f);
+                    glUniformMatrix4fv(target, 1, GL_FALSE, f);
+                    break;
+                case GL_INT_VEC2:
+                    glGetUniformiv(from, source, n);
+                    glUniform2iv(target, 1, n);
+                    break;
+                case GL_INT_VEC3:
+                    glGetUniformiv(from, source, n);
+                    glUniform3iv(target, 1, n);
+                    break;
+                case GL_INT_VEC4:
+                    glGetUniformiv(from, source, n);
+                    glUniform4iv(target, 1, n);
+                    break;
+                default:  // int, bool and the samplers
+                    glGetUniformiv(from, source, n);
+                    glUniform1i(target, n[0]);
+                    break;
+            }
+        }
+    }
+    // The blocks keep their binding points.
+    GLint blocks = 0;
+    glGetProgramiv(from, GL_ACTIVE_UNIFORM_BLOCKS, &blocks);
+    for (GLint b = 0; b < blocks; ++b) {
+        char name[256];
+        glGetActiveUniformBlockName(from, static_cast<GLuint>(b), sizeof name, nullptr, name);
+        const GLuint target = glGetUniformBlockIndex(to, name);
+        if (target == GL_INVALID_INDEX) continue;
+        GLint binding = 0;
+        glGetActiveUniformBlockiv(from, static_cast<GLuint>(b), GL_UNIFORM_BLOCK_BINDING, &binding);
+        glUniformBlockBinding(to, target, static_cast<GLuint>(binding));
+    }
+    glUseProgram(static_cast<GLuint>(previous));
+}
+
+// The int list of a variant as the recorded stream sets it, and what goes
+// to the program instead: the same list without the value left out.
+struct ListTracker {
+    const Variant* v = nullptr;
+    std::vector<GLint> values;
+    GLint count = 0;
+
+    int slotOf(GLint location) const {
+        for (int k = 0; k < v->listLength; ++k)
+            if (v->listLocations[k] == location) return k;
+        return location == v->countLocation ? v->listLength : -1;
+    }
+    void read() {
+        values.assign(static_cast<std::size_t>(v->listLength), 0);
+        for (int k = 0; k < v->listLength; ++k) glGetUniformiv(v->program, v->listLocations[k], &values[k]);
+        glGetUniformiv(v->program, v->countLocation, &count);
+    }
+    // Needs v->program current.
+    void uploadFiltered() const {
+        int kept = 0;
+        for (int k = 0; k < std::min<int>(count, v->listLength); ++k)
+            if (values[static_cast<std::size_t>(k)] != v->leaveOut)
+                glUniform1i(v->listLocations[kept++], values[static_cast<std::size_t>(k)]);
+        glUniform1i(v->countLocation, kept);
+    }
+    void uploadRecorded() const {
+        for (int k = 0; k < v->listLength; ++k) glUniform1i(v->listLocations[k], values[static_cast<std::size_t>(k)]);
+        glUniform1i(v->countLocation, count);
+    }
+};
+
+double msSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+double processCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
+}
+
+}  // namespace
+
+int prepareVariant(const Variant& variant) {
+    PreparedVariant prepared;
+    prepared.variant = variant;
+    if (variant.with != 0) {
+        prepared.substitute.from = variant.program;
+        prepared.substitute.to = variant.with;
+        const std::map<std::string, GLint> target = uniformsByName(variant.with);
+        for (const auto& [name, location] : uniformsByName(variant.program)) {
+            if (location < 0) continue;
+            if (static_cast<std::size_t>(location) >= prepared.substitute.location.size())
+                prepared.substitute.location.resize(static_cast<std::size_t>(location) + 1, -1);
+            auto it = target.find(name);
+            if (it != target.end()) prepared.substitute.location[static_cast<std::size_t>(location)] = it->second;
+        }
+    }
+    variants.push_back(std::move(prepared));
+    return static_cast<int>(variants.size()) - 1;
+}
+
+PassTime replayTimed(int id) {
+    const PreparedVariant* prepared =
+        id >= 0 && static_cast<std::size_t>(id) < variants.size() ? &variants[static_cast<std::size_t>(id)] : nullptr;
+    const Variant* v = prepared ? &prepared->variant : nullptr;
+    const Substitute* sub = v && v->with ? &prepared->substitute : nullptr;
+    ListTracker list;
+    const bool filtering = v && v->leaveOut >= 0 && v->listLocations && v->countLocation >= 0;
+    if (filtering) {
+        list.v = v;
+        list.read();
+    }
+    if (sub) copyUniforms(sub->from, sub->to);
+
+    GLuint current = 0;  // the program the stream has made current
+    {
+        GLint value = 0;
+        glGetIntegerv(GL_CURRENT_PROGRAM, &value);
+        current = static_cast<GLuint>(value);
+    }
+    if (filtering && current == v->program) list.uploadFiltered();
+    auto translate = [&](GLint location) -> GLint {
+        if (!sub || current != sub->from) return location;
+        if (location < 0 || static_cast<std::size_t>(location) >= sub->location.size()) return -1;
+        return sub->location[static_cast<std::size_t>(location)];
+    };
+
+    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+    double startCpu = processCpuMs();
+    for (std::size_t i = 0; i < commands.size(); ++i) {
+        const Cmd& c = commands[i];
+        if (i == mainPassStart) {
+            glFinish();
+            start = std::chrono::steady_clock::now();
+            startCpu = processCpuMs();
+        }
+        switch (c.op) {
+            case Op::UseProgram:
+                current = c.u0;
+                glUseProgram(sub && c.u0 == sub->from ? sub->to : c.u0);
+                if (filtering && current == v->program) list.uploadFiltered();
+                break;
+            case Op::UniformBlockBinding:
+                if (sub && c.u0 == sub->from) {
+                    glUniformBlockBinding(sub->to, c.u1, static_cast<GLuint>(c.i0));
+                    break;
+                }
+                replayOne(c);
+                break;
+            case Op::Uniform1i: {
+                GLint value;
+                std::memcpy(&value, c.f, sizeof value);
+                const int slot = filtering && current == v->program ? list.slotOf(c.i0) : -1;
+                if (slot >= 0) {
+                    if (slot < v->listLength)
+                        list.values[static_cast<std::size_t>(slot)] = value;
+                    else
+                        list.count = value;
+                    list.uploadFiltered();
+                } else {
+                    glUniform1i(translate(c.i0), value);
+                }
+                break;
+            }
+            case Op::Uniform1f: glUniform1f(translate(c.i0), c.f[0]); break;
+            case Op::Uniform3fv: glUniform3fv(translate(c.i0), 1, c.f); break;
+            case Op::Uniform4fv: glUniform4fv(translate(c.i0), 1, c.f); break;
+            case Op::UniformMatrix4fv: glUniformMatrix4fv(translate(c.i0), 1, GL_FALSE, c.f); break;
+            default: replayOne(c); break;
+        }
+    }
+    glFinish();
+    const PassTime time{msSince(start), processCpuMs() - startCpu};
+    if (filtering) {
+        GLint previous = 0;
+        glGetIntegerv(GL_CURRENT_PROGRAM, &previous);
+        glUseProgram(v->program);
+        list.uploadRecorded();
+        glUseProgram(static_cast<GLuint>(previous));
+    }
+    return time;
+}
+
+namespace {
+
 void replayOne(const Cmd& c) {
     {
         switch (c.op) {
@@ -922,6 +1225,12 @@ void replayOne(const Cmd& c) {
             case Op::Enable: __real_glEnable(c.e0); break;
             case Op::Disable: __real_glDisable(c.e0); break;
             case Op::CullFace: __real_glCullFace(c.e0); break;
+            case Op::DepthFunc: __real_glDepthFunc(c.e0); break;
+            case Op::DepthMask: __real_glDepthMask(static_cast<GLboolean>(c.e0)); break;
+            case Op::ColorMask:
+                __real_glColorMask(c.i0 & 1 ? GL_TRUE : GL_FALSE, c.i0 & 2 ? GL_TRUE : GL_FALSE,
+                                   c.i0 & 4 ? GL_TRUE : GL_FALSE, c.i0 & 8 ? GL_TRUE : GL_FALSE);
+                break;
             case Op::PolygonOffset: __real_glPolygonOffset(c.f[0], c.f[1]); break;
             case Op::PolygonMode: __real_glPolygonMode(GL_FRONT_AND_BACK, c.e0); break;
             case Op::BlendFunc: __real_glBlendFunc(c.e0, c.e1); break;

@@ -26,6 +26,33 @@ void replay();
 void substituteProgram(GLuintLike from, GLuintLike to);
 void replayMinimal();
 
+// The shading cost table: the same recorded frame replayed with one part of
+// the main program's work taken away. A variant draws `program` with `with`
+// instead (0: with itself; the uniforms reach `with` by name, every value
+// `program` holds is copied over first) and may leave the value `leaveOut`
+// out of an int list uniform of `program` (its entries at `listLocations`,
+// its length at `countLocation`): a light left out of every draw's list.
+// The program's own list is as recorded again after the replay.
+struct Variant {
+    GLuintLike program = 0;
+    GLuintLike with = 0;
+    const int* listLocations = nullptr;
+    int listLength = 0;
+    int countLocation = -1;
+    int leaveOut = -1;
+};
+int prepareVariant(const Variant& variant);
+// Replays the recording as it is (id -1) or as variant `id`, and returns the
+// time of its main pass (from the last framebuffer bind to the end, both
+// ends after glFinish) in milliseconds: on the wall clock and in CPU time of
+// the whole process (the rasteriser's threads included), the steadier of the
+// two when other jobs share the cores.
+struct PassTime {
+    double wallMs = 0;
+    double cpuMs = 0;
+};
+PassTime replayTimed(int id);
+
 struct Summary {
     std::size_t commands = 0;
     std::size_t draws = 0;

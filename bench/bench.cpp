@@ -4,7 +4,8 @@
 //
 //   quillmere-bench [--width W] [--height H] [--frames N] [--warmup N]
 //                   [--alloc-frames N] [--json FILE] [--alloc-stacks]
-//                   [--driver-stacks] [--load-only]
+//                   [--driver-stacks] [--load-only] [--cost-rounds N]
+//                   [--try-define NAME]...
 //
 // Finds the game's files as the game does, from any working directory; the
 // arrow key Up is held through the key-state seam and a fixed dt of 1/60 s.
@@ -16,6 +17,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -35,6 +37,8 @@
 #include "app/Loop.h"
 #include "core/PhaseHooks.h"
 #include "app/Startup.h"
+#include "render/LightObject.h"
+#include "render/Shader.h"
 #include "scene/ModelImport.h"
 
 namespace {
@@ -62,7 +66,11 @@ struct Options {
     std::string json;
     bool allocStacks = false;
     bool driverStacks = false;
-    bool loadOnly = false;     // stop after building the level (for profiling)
+    bool loadOnly = false;  // stop after building the level (for profiling)
+    int costRounds = 5;     // recorded frames of the shading cost table (0: none)
+    // Further defines to price, one line each ("with NAME"): a candidate
+    // written under #ifdef NAME in the fragment stage, against the game's.
+    std::vector<std::string> tryDefines;
     std::string bareReadList;  // child mode: bare-read the listed files, print the time
 };
 
@@ -93,6 +101,10 @@ bool parseOptions(int argc, char** argv, Options& o) {
             o.driverStacks = true;
         else if (arg == "--load-only")
             o.loadOnly = true;
+        else if (arg == "--cost-rounds")
+            ok = next(o.costRounds);
+        else if (arg == "--try-define" && i + 1 < argc)
+            o.tryDefines.emplace_back(argv[++i]);
         else if (arg == "--bare-read" && i + 1 < argc)
             o.bareReadList = argv[++i];
         else
@@ -100,12 +112,13 @@ bool parseOptions(int argc, char** argv, Options& o) {
         if (!ok) {
             std::fprintf(stderr,
                          "usage: %s [--width W] [--height H] [--frames N] [--warmup N] "
-                         "[--alloc-frames N] [--json FILE] [--alloc-stacks] [--driver-stacks] [--load-only]\n",
+                         "[--alloc-frames N] [--json FILE] [--alloc-stacks] [--driver-stacks] [--load-only] "
+                         "[--cost-rounds N] [--try-define NAME]...\n",
                          argv[0]);
             return false;
         }
     }
-    return o.width > 0 && o.height > 0 && o.frames > 0 && o.warmup >= 0 && o.allocFrames >= 0;
+    return o.width > 0 && o.height > 0 && o.frames > 0 && o.warmup >= 0 && o.allocFrames >= 0 && o.costRounds >= 0;
 }
 
 struct Stats {
@@ -302,6 +315,65 @@ void main() { fragColour = texture(texUnit, uv); }
     return program;
 }
 
+// ---- the shading cost table ----
+
+// One line of the table: the main program without one part of its fragment
+// work (a define of the shader pair) or with one light left out of every
+// draw's list.
+struct CostLine {
+    std::string name;
+    std::string key;
+    int variant = -1;
+    std::vector<double> withoutMs, withoutCpuMs;  // the main pass without the part
+    std::vector<double> savedMs, savedCpuMs;      // paired: as it is less without
+};
+
+const char* const shadingParts[][3] = {
+    {"the whole light loop", "light_loop", "WITHOUT_LIGHT_LOOP"},
+    {"the shadow lookups", "shadows", "WITHOUT_SHADOWS"},
+    {"specular highlights", "specular", "WITHOUT_SPECULAR"},
+    {"the projector", "projector", "WITHOUT_PROJECTOR"},
+    {"the haze", "haze", "WITHOUT_HAZE"},
+    {"the fill light", "fill", "WITHOUT_FILL"},
+    {"the face-side derivative", "face_side", "WITHOUT_FACE_SIDE"},
+    {"the tone curve", "tone_curve", "WITHOUT_TONE_CURVE"},
+    {"the cel steps", "cel", "WITHOUT_CEL"},
+};
+
+std::string readText(const std::string& path) {
+    std::ifstream file(path);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// The game's fragment stage with `define` set, linked with its vertex stage.
+GLuint buildFragmentVariant(GLuint gameVertexShader, const std::string& source, const char* define) {
+    const std::size_t versionEnd = source.find('\n');
+    const std::string text =
+        source.substr(0, versionEnd + 1) + "#define " + define + "\n" + source.substr(versionEnd + 1);
+    const char* pointer = text.c_str();
+    const GLuint fragment = glCreateShader(GL_FRAGMENT_SHADER);
+    glShaderSource(fragment, 1, &pointer, nullptr);
+    glCompileShader(fragment);
+    const GLuint program = glCreateProgram();
+    glAttachShader(program, gameVertexShader);
+    glAttachShader(program, fragment);
+    glLinkProgram(program);
+    glDeleteShader(fragment);
+    GLint linked = GL_FALSE;
+    glGetProgramiv(program, GL_LINK_STATUS, &linked);
+    if (linked != GL_TRUE) {
+        char log[1024] = {};
+        glGetProgramInfoLog(program, sizeof log, nullptr, log);
+        std::fprintf(stderr, "quillmere-bench: the program without %s does not link: %s\n", define, log);
+        glDeleteProgram(program);
+        return 0;
+    }
+    assignSamplerUnits(program);
+    return program;
+}
+
 std::string jsonStats(const Stats& s) {
     char text[160];
     std::snprintf(text, sizeof text, "{\"median_ms\": %.3f, \"min_ms\": %.3f, \"max_ms\": %.3f}", s.median, s.min,
@@ -479,6 +551,88 @@ int main(int argc, char** argv) {
         partMs[Present].push_back(msSince(at(FramePhase::DrawEnd), t1));
     }
 
+    // ---- the shading cost table: each part of the main pass taken away in
+    // turn, each paired with a replay of the same recorded frame as it is ----
+    std::vector<CostLine> costLines;
+    std::vector<GLuint> variantPrograms;
+    std::vector<double> mainReplayMs, mainReplayCpuMs;
+    if (options.costRounds > 0) {
+        const std::string fragmentSource = readText(gameData().shaders + "mult light blinn.frag");
+        for (const auto& part : shadingParts) {
+            const GLuint program = buildFragmentVariant(mainShader->vertexShader, fragmentSource, part[2]);
+            if (program == 0) return 1;
+            variantPrograms.push_back(program);
+            glrecord::Variant v;
+            v.program = mainShader->program;
+            v.with = program;
+            costLines.push_back(
+                {std::string("without ") + part[0], part[1], glrecord::prepareVariant(v), {}, {}, {}, {}});
+        }
+        for (const std::string& define : options.tryDefines) {
+            const GLuint program = buildFragmentVariant(mainShader->vertexShader, fragmentSource, define.c_str());
+            if (program == 0) return 1;
+            variantPrograms.push_back(program);
+            glrecord::Variant v;
+            v.program = mainShader->program;
+            v.with = program;
+            costLines.push_back({"with " + define, "with_" + define, glrecord::prepareVariant(v), {}, {}, {}, {}});
+        }
+        for (std::size_t i = 0; i < lights.size() && i < static_cast<std::size_t>(Shader::MaxLights); ++i) {
+            glrecord::Variant v;
+            v.program = mainShader->program;
+            v.listLocations = mainShader->drawLightsLoc;
+            v.listLength = Shader::MaxLights;
+            v.countLocation = mainShader->drawLightCountLoc;
+            v.leaveOut = static_cast<int>(i);
+            const LightData& data = lights[i]->data;
+            const char* kind = data.position.w == 0.0f ? "direction" : data.coneAngle < 360.0f ? "spot" : "point";
+            costLines.push_back({"without light " + std::to_string(i) + " (" + kind + (i < 3 ? ", shadowed" : "") + ")",
+                                 "light_" + std::to_string(i),
+                                 glrecord::prepareVariant(v),
+                                 {},
+                                 {},
+                                 {},
+                                 {}});
+        }
+        // The depth pre-pass is the game's own switch: a frame recorded
+        // without it against the next one recorded with it.
+        CostLine prePass{"without the depth pre-pass", "depth_pre_pass", -1, {}, {}, {}, {}};
+        auto recordFrame = [&] {
+            glrecord::beginRecording();
+            runFramePass(window, state);
+            glrecord::endRecording();
+            glFinish();
+        };
+        for (int round = 0; round < options.costRounds; ++round) {
+            depthPrePass = false;
+            recordFrame();
+            const glrecord::PassTime without = glrecord::replayTimed(-1);
+            depthPrePass = true;
+            recordFrame();
+            const glrecord::PassTime as = glrecord::replayTimed(-1);
+            prePass.withoutMs.push_back(without.wallMs);
+            prePass.withoutCpuMs.push_back(without.cpuMs);
+            prePass.savedMs.push_back(as.wallMs - without.wallMs);
+            prePass.savedCpuMs.push_back(as.cpuMs - without.cpuMs);
+
+            // llvmpipe compiles a program's code on its first draws.
+            if (round == 0)
+                for (const CostLine& line : costLines) glrecord::replayTimed(line.variant);
+            for (CostLine& line : costLines) {
+                const glrecord::PassTime as = glrecord::replayTimed(-1);
+                const glrecord::PassTime without = glrecord::replayTimed(line.variant);
+                mainReplayMs.push_back(as.wallMs);
+                mainReplayCpuMs.push_back(as.cpuMs);
+                line.withoutMs.push_back(without.wallMs);
+                line.withoutCpuMs.push_back(without.cpuMs);
+                line.savedMs.push_back(as.wallMs - without.wallMs);
+                line.savedCpuMs.push_back(as.cpuMs - without.cpuMs);
+            }
+        }
+        costLines.push_back(prePass);
+        glfwSwapBuffers(window);
+    }
+
     // ---- summary ----
     const Stats real = stats(realMs);
     const Stats floor = stats(floorMs);
@@ -543,6 +697,22 @@ int main(int argc, char** argv) {
         const Stats s = stats(partMs[p]);
         std::printf("part: %-40s median %7.2f ms, min %7.2f, max %7.2f\n", partNames[p], s.median, s.min, s.max);
     }
+    if (!costLines.empty()) {
+        const double mainPass = stats(mainReplayMs).median;
+        const double mainPassCpu = stats(mainReplayCpuMs).median;
+        std::printf(
+            "cost: main pass of the replayed frame, median %.2f ms wall, %.2f ms CPU time (%d recorded frames, "
+            "%zu replays); each line: the main pass without the part, and what it saves, medians of pairs\n",
+            mainPass, mainPassCpu, options.costRounds, mainReplayMs.size());
+        for (const CostLine& line : costLines) {
+            const double saved = stats(line.savedMs).median;
+            const double savedCpu = stats(line.savedCpuMs).median;
+            std::printf("cost: %-38s wall %7.2f ms, saves %6.2f (%5.1f %%); CPU %7.2f ms, saves %6.2f (%5.1f %%)\n",
+                        line.name.c_str(), stats(line.withoutMs).median, saved,
+                        mainPass > 0.0 ? 100.0 * saved / mainPass : 0.0, stats(line.withoutCpuMs).median, savedCpu,
+                        mainPassCpu > 0.0 ? 100.0 * savedCpu / mainPassCpu : 0.0);
+        }
+    }
     if (alloccount::available())
         std::printf(
             "allocations per frame: %.1f in the program, %.1f in the GL driver and window system "
@@ -588,12 +758,25 @@ int main(int argc, char** argv) {
         for (int p = 0; p < PartCount; ++p)
             std::fprintf(out, "%s\n    \"%s\": %s", p ? "," : "", partKeys[p], jsonStats(stats(partMs[p])).c_str());
         std::fprintf(out, "\n  },\n");
+        if (!costLines.empty()) {
+            std::fprintf(out, "  \"shading_cost\": {\"main_pass\": %s, \"main_pass_cpu\": %s",
+                         jsonStats(stats(mainReplayMs)).c_str(), jsonStats(stats(mainReplayCpuMs)).c_str());
+            for (const CostLine& line : costLines)
+                std::fprintf(out,
+                             ",\n    \"%s\": {\"main_pass\": %s, \"saved\": %s, \"main_pass_cpu\": %s, "
+                             "\"saved_cpu\": %s}",
+                             line.key.c_str(), jsonStats(stats(line.withoutMs)).c_str(),
+                             jsonStats(stats(line.savedMs)).c_str(), jsonStats(stats(line.withoutCpuMs)).c_str(),
+                             jsonStats(stats(line.savedCpuMs)).c_str());
+            std::fprintf(out, "\n  },\n");
+        }
         std::fprintf(out, "  \"allocations_per_frame\": {\"counted\": %s, \"program\": %.2f, \"driver\": %.2f},\n",
                      alloccount::available() ? "true" : "false", programPerFrame, driverPerFrame);
         std::fprintf(out, "  \"floor_pixels_differing\": %ld\n}\n", differing);
         std::fclose(out);
     }
 
+    for (GLuint program : variantPrograms) glDeleteProgram(program);
     cleanup();
     glfwTerminate();
     // The floor is only meaningful when it draws the real frame's picture.

@@ -19,6 +19,7 @@
 #include "GameFixture.h"
 #include "SceneFixtures.h"
 #include "app/Frame.h"
+#include "app/Globals.h"
 #include "app/Keyboard.h"
 #include "app/Loop.h"
 #include "core/PhaseHooks.h"
@@ -384,6 +385,39 @@ TEST_F(EffectsTest, F9BlendsTheParticlesAndOnlyThem) {
         }
         EXPECT_FALSE(glIsEnabled(GL_BLEND)) << "the opaque draws of the next frame do not blend";
     }
+}
+
+// The depth pre-pass only spares work: lighting each pixel once, on the
+// surface that the depth pass found, gives the picture that lighting every
+// fragment in turn gives. A position that the depth-only and the lit builds
+// rounded differently would leave holes of the clear colour or let the sky
+// through; a draw missing from the pre-pass would be hidden behind nothing
+// and show where it should not.
+TEST_F(EffectsTest, DepthPrePassLeavesThePictureAsItIs) {
+    // The follow camera at the start: the level's meshes, the player and the
+    // loose bodies overlap each other there.
+    flyingView = false;
+    frame();
+    const bool wasOn = depthPrePass;
+    auto drawn = [&](bool prePass) {
+        depthPrePass = prePass;
+        testing::internal::CaptureStdout();
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        drawScene();
+        testing::internal::GetCapturedStdout();
+        return readWindow();
+    };
+    const Picture lit = drawn(false);
+    const Picture prePassed = drawn(true);
+    depthPrePass = wasOn;
+    EXPECT_GT(distinctColours(lit), 100u) << "the view shows the lit level";
+    EXPECT_EQ(shareChanged(prePassed, lit, 1), 0.0);
+    GLint func = 0;
+    glGetIntegerv(GL_DEPTH_FUNC, &func);
+    GLboolean writes = GL_FALSE;
+    glGetBooleanv(GL_DEPTH_WRITEMASK, &writes);
+    EXPECT_EQ(func, GL_LESS) << "the next frame's clear and draws find the usual depth test";
+    EXPECT_EQ(writes, GL_TRUE);
 }
 
 }  // namespace

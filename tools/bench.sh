@@ -20,6 +20,6 @@ for size in 1600x900 800x600; do
     status=1
     echo "quillmere-bench failed at $size; its output is in build/$log"
   fi
-  grep -E '^(quillmere-bench|load:|frame:|part:|allocations|floor)' "$log" || true
+  grep -E '^(quillmere-bench|load:|frame:|part:|cost:|allocations|floor)' "$log" || true
 done
 exit $status
