@@ -8,6 +8,7 @@
 #include "app/Comforts.h"
 #include "app/Globals.h"
 #include "app/Level.h"
+#include "app/Startup.h"
 #include "render/DebugDrawer.h"
 #include "scene/Player.h"
 

@@ -1,7 +1,8 @@
 #pragma once
 // The player's comforts: the key help (F1), the frame-rate readout (F2),
 // pause (P), fullscreen (F11), the screenshot key (F12) and turning the free
-// camera with the mouse. The keys reach these through the controls
+// camera with the mouse. The text they show and the frame-rate meter are in
+// app/Hud, the fullscreen switch beside the window's start-up (app/Startup). The keys reach these through the controls
 // (app/Controls.h, app/Actions.h); the mouse arrives through the two event
 // functions below, so all of it runs in tests without a window.
 #include <glm/glm.hpp>
@@ -17,11 +18,6 @@ struct ComfortState {
     bool screenshotWanted = false;
 };
 extern ComfortState comforts;
-
-// F11: the window goes fullscreen on the monitor that shows most of it, or
-// back to its place and size. `window` may be null (tests): only the flag
-// changes then.
-void switchFullscreen(GLFWwindow* window);
 
 // While paused the world, the particles, the animation and the rules stand
 // still and the arrows, Page Up/Down and I/O do nothing; the free camera
@@ -55,21 +51,3 @@ glm::vec3 turnedByMouse(const glm::vec3& front, double dx, double dy);
 // was held, since the last pass, turns the free camera when it is in use.
 // The follow camera ignores the mouse (the movement is dropped).
 void lookWithMouse();
-
-// Frames per second and the frame time, averaged over the frames of the
-// last half second or more.
-class FrameRateMeter {
-public:
-    static constexpr float Window = 0.5f;
-    void add(float frameTime);
-    bool measured() const { return hasFigures; }
-    float framesPerSecond() const { return fps; }
-    float frameMilliseconds() const { return ms; }
-
-private:
-    double time = 0.0;
-    int frames = 0;
-    bool hasFigures = false;
-    float fps = 0.0f;
-    float ms = 0.0f;
-};

@@ -1,5 +1,5 @@
 #pragma once
-// The entry point's run: start-up, the frame loop and teardown.
+// The frame loop: the steps of one pass and the teardown.
 #include <GL/glew.h>
 
 #include "app/Controls.h"
@@ -20,18 +20,6 @@ struct LoopState {
     // makes a run repeatable (tests, benchmark).
     float fixedFrameTime = 0.0f;
 };
-
-// Reads a decimal int the way stream extraction does: leading white space
-// skipped, reading stops at the first character that cannot continue the
-// number; fails when nothing is read or the number does not fit an int.
-bool parseSizeArgument(const char* text, int& out);
-
-// The largest window side the game asks for: the viewport limit that every
-// GL 4.x implementation guarantees, and well inside X's 16-bit window sizes.
-constexpr int MaxWindowSize = 16384;
-
-// Whether a window of this size may be requested at all.
-bool windowSizeSupported(int width, int height);
 
 // One line on standard error for a non-zero OpenGL error code.
 void reportGlError(GLenum code);
@@ -75,6 +63,3 @@ bool runFramePass(GLFWwindow* window, LoopState& state);
 
 // Releases what the entry point owns: the shader, the skybox, the world.
 void cleanup();
-
-// The whole program: returns the process exit code.
-int runGame(int argc, char** argv);

@@ -10,6 +10,7 @@
 #include "GlContext.h"
 #include "core/DataPaths.h"
 #include "app/Globals.h"
+#include "app/PlayState.h"
 #include "app/Startup.h"
 #include "app/World.h"
 #include "render/DebugDrawer.h"

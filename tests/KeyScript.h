@@ -14,6 +14,7 @@
 #include "app/Actions.h"
 #include "app/Controls.h"
 #include "app/Keyboard.h"
+#include "app/PlayState.h"
 
 namespace keyscript {
 
