@@ -1,9 +1,10 @@
 #pragma once
 // The player's comforts: the key help (F1), the frame-rate readout (F2),
 // pause (P), fullscreen (F11), the screenshot key (F12) and turning the free
-// camera with the mouse. The keys are read through the keyboard's key-state
-// query and the mouse arrives through the two event functions below, so all
-// of it runs in tests without a window.
+// camera with the mouse. The text they show and the frame-rate meter are in
+// app/Hud, the fullscreen switch beside the window's start-up (app/Startup). The keys reach these through the controls
+// (app/Controls.h, app/Actions.h); the mouse arrives through the two event
+// functions below, so all of it runs in tests without a window.
 #include <glm/glm.hpp>
 
 struct GLFWwindow;
@@ -18,24 +19,13 @@ struct ComfortState {
 };
 extern ComfortState comforts;
 
-// Reads F1, F2, P, F11 and F12; each acts once per press however long it
-// is held, and a tap shorter than a pass still counts (sticky keys, read
-// twice as the toggles are). Prints a line for each. `window` may be null
-// (tests): fullscreen then only changes the flag.
-void processComfortKeys(GLFWwindow* window);
-
-// Forgets which of these keys were down, as at start-up.
-void forgetComfortKeys();
-
-// A key event from the window's key callback: a press of one of these keys
-// counts in the next pass even when polling still reads the key as held
-// (let go of and tapped again between two polls), as for the toggles.
-void noteComfortKeyEvent(int key, int action);
-
 // While paused the world, the particles, the animation and the rules stand
 // still and the arrows, Page Up/Down and I/O do nothing; the free camera
 // still flies.
 inline bool worldPaused() { return comforts.paused; }
+
+// Forgets the mouse's drag, as at start-up.
+void forgetMouseDrag();
 
 // The mouse arrives as events, so that a drag shorter than a pass still
 // turns the camera by all of its movement: the window's callbacks (see
@@ -61,21 +51,3 @@ glm::vec3 turnedByMouse(const glm::vec3& front, double dx, double dy);
 // was held, since the last pass, turns the free camera when it is in use.
 // The follow camera ignores the mouse (the movement is dropped).
 void lookWithMouse();
-
-// Frames per second and the frame time, averaged over the frames of the
-// last half second or more.
-class FrameRateMeter {
-public:
-    static constexpr float Window = 0.5f;
-    void add(float frameTime);
-    bool measured() const { return hasFigures; }
-    float framesPerSecond() const { return fps; }
-    float frameMilliseconds() const { return ms; }
-
-private:
-    double time = 0.0;
-    int frames = 0;
-    bool hasFigures = false;
-    float fps = 0.0f;
-    float ms = 0.0f;
-};

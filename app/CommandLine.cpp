@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstring>
 #include <ostream>
+#include <sstream>
 
 #include "app/BuildInfo.h"
 #include "core/DataPaths.h"
@@ -70,4 +71,16 @@ int handleOptions(int argc, char** argv, std::ostream& out, std::ostream& err) {
         return 2;
     }
     return -1;
+}
+
+bool parseSizeArgument(const char* text, int& out) {
+    std::istringstream stream(text);
+    int value = 0;
+    if (!(stream >> value)) return false;
+    out = value;
+    return true;
+}
+
+bool windowSizeSupported(int width, int height) {
+    return width >= 1 && height >= 1 && width <= MaxWindowSize && height <= MaxWindowSize;
 }

@@ -1,7 +1,7 @@
 #pragma once
-// The options the game takes besides its window size: --help (-h) and
-// --version. They are handled before anything opens a display, so they work
-// from any shell.
+// The command line: the optional window size and the options --help (-h)
+// and --version. The options are handled before anything opens a display,
+// so they work from any shell.
 #include <iosfwd>
 #include <string>
 
@@ -19,3 +19,15 @@ std::string usageText();
 // 0, any other option prints the usage on `err` and gives 2. Returns -1 when
 // there is no option and the game should start.
 int handleOptions(int argc, char** argv, std::ostream& out, std::ostream& err);
+
+// Reads a decimal int the way stream extraction does: leading white space
+// skipped, reading stops at the first character that cannot continue the
+// number; fails when nothing is read or the number does not fit an int.
+bool parseSizeArgument(const char* text, int& out);
+
+// The largest window side the game asks for: the viewport limit that every
+// GL 4.x implementation guarantees, and well inside X's 16-bit window sizes.
+constexpr int MaxWindowSize = 16384;
+
+// Whether a window of this size may be requested at all.
+bool windowSizeSupported(int width, int height);

@@ -1,6 +1,7 @@
 #include "app/Hud.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 
@@ -106,3 +107,15 @@ void drawHud(int width, int height, float frameTime) {
 }
 
 void releaseHud() { overlay.reset(); }
+
+void FrameRateMeter::add(float frameTime) {
+    if (!(frameTime > 0.0f) || !std::isfinite(frameTime)) return;
+    time += static_cast<double>(frameTime);
+    ++frames;
+    if (time < static_cast<double>(Window)) return;
+    fps = static_cast<float>(frames / time);
+    ms = static_cast<float>(time * 1000.0 / frames);
+    hasFigures = true;
+    time = 0.0;
+    frames = 0;
+}

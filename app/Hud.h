@@ -18,3 +18,21 @@ void drawHud(int width, int height, float frameTime);
 
 // Releases the overlay's GL objects (the context must still be current).
 void releaseHud();
+
+// Frames per second and the frame time, averaged over the frames of the
+// last half second or more.
+class FrameRateMeter {
+public:
+    static constexpr float Window = 0.5f;
+    void add(float frameTime);
+    bool measured() const { return hasFigures; }
+    float framesPerSecond() const { return fps; }
+    float frameMilliseconds() const { return ms; }
+
+private:
+    double time = 0.0;
+    int frames = 0;
+    bool hasFigures = false;
+    float fps = 0.0f;
+    float ms = 0.0f;
+};

@@ -1,13 +1,11 @@
 #include "app/Loop.h"
 
 #include <iostream>
-#include <sstream>
-#include <vector>
 
 #include <GLFW/glfw3.h>
 #include <btBulletDynamicsCommon.h>
 
-#include "app/CommandLine.h"
+#include "app/Actions.h"
 #include "app/Comforts.h"
 #include "app/Frame.h"
 #include "app/GlDebug.h"
@@ -15,21 +13,9 @@
 #include "app/Hud.h"
 #include "app/Keyboard.h"
 #include "app/Screenshot.h"
-#include "app/Startup.h"
 #include "app/World.h"
-#include "core/Console.h"
-#include "core/DataPaths.h"
 #include "core/PhaseHooks.h"
-#include "core/WindowPlatform.h"
 #include "scene/Player.h"
-
-bool parseSizeArgument(const char* text, int& out) {
-    std::istringstream stream(text);
-    int value = 0;
-    if (!(stream >> value)) return false;
-    out = value;
-    return true;
-}
 
 void reportGlError(GLenum code) {
     if (code == GL_NO_ERROR) return;
@@ -43,10 +29,6 @@ void reportGlError(GLenum code) {
         default: break;
     }
     std::cerr << line << std::endl;
-}
-
-bool windowSizeSupported(int width, int height) {
-    return width >= 1 && height >= 1 && width <= MaxWindowSize && height <= MaxWindowSize;
 }
 
 FramebufferSizeQuery framebufferSizeQuery = glfwGetFramebufferSize;
@@ -71,9 +53,11 @@ void beginPass(GLFWwindow* window, LoopState& state) {
 }
 
 void controlStep(GLFWwindow* window, LoopState& state) {
-    // Comforts: F1, F2, P, F11, F12 and the mouse look.
-    processComfortKeys(window);
-    processKeyboard(window, state.frameTime, state.keyCooldown, state.moved);
+    const ControlSnapshot input = readKeyboard(window);
+    const WantedActions wanted = stepControls(input, state.frameTime, currentControlView(), state.controls);
+    applyWantedActions(window, wanted);
+    state.moved = wanted.moved;
+    // Comforts: the right-drag look.
     lookWithMouse();
 }
 
@@ -135,48 +119,4 @@ void cleanup() {
     dispatcher = nullptr;
     delete broadphase;
     broadphase = nullptr;
-}
-
-int runGame(int argc, char** argv) {
-    if (const int code = handleOptions(argc, argv, std::cout, std::cerr); code >= 0) return code;
-
-    requestWindowPlatform(platformOption(argc, argv));
-    if (!startWindowSystem()) fatalError("ERROR: Could not init glfw (" + windowSystemFailure() + ")");
-
-    // The sizes are the arguments that are not options.
-    std::vector<char*> sizes;
-    for (int i = 0; i < argc; ++i)
-        if (i == 0 || !platformOptionValue(argv[i])) sizes.push_back(argv[i]);
-    argc = static_cast<int>(sizes.size());
-    argv = sizes.data();
-
-    WindowRequest request;
-    request.debugContext = glDebugRequested();
-    // One frame per display refresh where the driver can wait for it.
-    request.swapInterval = 1;
-
-    if (argc >= 3) {
-        std::cout << "you are executing '" << argv[0] << "'" << std::endl;
-        if (!parseSizeArgument(argv[1], request.width))
-            fatalError("ERROR: Could not parse first command line argument");
-        if (!parseSizeArgument(argv[2], request.height))
-            fatalError("ERROR: Could not parse second command line argument");
-        std::cout << request.width << " " << request.height << std::endl;
-    }
-
-    locateGameData();
-
-    const OpenedWindow opened = openGameWindow(request);
-    if (opened.failure == StartFailure::Glew) fatalError("ERROR: Could not initialize glew");
-    if (!opened.window) fatalError("ERROR: Could not create window");
-    GLFWwindow* window = opened.window;
-
-    buildGame(window);
-
-    LoopState state;
-    while (state.running && !glfwWindowShouldClose(window)) runFramePass(window, state);
-
-    cleanup();
-    glfwTerminate();
-    return 0;
 }

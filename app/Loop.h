@@ -1,6 +1,8 @@
 #pragma once
-// The entry point's run: start-up, the frame loop and teardown.
+// The frame loop: the steps of one pass and the teardown.
 #include <GL/glew.h>
+
+#include "app/Controls.h"
 
 struct GLFWwindow;
 
@@ -9,27 +11,15 @@ struct LoopState {
     bool running = true;
     double lastTime = 0.0;   // seconds on the clock (clockQuery)
     float frameTime = 0.0f;  // dt of the current pass
-    float keyCooldown = 0.0f;
-    bool moved = false;   // an arrow key was down in this pass
-    bool visible = true;  // the framebuffer has an area: the pass draws
-    int width = 0;        // the framebuffer's size in pixels in this pass
+    ControlState controls;   // the toggles' cool-down and waiting presses
+    bool moved = false;      // an arrow key was down in this pass
+    bool visible = true;     // the framebuffer has an area: the pass draws
+    int width = 0;           // the framebuffer's size in pixels in this pass
     int height = 0;
     // When above 0, every pass takes this dt instead of the timer's, which
     // makes a run repeatable (tests, benchmark).
     float fixedFrameTime = 0.0f;
 };
-
-// Reads a decimal int the way stream extraction does: leading white space
-// skipped, reading stops at the first character that cannot continue the
-// number; fails when nothing is read or the number does not fit an int.
-bool parseSizeArgument(const char* text, int& out);
-
-// The largest window side the game asks for: the viewport limit that every
-// GL 4.x implementation guarantees, and well inside X's 16-bit window sizes.
-constexpr int MaxWindowSize = 16384;
-
-// Whether a window of this size may be requested at all.
-bool windowSizeSupported(int width, int height);
 
 // One line on standard error for a non-zero OpenGL error code.
 void reportGlError(GLenum code);
@@ -54,7 +44,8 @@ extern ClockQuery clockQuery;
 // Clears the window, takes the frame time (the clock, or fixedFrameTime),
 // polls events, reads Escape and fits the lens to the framebuffer.
 void beginPass(GLFWwindow* window, LoopState& state);
-// The keyboard: toggles, the free camera, the player's pushes.
+// The controls: the keyboard's snapshot, the step that answers it and the
+// calls that carry the answer out; then the mouse look.
 void controlStep(GLFWwindow* window, LoopState& state);
 // The game itself: the pushed player's particles, the rules, the physics
 // step, the animation and the particles.
@@ -72,6 +63,3 @@ bool runFramePass(GLFWwindow* window, LoopState& state);
 
 // Releases what the entry point owns: the shader, the skybox, the world.
 void cleanup();
-
-// The whole program: returns the process exit code.
-int runGame(int argc, char** argv);

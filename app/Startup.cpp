@@ -1,13 +1,16 @@
 #include "app/Startup.h"
 
+#include <algorithm>
+#include <iostream>
+
 #include <GL/glew.h>  // before GLFW, which would pull in the system gl.h
 #include <GLFW/glfw3.h>
 
+#include "app/CommandLine.h"
 #include "app/Comforts.h"
 #include "app/Globals.h"
 #include "app/Keyboard.h"
 #include "app/Level.h"
-#include "app/Loop.h"
 #include "app/WaylandSeat.h"
 #include "app/World.h"
 #include "core/WindowPlatform.h"
@@ -111,11 +114,9 @@ OpenedWindow openGameWindow(const WindowRequest& request) {
     glfwSetInputMode(window, GLFW_STICKY_KEYS, GLFW_TRUE);
     // Comforts: the right-drag look takes the mouse's events.
     watchMouse(window);
-    // The toggles also hear of each press, for the taps polling cannot see.
-    glfwSetKeyCallback(window, [](GLFWwindow*, int key, int, int action, int) {
-        noteKeyEvent(key, action);
-        noteComfortKeyEvent(key, action);  // comforts: F1, F2, P, F11, F12
-    });
+    // The keys that act once per press also hear of each press, for the
+    // taps polling cannot see.
+    glfwSetKeyCallback(window, [](GLFWwindow*, int key, int, int action, int) { noteKeyEvent(key, action); });
     // Core-profile entry points such as glGenVertexArrays stay null without it.
     glewExperimental = GL_TRUE;
     if (glewInit() != GLEW_OK) {
@@ -140,4 +141,63 @@ void buildGame(GLFWwindow* window, DebugDrawer* drawer) {
     debugDrawer = drawer ? drawer : new DebugDrawer();
     initPhysics();
     initScene(window);
+}
+
+namespace {
+
+// The window's place and size before it went fullscreen.
+struct WindowPlace {
+    int x = 0, y = 0, width = 0, height = 0;
+} windowed;
+
+// The monitor that shows most of the window; the primary one if none does.
+GLFWmonitor* monitorOf(GLFWwindow* window) {
+    int wx = 0, wy = 0, ww = 0, wh = 0;
+    glfwGetWindowPos(window, &wx, &wy);
+    glfwGetWindowSize(window, &ww, &wh);
+    int count = 0;
+    GLFWmonitor** monitors = glfwGetMonitors(&count);
+    GLFWmonitor* best = glfwGetPrimaryMonitor();
+    long bestArea = 0;
+    for (int i = 0; i < count; ++i) {
+        const GLFWvidmode* mode = glfwGetVideoMode(monitors[i]);
+        if (!mode) continue;
+        int mx = 0, my = 0;
+        glfwGetMonitorPos(monitors[i], &mx, &my);
+        const long w = std::max(0, std::min(wx + ww, mx + mode->width) - std::max(wx, mx));
+        const long h = std::max(0, std::min(wy + wh, my + mode->height) - std::max(wy, my));
+        if (w * h > bestArea) {
+            bestArea = w * h;
+            best = monitors[i];
+        }
+    }
+    return best;
+}
+
+}  // namespace
+
+void switchFullscreen(GLFWwindow* window) {
+    if (!window) {
+        comforts.fullscreen = !comforts.fullscreen;
+        return;
+    }
+    if (!comforts.fullscreen) {
+        GLFWmonitor* monitor = monitorOf(window);
+        const GLFWvidmode* mode = monitor ? glfwGetVideoMode(monitor) : nullptr;
+        if (!mode) {
+            std::cout << "Fullscreen: no monitor found" << std::endl;
+            return;
+        }
+        glfwGetWindowPos(window, &windowed.x, &windowed.y);
+        glfwGetWindowSize(window, &windowed.width, &windowed.height);
+        glfwSetWindowMonitor(window, monitor, 0, 0, mode->width, mode->height, mode->refreshRate);
+        comforts.fullscreen = true;
+        std::cout << "Fullscreen on, " << mode->width << " x " << mode->height << std::endl;
+    } else {
+        glfwSetWindowMonitor(window, nullptr, windowed.x, windowed.y, windowed.width, windowed.height, GLFW_DONT_CARE);
+        comforts.fullscreen = false;
+        std::cout << "Fullscreen off, " << windowed.width << " x " << windowed.height << std::endl;
+    }
+    // A new monitor may have reset it.
+    glfwSwapInterval(1);
 }

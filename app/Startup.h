@@ -55,3 +55,8 @@ OpenedWindow openGameWindow(const WindowRequest& request);
 // new one), the physics world and the level. The game's files must have been
 // chosen before (locateGameData or useGameData).
 void buildGame(GLFWwindow* window, DebugDrawer* drawer = nullptr);
+
+// F11: the window goes fullscreen on the monitor that shows most of it, or
+// back to its place and size. `window` may be null (tests): only the flag
+// changes then.
+void switchFullscreen(GLFWwindow* window);

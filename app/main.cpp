@@ -1,3 +1,3 @@
-#include "app/Loop.h"
+#include "app/Game.h"
 
 int main(int argc, char** argv) { return runGame(argc, argv); }

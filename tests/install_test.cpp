@@ -212,7 +212,10 @@ TEST(Package, TheDebHoldsTheInstalledTreeUnderUsrAndNamesItsLibraries) {
         packageNames(output.substr(depends + 9, output.find('\n', depends) - depends - 9));
     for (const char* package : {"libglfw3", "libglew2.2", "libbullet3.24", "libassimp5", "libdevil1c2", "libopengl0",
                                 "libglx0", "libstdc++6", "libc6"})
-        EXPECT_EQ(names.count(package), 1u) << package << " missing in " << output;
+        // Debian 13 renamed some libraries for the 64-bit time transition
+        // (libbullet3.24t64): either name is the same library.
+        EXPECT_EQ(names.count(package) + names.count(std::string(package) + "t64"), 1u)
+            << package << " missing in " << output;
 
     // The same files as an install, under /usr.
     ASSERT_EQ(run("dpkg-deb -c " + quoted(deb), output), 0) << output;

@@ -1,0 +1,59 @@
+#include "app/Game.h"
+
+#include <iostream>
+#include <vector>
+
+#include <GL/glew.h>  // before GLFW, which would pull in the system gl.h
+#include <GLFW/glfw3.h>
+
+#include "app/CommandLine.h"
+#include "app/GlDebug.h"
+#include "app/Loop.h"
+#include "app/Startup.h"
+#include "core/Console.h"
+#include "core/DataPaths.h"
+#include "core/WindowPlatform.h"
+
+int runGame(int argc, char** argv) {
+    if (const int code = handleOptions(argc, argv, std::cout, std::cerr); code >= 0) return code;
+
+    requestWindowPlatform(platformOption(argc, argv));
+    if (!startWindowSystem()) fatalError("ERROR: Could not init glfw (" + windowSystemFailure() + ")");
+
+    // The sizes are the arguments that are not options.
+    std::vector<char*> sizes;
+    for (int i = 0; i < argc; ++i)
+        if (i == 0 || !platformOptionValue(argv[i])) sizes.push_back(argv[i]);
+    argc = static_cast<int>(sizes.size());
+    argv = sizes.data();
+
+    WindowRequest request;
+    request.debugContext = glDebugRequested();
+    // One frame per display refresh where the driver can wait for it.
+    request.swapInterval = 1;
+
+    if (argc >= 3) {
+        std::cout << "you are executing '" << argv[0] << "'" << std::endl;
+        if (!parseSizeArgument(argv[1], request.width))
+            fatalError("ERROR: Could not parse first command line argument");
+        if (!parseSizeArgument(argv[2], request.height))
+            fatalError("ERROR: Could not parse second command line argument");
+        std::cout << request.width << " " << request.height << std::endl;
+    }
+
+    locateGameData();
+
+    const OpenedWindow opened = openGameWindow(request);
+    if (opened.failure == StartFailure::Glew) fatalError("ERROR: Could not initialize glew");
+    if (!opened.window) fatalError("ERROR: Could not create window");
+    GLFWwindow* window = opened.window;
+
+    buildGame(window);
+
+    LoopState state;
+    while (state.running && !glfwWindowShouldClose(window)) runFramePass(window, state);
+
+    cleanup();
+    glfwTerminate();
+    return 0;
+}

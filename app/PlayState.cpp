@@ -1,0 +1,25 @@
+#include "app/PlayState.h"
+
+#include "app/Comforts.h"
+#include "app/Globals.h"
+#include "app/Keyboard.h"
+#include "render/DebugDrawer.h"
+
+void resetPlayState() {
+    flyingView = false;
+    wireFrame = false;
+    texFilterLinear = true;
+    frustrumCulling = false;
+    blending = true;
+    settingsChanged = true;
+    cellShadingAtt = 0;
+    cellShadingCol = 0;
+    levelAngle = 0.0;
+    gameWon = false;
+    flyPosition = flyStartPosition;
+    flyFront = flyStartFront;
+    comforts = ComfortState();
+    forgetKeyPresses();
+    forgetMouseDrag();
+    if (debugDrawer) debugDrawer->setDebugMode(0);
+}
