@@ -17,8 +17,9 @@ ComfortState comforts;
 
 namespace {
 
-enum ComfortKey { KeyF1, KeyF2, KeyP, KeyF11, KeyF12, ComfortKeyCount };
-constexpr int comfortKeys[ComfortKeyCount] = {GLFW_KEY_F1, GLFW_KEY_F2, GLFW_KEY_P, GLFW_KEY_F11, GLFW_KEY_F12};
+enum ComfortKey { KeyF1, KeyF2, KeyP, KeyF11, KeyF12, KeyR, ComfortKeyCount };
+constexpr int comfortKeys[ComfortKeyCount] = {GLFW_KEY_F1,  GLFW_KEY_F2,  GLFW_KEY_P,
+                                              GLFW_KEY_F11, GLFW_KEY_F12, GLFW_KEY_R};
 
 // The same reading as the toggles': a key that reads down and was not held
 // at the end of the last pass is a press; the second read tells a tap that
@@ -131,6 +132,8 @@ void processComfortKeys(GLFWwindow* window) {
     }
     if (pressed(window, KeyF11)) switchFullscreen(window);
     if (pressed(window, KeyF12)) comforts.screenshotWanted = true;
+    // Like the arrows, the restart does nothing while paused.
+    if (pressed(window, KeyR) && !comforts.paused) comforts.restartWanted = true;
 }
 
 void forgetComfortKeys() {

@@ -15,10 +15,13 @@ struct ComfortState {
     bool fullscreen = false;      // F11
     // F12 was pressed: the pass saves its picture once it is drawn.
     bool screenshotWanted = false;
+    // R was pressed (not while paused): the next world step puts the
+    // player back at the start.
+    bool restartWanted = false;
 };
 extern ComfortState comforts;
 
-// Reads F1, F2, P, F11 and F12; each acts once per press however long it
+// Reads F1, F2, P, F11, F12 and R; each acts once per press however long it
 // is held, and a tap shorter than a pass still counts (sticky keys, read
 // twice as the toggles are). Prints a line for each. `window` may be null
 // (tests): fullscreen then only changes the flag.

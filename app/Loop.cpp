@@ -13,6 +13,7 @@
 #include "app/Globals.h"
 #include "app/Hud.h"
 #include "app/Keyboard.h"
+#include "app/Runs.h"
 #include "app/Screenshot.h"
 #include "app/Startup.h"
 #include "app/World.h"
@@ -71,16 +72,29 @@ void beginPass(GLFWwindow* window, LoopState& state) {
 void controlStep(GLFWwindow* window, LoopState& state) {
     // Comforts: F1, F2, P, F11, F12 and the mouse look.
     processComfortKeys(window);
+    const double angleBefore = levelAngle;
     processKeyboard(window, state.frameTime, state.keyCooldown, state.moved);
     lookWithMouse();
+    // Runs: a push starts the run's clock; a turned level or a push up or
+    // down makes the run no record.
+    if (!worldPaused()) {
+        const bool vertical = keyStateQuery(window, GLFW_KEY_PAGE_UP) || keyStateQuery(window, GLFW_KEY_PAGE_DOWN);
+        noteRunControls(state.moved || vertical, vertical || levelAngle != angleBefore);
+    }
 }
 
 void worldStep(LoopState& state) {
     // A paused world is not stepped: the pass after P gets one pass's time,
     // never the paused span.
     if (worldPaused()) return;
+    if (comforts.restartWanted) {
+        comforts.restartWanted = false;
+        restartRun();
+    }
     if (state.moved) playerObject->emitParticles(state.frameTime);
     updateScene(state.frameTime);
+    // Only world time counts, and not while nobody can see the window.
+    advanceRun(state.frameTime, state.visible);
 }
 
 void drawStep(const LoopState& state) {
@@ -162,6 +176,7 @@ int runGame(int argc, char** argv) {
     GLFWwindow* window = opened.window;
 
     buildGame(window);
+    openRecords(std::cout);
 
     LoopState state;
     while (state.running && !glfwWindowShouldClose(window)) runFramePass(window, state);

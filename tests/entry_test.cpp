@@ -93,6 +93,7 @@ TEST(CommandLine, OptionsAreAnsweredBeforeTheGameStarts) {
 TEST(CommandLine, UsageNamesTheSizeTheControlsAndEveryPlaceLookedIn) {
     const std::string usage = usageText();
     for (const char* part : {"WIDTH HEIGHT", "1600 900", "--help", "--version", "arrow keys", "Escape", "F10",
+                             "  R                restart", "quillmere/records.txt",
                              "the working directory: ", "beside the executable: ", "the installed data folder: "})
         EXPECT_THAT(usage, HasSubstr(part));
     // Places are shown as absolute folders, the working directory's too.

@@ -1,0 +1,99 @@
+#include "app/Runs.h"
+
+#include <cmath>
+#include <cstdio>
+#include <iostream>
+#include <memory>
+
+#include <btBulletDynamicsCommon.h>
+
+#include "app/Globals.h"
+#include "core/Rules.h"
+#include "scene/Player.h"
+
+rules::RunClock runClock;
+RunNews runNews;
+
+namespace {
+std::unique_ptr<records::RecordsFile> recordsFile;
+// Without a records file (a game built by a test or a tool) the best time
+// is known for this game only.
+double unkeptBest = -1.0;
+}  // namespace
+
+void openRecords(std::ostream& log, const std::string& folder) {
+    recordsFile = std::make_unique<records::RecordsFile>(folder.empty() ? records::defaultFolder() : folder, log);
+}
+
+const records::RecordsFile* bestTimes() { return recordsFile.get(); }
+
+void resetRuns() {
+    runClock = rules::RunClock();
+    runNews = RunNews();
+    recordsFile.reset();
+    unkeptBest = -1.0;
+}
+
+void noteRunControls(bool pushed, bool bent) {
+    if (bent) runClock.bent();
+    if (pushed && !runClock.running() && !runClock.finished()) {
+        runClock.pushed();
+        // The last result gives way to the new run.
+        runNews.resultShown = false;
+    }
+}
+
+void runPlacedAtStart(bool fell) {
+    // A level left turned makes the new run no record from its start.
+    runClock.placedAtStart(levelAngle != 0.0);
+    if (fell) runNews.fellShownFor = FellMessageSeconds;
+}
+
+void runCrossedGoal() {
+    if (!runClock.finish()) return;
+    const double seconds = runClock.seconds();
+    runNews.resultShown = true;
+    runNews.resultSeconds = seconds;
+    runNews.resultIsRecord = runClock.isRecord();
+    runNews.resultNewBest = false;
+
+    char line[96];
+    if (!runClock.isRecord()) {
+        std::snprintf(line, sizeof line, "Time: %.2f s (not a record)", seconds);
+    } else {
+        if (recordsFile) {
+            runNews.resultNewBest = recordsFile->add({seconds, records::dateNow()});
+            runNews.bestSeconds = recordsFile->bestSeconds();
+        } else {
+            runNews.resultNewBest = unkeptBest < 0.0 || seconds < unkeptBest;
+            if (runNews.resultNewBest) unkeptBest = seconds;
+            runNews.bestSeconds = unkeptBest;
+        }
+        if (runNews.resultNewBest)
+            std::snprintf(line, sizeof line, "Time: %.2f s (new best)", seconds);
+        else
+            std::snprintf(line, sizeof line, "Time: %.2f s (best %.2f s)", seconds, runNews.bestSeconds);
+    }
+    std::cout << line << std::endl;
+}
+
+void advanceRun(float dt, bool counts) {
+    if (counts) runClock.advance(dt);
+}
+
+void restartRun() {
+    playerObject->respawn(dynamicsWorld);
+    dynamicsWorld->setGravity(btVector3(rules::NormalGravity.x, rules::NormalGravity.y, rules::NormalGravity.z));
+    // The rules of this very pass must see the player at the start, not
+    // where it was (beyond the goal line it would win again).
+    playerObject->update(0.0f);
+    runPlacedAtStart(false);
+}
+
+void formatRunTime(double seconds, char* out, int size) {
+    if (!(seconds >= 0.0)) seconds = 0.0;
+    const long hundredths = std::lround(std::floor(seconds * 100.0));
+    const long minutes = hundredths / 6000;
+    std::snprintf(out, static_cast<size_t>(size), "%02ld:%02ld.%02ld", minutes, (hundredths / 100) % 60,
+                  hundredths % 100);
+}
