@@ -102,6 +102,7 @@ void drawStep(const LoopState& state) {
     drawScene();
     // Comforts: the text over the picture, then F12's screenshot of it.
     drawHud(state.width, state.height, state.frameTime);
+    framePhase(FramePhase::OverlayEnd);
     takeWantedScreenshot(state.width, state.height);
 }
 

@@ -133,8 +133,7 @@ bool writeAll(int fd, const std::string& text) {
 
 bool validDate(const std::string& date) {
     // YYYY-MM-DD HH:MM:SS
-    if (date.size() != 19 || date[4] != '-' || date[7] != '-' || date[10] != ' ' || date[13] != ':' ||
-        date[16] != ':')
+    if (date.size() != 19 || date[4] != '-' || date[7] != '-' || date[10] != ' ' || date[13] != ':' || date[16] != ':')
         return false;
     int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
     if (!digits(date, 0, 4, year) || !digits(date, 5, 2, month) || !digits(date, 8, 2, day) ||
@@ -283,7 +282,8 @@ bool RecordsFile::readDisk(std::vector<Entry>& found) {
     if (trouble.empty()) {
         Parsed parsed = parse(text);
         if (parsed.usable) {
-            for (const std::string& note : parsed.notes) log << "Best times: " << file << ": skipped " << note << std::endl;
+            for (const std::string& note : parsed.notes)
+                log << "Best times: " << file << ": skipped " << note << std::endl;
             found = std::move(parsed.entries);
             return true;
         }
@@ -297,8 +297,7 @@ bool RecordsFile::moveAside() {
     // The first free name: an earlier file set aside stays as it is.
     std::string aside = folder + "/" + AsideName;
     struct stat info {};
-    for (int n = 1; ::lstat(aside.c_str(), &info) == 0; ++n)
-        aside = folder + "/" + AsideName + "." + std::to_string(n);
+    for (int n = 1; ::lstat(aside.c_str(), &info) == 0; ++n) aside = folder + "/" + AsideName + "." + std::to_string(n);
     if (::rename(path().c_str(), aside.c_str()) != 0) {
         log << "it cannot be moved aside to " << aside << " (" << reason(errno) << "): best times not kept"
             << std::endl;
