@@ -1,5 +1,6 @@
 #include "app/Runs.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <iostream>
@@ -78,7 +79,9 @@ void runCrossedGoal() {
 }
 
 void advanceRun(float dt, bool counts) {
-    if (counts) runClock.advance(dt);
+    // A pass longer than the world's sub-steps can take (a stall) advances
+    // the world only that far, and so does the run.
+    if (counts) runClock.advance(std::min(dt, rules::MaxSubSteps * rules::FixedStep));
 }
 
 void restartRun() {

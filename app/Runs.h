@@ -51,8 +51,9 @@ void runPlacedAtStart(bool fell);
 // its time is judged and kept, and the console says `Time: ...`.
 void runCrossedGoal();
 
-// A pass that stepped the world by dt; `counts` is false while the window
-// is minimised.
+// A pass that stepped the world by dt (the world takes at most 200 steps
+// of 1/60 s of it, and so does the run); `counts` is false while the
+// window is minimised.
 void advanceRun(float dt, bool counts);
 
 // The restart key's action: the player back at the start under normal

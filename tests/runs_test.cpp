@@ -191,6 +191,13 @@ TEST_F(RunsTest, TheClockStartsOnTheFirstPushAndCountsOnlyPassesThatStepTheWorld
     passes(10, {});
     state.fixedFrameTime = 0.0f;
     EXPECT_NEAR(runClock.seconds(), beforeMinimised + 1.5, 1e-5);
+
+    // A stall of ten seconds: the world catches up at most 200 steps of
+    // 1/60 s, and the run counts what the world did.
+    state.fixedFrameTime = 10.0f;
+    pass({});
+    state.fixedFrameTime = 0.0f;
+    EXPECT_NEAR(runClock.seconds(), beforeMinimised + 1.5 + 200.0 / 60.0, 1e-4);
 }
 
 TEST_F(RunsTest, AFallAndTheRestartKeyPutThePlayerBackAndResetTheClock) {
@@ -289,12 +296,9 @@ struct Bend {
 
 TEST_F(RunsTest, ATurnedLevelOrAVerticalPushMakesTheRunNoRecordButTheFreeCameraDoesNot) {
     const Bend bends[] = {
-        {"I turns the level", GLFW_KEY_I, false},
-        {"O turns it back the other way", GLFW_KEY_O, false},
-        {"Page Up pushes down", GLFW_KEY_PAGE_UP, false},
-        {"Page Down pushes up", GLFW_KEY_PAGE_DOWN, false},
-        {"W flies the free camera", GLFW_KEY_W, true},
-        {"C sinks the free camera", GLFW_KEY_C, true},
+        {"I turns the level", GLFW_KEY_I, false},         {"O turns it back the other way", GLFW_KEY_O, false},
+        {"Page Up pushes down", GLFW_KEY_PAGE_UP, false}, {"Page Down pushes up", GLFW_KEY_PAGE_DOWN, false},
+        {"W flies the free camera", GLFW_KEY_W, true},    {"C sinks the free camera", GLFW_KEY_C, true},
     };
     int pushes = 10;
     for (const Bend& bend : bends) {
