@@ -58,9 +58,10 @@ void runCrossedGoal() {
     runNews.resultIsRecord = runClock.isRecord();
     runNews.resultNewBest = false;
 
-    char line[96];
+    char line[96], time[32], best[32];
+    formatSeconds(seconds, time, sizeof time);
     if (!runClock.isRecord()) {
-        std::snprintf(line, sizeof line, "Time: %.2f s (not a record)", seconds);
+        std::snprintf(line, sizeof line, "Time: %s s (not a record)", time);
     } else {
         if (recordsFile) {
             runNews.resultNewBest = recordsFile->add({seconds, records::dateNow()});
@@ -70,10 +71,11 @@ void runCrossedGoal() {
             if (runNews.resultNewBest) unkeptBest = seconds;
             runNews.bestSeconds = unkeptBest;
         }
+        formatSeconds(runNews.bestSeconds, best, sizeof best);
         if (runNews.resultNewBest)
-            std::snprintf(line, sizeof line, "Time: %.2f s (new best)", seconds);
+            std::snprintf(line, sizeof line, "Time: %s s (new best)", time);
         else
-            std::snprintf(line, sizeof line, "Time: %.2f s (best %.2f s)", seconds, runNews.bestSeconds);
+            std::snprintf(line, sizeof line, "Time: %s s (best %s s)", time, best);
     }
     std::cout << line << std::endl;
 }
@@ -93,10 +95,17 @@ void restartRun() {
     runPlacedAtStart(false);
 }
 
+namespace {
+long hundredthsOf(double seconds) { return seconds >= 0.0 ? std::lround(seconds * 100.0) : 0; }
+}  // namespace
+
 void formatRunTime(double seconds, char* out, int size) {
-    if (!(seconds >= 0.0)) seconds = 0.0;
-    const long hundredths = std::lround(std::floor(seconds * 100.0));
-    const long minutes = hundredths / 6000;
-    std::snprintf(out, static_cast<size_t>(size), "%02ld:%02ld.%02ld", minutes, (hundredths / 100) % 60,
+    const long hundredths = hundredthsOf(seconds);
+    std::snprintf(out, static_cast<size_t>(size), "%02ld:%02ld.%02ld", hundredths / 6000, (hundredths / 100) % 60,
                   hundredths % 100);
+}
+
+void formatSeconds(double seconds, char* out, int size) {
+    const long hundredths = hundredthsOf(seconds);
+    std::snprintf(out, static_cast<size_t>(size), "%ld.%02ld", hundredths / 100, hundredths % 100);
 }

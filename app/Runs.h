@@ -60,5 +60,7 @@ void advanceRun(float dt, bool counts);
 // gravity, as after a fall but without "GameOver".
 void restartRun();
 
-// mm:ss.cc for a run's time (at most 99 minutes shown as such).
+// A run's time as the screen shows it (mm:ss.cc) and as the console's line
+// does (seconds with two decimals): both rounded to the same hundredth.
 void formatRunTime(double seconds, char* out, int size);
+void formatSeconds(double seconds, char* out, int size);
