@@ -6,6 +6,7 @@
 #include <GLFW/glfw3.h>
 #include <btBulletDynamicsCommon.h>
 
+#include "app/Actions.h"
 #include "app/CommandLine.h"
 #include "app/Comforts.h"
 #include "app/Frame.h"
@@ -70,27 +71,21 @@ void beginPass(GLFWwindow* window, LoopState& state) {
 }
 
 void controlStep(GLFWwindow* window, LoopState& state) {
-    // Comforts: F1, F2, P, F11, F12 and the mouse look.
-    processComfortKeys(window);
-    const double angleBefore = levelAngle;
-    processKeyboard(window, state.frameTime, state.keyCooldown, state.moved);
+    const ControlSnapshot input = readKeyboard(window);
+    const WantedActions wanted = stepControls(input, state.frameTime, currentControlView(), state.controls);
+    applyWantedActions(window, wanted);
+    state.moved = wanted.moved;
+    // Runs: a push starts the run's clock; a turn of the level or a push up
+    // or down makes the run no record (a paused pass wants neither).
+    noteRunControls(wanted.push != glm::vec3(0.0f), wanted.push.y != 0.0f || wanted.turnLevel);
+    // Comforts: the right-drag look.
     lookWithMouse();
-    // Runs: a push starts the run's clock; a turned level or a push up or
-    // down makes the run no record.
-    if (!worldPaused()) {
-        const bool vertical = keyStateQuery(window, GLFW_KEY_PAGE_UP) || keyStateQuery(window, GLFW_KEY_PAGE_DOWN);
-        noteRunControls(state.moved || vertical, vertical || levelAngle != angleBefore);
-    }
 }
 
 void worldStep(LoopState& state) {
     // A paused world is not stepped: the pass after P gets one pass's time,
     // never the paused span.
     if (worldPaused()) return;
-    if (comforts.restartWanted) {
-        comforts.restartWanted = false;
-        restartRun();
-    }
     if (state.moved) playerObject->emitParticles(state.frameTime);
     updateScene(state.frameTime);
     // Only world time counts, and not while nobody can see the window.

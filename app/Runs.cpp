@@ -31,9 +31,10 @@ const records::RecordsFile* bestTimes() { return recordsFile.get(); }
 void resetRuns() {
     runClock = rules::RunClock();
     runNews = RunNews();
-    recordsFile.reset();
     unkeptBest = -1.0;
 }
+
+void closeRecords() { recordsFile.reset(); }
 
 void noteRunControls(bool pushed, bool bent) {
     if (bent) runClock.bent();

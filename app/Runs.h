@@ -36,8 +36,11 @@ void openRecords(std::ostream& log, const std::string& folder = "");
 // The records of this game; null before openRecords.
 const records::RecordsFile* bestTimes();
 
-// Forgets the run, its news and the records (tests start from here).
+// Forgets the run and its news, as at start-up (resetPlayState does).
 void resetRuns();
+// Closes the records: times are known for this game only until
+// openRecords.
+void closeRecords();
 
 // A pass's controls, once the keyboard has been read: a push starts the
 // run; a turn of the level or a push up or down makes it no record.

@@ -304,7 +304,7 @@ TEST_F(FrameTest, APlayedPassAllocatesNothing) {
 #endif
     keyStateQuery = [](GLFWwindow*, int key) { return key == GLFW_KEY_UP; };
     LoopState state;
-    state.keyCooldown = 1.0f;
+    state.controls.cooldown = 1.0f;
     state.frameTime = 1.0f / 60.0f;
     // The game's steps, without the buffer swap and the event poll, whose
     // allocations are the window system's.

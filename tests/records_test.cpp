@@ -71,7 +71,8 @@ struct Content {
 // Each file as found at start-up.
 TEST_F(RecordsFolder, EachKindOfContentKeepsWhatCanBeReadAndSaysWhatCannot) {
     std::string eleven = header;
-    for (int i = 0; i < 11; ++i) eleven += std::to_string(50 - i) + ".5 2026-12-0" + std::to_string(1 + i % 9) + " 10:00:00\n";
+    for (int i = 0; i < 11; ++i)
+        eleven += std::to_string(50 - i) + ".5 2026-12-0" + std::to_string(1 + i % 9) + " 10:00:00\n";
     const std::string good = "41.27 2026-12-16 16:08:10\n";
     const Content contents[] = {
         {"no file at all", "", 0, 0.0, "", false},
@@ -80,7 +81,11 @@ TEST_F(RecordsFolder, EachKindOfContentKeepsWhatCanBeReadAndSaysWhatCannot) {
         {"one line", header + good, 1, 41.27, "", false},
         {"eleven lines: the ten fastest", eleven, 10, 40.5, "", false},
         {"no header, as a person may write it", "  12.5\t2026-01-02 03:04:05  \n", 1, 12.5, "", false},
-        {"garbage", "\x7f" "ELF binary or \x01\x02 a picture\n" "more\n", 0, 0.0, "moved aside to", true},
+        {"garbage",
+         "\x7f"
+         "ELF binary or \x01\x02 a picture\n"
+         "more\n",
+         0, 0.0, "moved aside to", true},
         {"NUL bytes", std::string("41.27 2026-12-16 16:08:10\n\0\0\0", 29), 0, 0.0, "not a text file", true},
         {"only a NaN", "nan 2026-12-16 16:08:10\n", 0, 0.0, "moved aside to", true},
         {"a NaN among good lines", header + "nan 2026-12-16 16:08:10\n" + good, 1, 41.27,
@@ -88,8 +93,7 @@ TEST_F(RecordsFolder, EachKindOfContentKeepsWhatCanBeReadAndSaysWhatCannot) {
         {"a negative time", header + good + "-3.5 2026-12-16 16:08:10\n", 1, 41.27,
          "skipped line 3: the time is not above zero", false},
         {"a zero time", header + "0 2026-12-16 16:08:10\n" + good, 1, 41.27, "not above zero", false},
-        {"a time of a week", header + "604800 2026-12-16 16:08:10\n" + good, 1, 41.27, "the time is over a day",
-         false},
+        {"a time of a week", header + "604800 2026-12-16 16:08:10\n" + good, 1, 41.27, "the time is over a day", false},
         {"an infinite time", header + "inf 2026-12-16 16:08:10\n" + good, 1, 41.27, "not a finite number", false},
         {"words for a time", header + "fast 2026-12-16 16:08:10\n" + good, 1, 41.27, "not a time: 'fast'", false},
         {"a line of a megabyte", header + std::string(1 << 20, '7') + "\n" + good, 1, 41.27,
@@ -97,8 +101,7 @@ TEST_F(RecordsFolder, EachKindOfContentKeepsWhatCanBeReadAndSaysWhatCannot) {
         {"a date that does not parse", header + "30.1 yesterday\n" + good, 1, 41.27, "not a date: 'yesterday'", false},
         {"the 30th of February", header + "30.1 2026-02-30 10:00:00\n" + good, 1, 41.27, "not a date", false},
         {"no date", header + "30.1\n" + good, 1, 41.27, "not a date", false},
-        {"Windows line ends", "# best\r\n41.27 2026-12-16 16:08:10\r\n39 2026-12-17 09:00:00\r\n", 2, 39.0, "",
-         false},
+        {"Windows line ends", "# best\r\n41.27 2026-12-16 16:08:10\r\n39 2026-12-17 09:00:00\r\n", 2, 39.0, "", false},
         {"no line end at the end", header + good + "39.5 2026-12-17 09:00:00", 2, 39.5, "", false},
     };
     for (const Content& content : contents) {

@@ -78,15 +78,11 @@ protected:
         framebufferSizeQuery = scriptedFramebuffer;
         heldKeys.clear();
         minimised = false;
-        forgetKeyPresses();
-        forgetComfortKeys();
-        comforts = ComfortState();
-        flyingView = false;
+        resetPlayState();
         unturnLevel();
 
         std::string pattern = (fs::temp_directory_path() / "quillmere-runs-XXXXXX").string();
         folder = mkdtemp(pattern.data());
-        resetRuns();
         openRecords(log, folder.string());
         // Every test starts at the start, under normal gravity, no run on.
         testing::internal::CaptureStdout();
@@ -99,10 +95,10 @@ protected:
         keyStateQuery = savedKeys;
         clockQuery = savedClock;
         framebufferSizeQuery = savedFramebuffer;
-        comforts = ComfortState();
         unturnLevel();
         restartRun();
-        resetRuns();
+        resetPlayState();
+        closeRecords();
         std::error_code ignored;
         fs::remove_all(folder, ignored);
         testgl::GlTest::TearDown();
