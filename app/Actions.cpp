@@ -9,6 +9,7 @@
 #include "app/Globals.h"
 #include "app/Level.h"
 #include "app/Startup.h"
+#include "app/Runs.h"
 #include "render/DebugDrawer.h"
 #include "scene/Player.h"
 
@@ -110,6 +111,8 @@ void applyToPlayState(const WantedActions& wanted) {
 }
 
 void applyToWorld(const WantedActions& wanted) {
+    // First, so that this pass's push goes to the restarted body.
+    if (wanted.restart) restartRun();
     if (wanted.push != glm::vec3(0.0f))
         playerObject->applyCentralForce(btVector3(wanted.push.x, wanted.push.y, wanted.push.z));
     if (wanted.turnLevel) turnLevelBody(wanted.levelAngle);

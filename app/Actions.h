@@ -18,8 +18,8 @@ void applyComforts(GLFWwindow* window, const WantedActions& wanted);
 // from the value before the flip.
 void applyToPlayState(const WantedActions& wanted);
 
-// The pushes on the player's body, the level body's turn, the textures'
-// filtering and the debug drawing.
+// The restart, the pushes on the player's body, the level body's turn, the
+// textures' filtering and the debug drawing.
 void applyToWorld(const WantedActions& wanted);
 
 // All three, in that order: the order the game prints its lines in.

@@ -136,6 +136,8 @@ WantedActions stepControls(const ControlSnapshot& input, float dt, const Control
     // all act on the first step after the pause.
     const bool paused = now.paused != wanted.flipPause;
     if (!paused) {
+        // Like the pushes, a restart asked for while paused is dropped.
+        wanted.restart = input.press(Control::Restart);
         pushPlayer(input, dt, wanted);
         turnLevel(input, dt, wanted);
     }

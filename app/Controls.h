@@ -17,6 +17,7 @@ enum class Control {
     Pause,       // P
     Fullscreen,  // F11
     Screenshot,  // F12
+    Restart,     // R: back to the start (not while paused)
     // The toggles, acting once per press when the cool-down allows.
     CellColourMore,     // keypad +
     CellColourLess,     // keypad -
@@ -131,6 +132,8 @@ struct WantedActions {
     glm::vec3 push{0.0f};
     // An arrow pushed: the player trails particles in this pass.
     bool moved = false;
+    // The player back at the start, as after a fall but without a loss.
+    bool restart = false;
     // The level's new absolute angle about Z, to be given to its body.
     bool turnLevel = false;
     double levelAngle = 0.0;

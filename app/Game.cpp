@@ -9,6 +9,7 @@
 #include "app/CommandLine.h"
 #include "app/GlDebug.h"
 #include "app/Loop.h"
+#include "app/Runs.h"
 #include "app/Startup.h"
 #include "core/Console.h"
 #include "core/DataPaths.h"
@@ -49,6 +50,7 @@ int runGame(int argc, char** argv) {
     GLFWwindow* window = opened.window;
 
     buildGame(window);
+    openRecords(std::cout);
 
     LoopState state;
     while (state.running && !glfwWindowShouldClose(window)) runFramePass(window, state);

@@ -124,7 +124,8 @@ const char* glPassName(const PhasePosition& at) {
         case FramePhase::Shadow0End: return "the shadow pass of light 1";
         case FramePhase::Shadow1End: return "the cube shadow pass of light 2";
         case FramePhase::Shadow2End: return "the main pass";
-        case FramePhase::DrawEnd: return "the present and the next frame's clear";
+        case FramePhase::DrawEnd: return "the text over the picture";
+        case FramePhase::OverlayEnd: return "the present and the next frame's clear";
     }
     return "the frame";
 }

@@ -8,6 +8,7 @@
 #include "app/Comforts.h"
 #include "core/DataPaths.h"
 #include "app/Globals.h"
+#include "app/Runs.h"
 #include "render/TextOverlay.h"
 
 const char* const HelpLines[] = {
@@ -21,6 +22,7 @@ const char* const HelpLines[] = {
     "A / D               free camera: turn left / right",
     "Right mouse drag    free camera: look around",
     "Space / C           free camera: rise / sink",
+    "R                   restart from the start",
     "P                   pause / go on",
     "F1                  this help",
     "F2                  frame rate",
@@ -67,6 +69,85 @@ void block(TextOverlay& text, int x, int y, const char* const* lines, int count,
         text.text(x + pad, y + pad + i * lineHeight, lines[i], scale, i == 0 && count > 1 ? Heading : Ink);
 }
 
+// The largest whole scale up to `wanted` at which a line fits the width.
+int fitting(const char* line, int wanted, int width) {
+    int scale = wanted;
+    while (scale > 1 && TextOverlay::textWidth(line, scale) > width) --scale;
+    return scale;
+}
+
+// Lines centred across the window on one backdrop, each at its own scale,
+// the block's middle at height `middle`.
+void centred(TextOverlay& text, int width, int middle, const char* const* lines, const int* scales,
+             const glm::vec4* colours, int count, int pad) {
+    int widest = 0, total = 0;
+    for (int i = 0; i < count; ++i) {
+        widest = std::max(widest, TextOverlay::textWidth(lines[i], scales[i]));
+        total += TextOverlay::CellHeight * scales[i];
+    }
+    const int top = middle - (total + 2 * pad) / 2;
+    text.box((width - widest) / 2 - pad, top, (width + widest) / 2 + pad, top + total + 2 * pad, Backdrop);
+    int y = top + pad;
+    for (int i = 0; i < count; ++i) {
+        text.text((width - TextOverlay::textWidth(lines[i], scales[i])) / 2, y, lines[i], scales[i], colours[i]);
+        y += TextOverlay::CellHeight * scales[i];
+    }
+}
+
+// The best three times under the key help.
+void bestTimesBlock(TextOverlay& text, int x, int y, int scale) {
+    static char entries[3][64];
+    const char* lines[4] = {"Best times", "none yet", "", ""};
+    int count = 2;
+    const records::RecordsFile* kept = bestTimes();
+    if (kept && !kept->best().empty()) {
+        count = 1;
+        for (const records::Entry& entry : kept->best()) {
+            if (count == 4) break;
+            char time[24];
+            formatRunTime(entry.seconds, time, sizeof time);
+            std::snprintf(entries[count - 1], sizeof entries[0], "%d. %s  %.16s", count, time, entry.date.c_str());
+            lines[count] = entries[count - 1];
+            ++count;
+        }
+    }
+    block(text, x, y, lines, count, scale);
+}
+
+// While a run is on: its time in the top right corner, under the frame-rate
+// readout when that is shown, and whether it can still be a record.
+void runTimeBlock(TextOverlay& text, int width, int top, int scale) {
+    char time[24];
+    formatRunTime(runClock.seconds(), time, sizeof time);
+    const char* lines[] = {time, "not a record"};
+    const int count = runClock.isRecord() ? 1 : 2;
+    int widest = 0;
+    for (int i = 0; i < count; ++i) widest = std::max(widest, TextOverlay::textWidth(lines[i], scale));
+    const int boxWidth = widest + 2 * Padding * scale;
+    block(text, width - Margin * scale - boxWidth, top, lines, count, scale);
+}
+
+// A finished run: its time large in the middle under the win text, and
+// whether it is the new best.
+void resultBlock(TextOverlay& text, int width, int height, int scale) {
+    char time[24], best[48], bestTime[24];
+    formatRunTime(runNews.resultSeconds, time, sizeof time);
+    const char* note = "not a record: the level was turned or the cube pushed up or down";
+    if (runNews.resultIsRecord && runNews.resultNewBest) {
+        note = "New best time";
+    } else if (runNews.resultIsRecord) {
+        formatRunTime(runNews.bestSeconds, bestTime, sizeof bestTime);
+        std::snprintf(best, sizeof best, "best %s", bestTime);
+        note = best;
+    }
+    const char* lines[] = {"YOU WON !", time, note};
+    const int available = width - 4 * Padding * scale;
+    const int scales[] = {fitting(lines[0], 2 * scale, available), fitting(time, 4 * scale, available),
+                          fitting(note, 2 * scale, available)};
+    const glm::vec4 colours[] = {Heading, Ink, runNews.resultNewBest ? Heading : Ink};
+    centred(text, width, height / 2, lines, scales, colours, 3, Padding * scale * 2);
+}
+
 }  // namespace
 
 int hudScale(int width, int height) {
@@ -77,14 +158,21 @@ int hudScale(int width, int height) {
 
 void drawHud(int width, int height, float frameTime) {
     meter.add(frameTime);
-    if (!comforts.helpShown && !comforts.frameRateShown && !comforts.paused) return;
+    if (runNews.fellShownFor > 0.0f) runNews.fellShownFor -= frameTime;
+    const bool runShown = runClock.running() || runNews.resultShown || runNews.fellShownFor > 0.0f;
+    if (!comforts.helpShown && !comforts.frameRateShown && !comforts.paused && !runShown) return;
     if (!overlay) overlay = std::make_unique<TextOverlay>(dataPath(AtlasFile), AtlasFile);
 
     const int scale = hudScale(width, height);
     const int margin = Margin * scale;
     TextOverlay& text = *overlay;
     text.begin(width, height);
-    if (comforts.helpShown) block(text, margin, margin, HelpLines, HelpLineCount, scale);
+    int cornerTop = margin;
+    if (comforts.helpShown) {
+        block(text, margin, margin, HelpLines, HelpLineCount, scale);
+        const int helpBottom = margin + HelpLineCount * TextOverlay::CellHeight * scale + 2 * Padding * scale;
+        bestTimesBlock(text, margin, helpBottom + margin, scale);
+    }
     if (comforts.frameRateShown) {
         char line[48];
         if (meter.measured())
@@ -95,6 +183,15 @@ void drawHud(int width, int height, float frameTime) {
         const char* lines[] = {line};
         const int boxWidth = TextOverlay::textWidth(line, scale) + 2 * Padding * scale;
         block(text, width - margin - boxWidth, margin, lines, 1, scale);
+        cornerTop += TextOverlay::CellHeight * scale + 2 * Padding * scale + margin;
+    }
+    if (runClock.running()) runTimeBlock(text, width, cornerTop, scale);
+    if (runNews.resultShown) resultBlock(text, width, height, scale);
+    if (runNews.fellShownFor > 0.0f) {
+        const char* lines[] = {FellMessage};
+        const int scales[] = {fitting(FellMessage, 2 * scale, width - 4 * Padding * scale)};
+        const glm::vec4 colours[] = {Ink};
+        centred(text, width, height / 4, lines, scales, colours, 1, Padding * scale);
     }
     if (comforts.paused) {
         static const char* const lines[] = {"paused"};

@@ -12,6 +12,7 @@
 #include "app/Globals.h"
 #include "app/Hud.h"
 #include "app/Keyboard.h"
+#include "app/Runs.h"
 #include "app/Screenshot.h"
 #include "app/World.h"
 #include "core/PhaseHooks.h"
@@ -57,6 +58,9 @@ void controlStep(GLFWwindow* window, LoopState& state) {
     const WantedActions wanted = stepControls(input, state.frameTime, currentControlView(), state.controls);
     applyWantedActions(window, wanted);
     state.moved = wanted.moved;
+    // Runs: a push starts the run's clock; a turn of the level or a push up
+    // or down makes the run no record (a paused pass wants neither).
+    noteRunControls(wanted.push != glm::vec3(0.0f), wanted.push.y != 0.0f || wanted.turnLevel);
     // Comforts: the right-drag look.
     lookWithMouse();
 }
@@ -67,6 +71,8 @@ void worldStep(LoopState& state) {
     if (worldPaused()) return;
     if (state.moved) playerObject->emitParticles(state.frameTime);
     updateScene(state.frameTime);
+    // Only world time counts, and not while nobody can see the window.
+    advanceRun(state.frameTime, state.visible);
 }
 
 void drawStep(const LoopState& state) {
@@ -74,6 +80,7 @@ void drawStep(const LoopState& state) {
     drawScene();
     // Comforts: the text over the picture, then F12's screenshot of it.
     drawHud(state.width, state.height, state.frameTime);
+    framePhase(FramePhase::OverlayEnd);
     takeWantedScreenshot(state.width, state.height);
 }
 

@@ -3,6 +3,7 @@
 #include "app/Comforts.h"
 #include "app/Globals.h"
 #include "app/Keyboard.h"
+#include "app/Runs.h"
 #include "render/DebugDrawer.h"
 
 void resetPlayState() {
@@ -21,5 +22,6 @@ void resetPlayState() {
     comforts = ComfortState();
     forgetKeyPresses();
     forgetMouseDrag();
+    resetRuns();
     if (debugDrawer) debugDrawer->setDebugMode(0);
 }

@@ -55,8 +55,8 @@ SeatCheck checkWaylandSeat() {
         bool seat = false;
         const std::uint32_t getRegistry = 1;
         if (Proxy* registry = marshal(display, getRegistry, registryInterface, nullptr)) {
-            addListener(registry,
-                        reinterpret_cast<void (**)(void)>(const_cast<RegistryListener*>(&registryListener)), &seat);
+            addListener(registry, reinterpret_cast<void (**)(void)>(const_cast<RegistryListener*>(&registryListener)),
+                        &seat);
             if (roundtrip(display) >= 0) result = seat ? SeatCheck::Present : SeatCheck::Absent;
             destroy(registry);
         }

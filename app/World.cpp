@@ -6,6 +6,7 @@
 
 #include "anim/HirarchicAnim.h"
 #include "app/Globals.h"
+#include "app/Runs.h"
 #include "core/PhaseHooks.h"
 #include "core/Rules.h"
 #include "render/DebugDrawer.h"
@@ -45,9 +46,11 @@ void updateScene(float dt) {
         case rules::Judgement::Lost:
             std::cout << "GameOver" << std::endl;
             playerObject->respawn(dynamicsWorld);
+            runPlacedAtStart(true);
             break;
         case rules::Judgement::Won:
             std::cout << "YOU WON !" << std::endl;
+            runCrossedGoal();
             gameWon = true;
             dynamicsWorld->setGravity(toBullet(rules::LiftingGravity));
             break;
@@ -65,6 +68,7 @@ void updateScene(float dt) {
             // The new body was added under the lifting gravity; this call
             // hands it the normal one.
             dynamicsWorld->setGravity(toBullet(rules::NormalGravity));
+            runPlacedAtStart(false);
         }
     }
 

@@ -61,6 +61,7 @@ enum class Op {
     BufferSubData,
     Clear,
     DrawElements,
+    DrawArrays,
     DrawArraysInstanced,
 };
 
@@ -764,9 +765,19 @@ void __wrap_glTexParameteri(GLenum target, GLenum name, GLint value) {
     if (recording) ++counts.unhandledCalls;
     __real_glTexParameteri(target, name, value);
 }
+// The text over the picture (a run's time is on screen through most of a
+// game) draws its quads this way.
 void __wrap_glDrawArrays(GLenum mode, GLint first, GLsizei count) {
     using namespace glrecord;
-    if (recording) ++counts.unhandledCalls;
+    if (recording) {
+        syncForDraw();
+        Cmd c = make(Op::DrawArrays);
+        c.e0 = mode;
+        c.i0 = first;
+        c.i1 = count;
+        emit(c);
+        ++counts.draws;
+    }
     __real_glDrawArrays(mode, first, count);
 }
 void __wrap_glDrawElements(GLenum mode, GLsizei count, GLenum type, const void* indices) {
@@ -1260,6 +1271,7 @@ void replayOne(const Cmd& c) {
             case Op::BufferSubData: glBufferSubData(c.e0, c.offset, c.size, pool.data() + c.data); break;
             case Op::Clear: __real_glClear(c.u0); break;
             case Op::DrawElements: __real_glDrawElements(c.e0, c.i0, c.e1, c.pointer); break;
+            case Op::DrawArrays: __real_glDrawArrays(c.e0, c.i0, c.i1); break;
             case Op::DrawArraysInstanced: glDrawArraysInstanced(c.e0, c.i0, c.i1, c.i2); break;
         }
     }

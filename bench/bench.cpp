@@ -248,7 +248,7 @@ void warmFileCache() {
 
 // ---- frame phases ----
 
-constexpr int PhaseCount = static_cast<int>(FramePhase::DrawEnd) + 1;
+constexpr int PhaseCount = static_cast<int>(FramePhase::OverlayEnd) + 1;
 Clock::time_point phaseTime[PhaseCount];
 
 void onFramePhase(FramePhase phase) {
@@ -256,7 +256,8 @@ void onFramePhase(FramePhase phase) {
     phaseTime[static_cast<int>(phase)] = Clock::now();
 }
 
-// Reads the finished frame from the back buffer, before it is presented.
+// Reads the finished frame, text included, from the back buffer, before it
+// is presented.
 std::vector<unsigned char>* readbackTarget = nullptr;
 int readbackWidth = 0;
 int readbackHeight = 0;
@@ -268,19 +269,20 @@ void readBack(std::vector<unsigned char>& pixels) {
 }
 
 void onDrawEndReadback(FramePhase phase) {
-    if (phase == FramePhase::DrawEnd && readbackTarget) readBack(*readbackTarget);
+    if (phase == FramePhase::OverlayEnd && readbackTarget) readBack(*readbackTarget);
 }
 
-enum Part { Shadow0, Shadow1, Shadow2, MainPass, WorldStep, Particles, RestOfUpdate, Present, PartCount };
+enum Part { Shadow0, Shadow1, Shadow2, MainPass, Overlay, WorldStep, Particles, RestOfUpdate, Present, PartCount };
 const char* const partNames[PartCount] = {"shadow pass light 0",
                                           "shadow pass light 1",
                                           "shadow pass light 2 (cube)",
                                           "main pass",
+                                          "text over the picture (the run's time)",
                                           "world step",
                                           "particle simulation",
                                           "rest of the pass (clear, keys, update)",
                                           "present (swap)"};
-const char* const partKeys[PartCount] = {"shadow0",    "shadow1",   "shadow2",        "main_pass",
+const char* const partKeys[PartCount] = {"shadow0",    "shadow1",   "shadow2",        "main_pass", "overlay",
                                          "world_step", "particles", "rest_of_update", "present"};
 
 // The main pass of the minimum-shading floor: the game's own vertex stage
@@ -543,12 +545,13 @@ int main(int argc, char** argv) {
         partMs[Shadow1].push_back(msSince(at(FramePhase::Shadow0End), at(FramePhase::Shadow1End)));
         partMs[Shadow2].push_back(msSince(at(FramePhase::Shadow1End), at(FramePhase::Shadow2End)));
         partMs[MainPass].push_back(msSince(at(FramePhase::Shadow2End), at(FramePhase::DrawEnd)));
+        partMs[Overlay].push_back(msSince(at(FramePhase::DrawEnd), at(FramePhase::OverlayEnd)));
         partMs[WorldStep].push_back(msSince(at(FramePhase::WorldStepBegin), at(FramePhase::WorldStepEnd)));
         partMs[Particles].push_back(msSince(at(FramePhase::ParticlesBegin), at(FramePhase::ParticlesEnd)));
         partMs[RestOfUpdate].push_back(msSince(t0, at(FramePhase::WorldStepBegin)) +
                                        msSince(at(FramePhase::WorldStepEnd), at(FramePhase::ParticlesBegin)) +
                                        msSince(at(FramePhase::ParticlesEnd), at(FramePhase::DrawBegin)));
-        partMs[Present].push_back(msSince(at(FramePhase::DrawEnd), t1));
+        partMs[Present].push_back(msSince(at(FramePhase::OverlayEnd), t1));
     }
 
     // ---- the shading cost table: each part of the main pass taken away in

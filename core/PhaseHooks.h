@@ -15,7 +15,8 @@ enum class FramePhase {
     Shadow0End,
     Shadow1End,
     Shadow2End,
-    DrawEnd,  // the frame is complete in the back buffer, not yet presented
+    DrawEnd,     // the scene is complete in the back buffer
+    OverlayEnd,  // the text over the picture too; not yet presented
 };
 
 // Parts of start-up. `path` names the file for ModelRead and ImageLoad, else

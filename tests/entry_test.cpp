@@ -120,9 +120,9 @@ TEST(CommandLine, AnUnknownWindowSystemIsAnswered) {
 
 TEST(CommandLine, UsageNamesTheSizeTheControlsAndEveryPlaceLookedIn) {
     const std::string usage = usageText();
-    for (const char* part :
-         {"WIDTH HEIGHT", "1600 900", "--help", "--version", "--platform=NAME", "QUILLMERE_PLATFORM", "arrow keys",
-          "Escape", "F10", "the working directory: ", "beside the executable: ", "the installed data folder: "})
+    for (const char* part : {"WIDTH HEIGHT", "1600 900", "--help", "--version", "--platform=NAME", "QUILLMERE_PLATFORM",
+                             "arrow keys", "Escape", "F10", "  R                restart", "quillmere/records.txt",
+                             "the working directory: ", "beside the executable: ", "the installed data folder: "})
         EXPECT_THAT(usage, HasSubstr(part));
     // Places are shown as absolute folders, the working directory's too.
     const std::string cwd = std::filesystem::current_path().string();

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -121,8 +122,19 @@ class GameE2eTest : public ::testing::Test {
 protected:
     // Every GL error the game meets is then a line of its own, naming the
     // call and the pass, besides the per-frame "GL: " line.
-    static void SetUpTestSuite() { setenv("QUILLMERE_GL_DEBUG", "1", 1); }
-    static void TearDownTestSuite() { unsetenv("QUILLMERE_GL_DEBUG"); }
+    // The wins' best times go to a folder of the test's own, not into the
+    // home of whoever runs the tests.
+    static std::string dataHome() { return "/tmp/quillmere-e2e-data-" + std::to_string(getpid()); }
+    static void SetUpTestSuite() {
+        setenv("QUILLMERE_GL_DEBUG", "1", 1);
+        setenv("XDG_DATA_HOME", dataHome().c_str(), 1);
+    }
+    static void TearDownTestSuite() {
+        unsetenv("QUILLMERE_GL_DEBUG");
+        unsetenv("XDG_DATA_HOME");
+        std::error_code ignored;
+        std::filesystem::remove_all(dataHome(), ignored);
+    }
     static void expectNoGlError(const GameProcess& game) {
         EXPECT_THAT(game.out, HasSubstr("GL debug output: on\n"));
         EXPECT_THAT(game.err, Not(HasSubstr("GL: ")));

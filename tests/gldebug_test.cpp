@@ -44,7 +44,8 @@ TEST(GlPassName, FollowsTheFrameAndTheLoadParts) {
         {{FramePhase::DrawBegin, FramePhase::Shadow0End}, {}, "the shadow pass of light 1"},
         {{FramePhase::Shadow1End}, {}, "the cube shadow pass of light 2"},
         {{FramePhase::Shadow2End}, {}, "the main pass"},
-        {{FramePhase::DrawEnd}, {}, "the present and the next frame's clear"},
+        {{FramePhase::DrawEnd}, {}, "the text over the picture"},
+        {{FramePhase::DrawEnd, FramePhase::OverlayEnd}, {}, "the present and the next frame's clear"},
         // A level part loaded between frames (a respawn) names the load.
         {{FramePhase::WorldStepBegin}, {{LoadPhase::ModelRead, true}}, "start-up (model read)"},
     };

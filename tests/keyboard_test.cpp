@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "KeyScript.h"
+#include "app/Comforts.h"
 #include "app/Globals.h"
 
 namespace {
@@ -315,6 +316,39 @@ TEST_F(KeyboardTest, HoldingIForOneSecondTurnsTheLevelByPointThreeAtAnyRate) {
         pass({GLFW_KEY_I, GLFW_KEY_O}, 0.5f);
         EXPECT_NEAR(levelAngle, 0.3, 1e-6);
     }
+}
+
+TEST_F(KeyboardTest, RAsksForOneRestartPerPressAndNoneWhilePaused) {
+    pass({GLFW_KEY_R});
+    EXPECT_TRUE(controls.wanted.restart);
+    for (int i = 0; i < 30; ++i) {
+        pass({GLFW_KEY_R});
+        EXPECT_FALSE(controls.wanted.restart) << "held, pass " << i;
+    }
+    pass({});
+    EXPECT_FALSE(controls.wanted.restart);
+
+    // Paused: dropped, not kept for later.
+    tap(GLFW_KEY_P);
+    ASSERT_TRUE(comforts.paused);
+    pass({GLFW_KEY_R});
+    EXPECT_FALSE(controls.wanted.restart);
+    tap(GLFW_KEY_P);
+    EXPECT_FALSE(controls.wanted.restart);
+    // Pausing in the same pass wins over the restart.
+    pass({GLFW_KEY_P, GLFW_KEY_R});
+    EXPECT_FALSE(controls.wanted.restart);
+    pass({});
+    tap(GLFW_KEY_P);
+    ASSERT_FALSE(comforts.paused);
+
+    // A tap shorter than a pass (sticky keys) still restarts once.
+    keyStateQuery = keyscript::stickyKeyDown;
+    keyscript::sticky().tap(GLFW_KEY_R);
+    controls.step();
+    EXPECT_TRUE(controls.wanted.restart);
+    controls.step();
+    EXPECT_FALSE(controls.wanted.restart);
 }
 
 // Another device fills a snapshot of its own; merged with the keyboard's,

@@ -1,0 +1,69 @@
+#pragma once
+// Timed runs: the run's clock driven by the loop's steps, the best times
+// kept in the records file, the restart key (R) and the news the text over
+// the picture shows (a fall, a finished run). Plain state and calls: the
+// loop feeds it what happened in a pass, tests read it without a window.
+#include <iosfwd>
+#include <string>
+
+#include "core/Records.h"
+#include "core/RunClock.h"
+
+// The run in play.
+extern rules::RunClock runClock;
+
+// What the text over the picture tells about runs.
+struct RunNews {
+    // Seconds the fall message is still shown.
+    float fellShownFor = 0.0f;
+    // The last finished run, shown until the next run starts.
+    bool resultShown = false;
+    double resultSeconds = 0.0;
+    bool resultIsRecord = false;  // the run may be kept at all
+    bool resultNewBest = false;
+    double bestSeconds = -1.0;  // the best time after the run (none: negative)
+};
+extern RunNews runNews;
+
+// How long the fall message stays.
+constexpr float FellMessageSeconds = 2.0f;
+inline constexpr const char* FellMessage = "Fell off: back to the start";
+
+// Opens the records for this game: in `folder`, or where the environment
+// says (records::defaultFolder) when it is empty. Problems are lines on
+// `log`; the game plays on either way.
+void openRecords(std::ostream& log, const std::string& folder = "");
+// The records of this game; null before openRecords.
+const records::RecordsFile* bestTimes();
+
+// Forgets the run and its news, as at start-up (resetPlayState does).
+void resetRuns();
+// Closes the records: times are known for this game only until
+// openRecords.
+void closeRecords();
+
+// A pass's controls, once the keyboard has been read: a push starts the
+// run; a turn of the level or a push up or down makes it no record.
+void noteRunControls(bool pushed, bool bent);
+
+// The player was put back at the start (a fall, the restart after a win,
+// the restart key); `fell` shows the fall message.
+void runPlacedAtStart(bool fell);
+
+// The goal line was crossed in this pass: the run (if one is on) ends,
+// its time is judged and kept, and the console says `Time: ...`.
+void runCrossedGoal();
+
+// A pass that stepped the world by dt (the world takes at most 200 steps
+// of 1/60 s of it, and so does the run); `counts` is false while the
+// window is minimised.
+void advanceRun(float dt, bool counts);
+
+// The restart key's action: the player back at the start under normal
+// gravity, as after a fall but without "GameOver".
+void restartRun();
+
+// A run's time as the screen shows it (mm:ss.cc) and as the console's line
+// does (seconds with two decimals): both rounded to the same hundredth.
+void formatRunTime(double seconds, char* out, int size);
+void formatSeconds(double seconds, char* out, int size);

@@ -1,0 +1,276 @@
+// The best-times file: what is kept of each kind of content (and what is
+// reported), files that are not records moved aside with their bytes
+// intact, two games writing the same file, folders that cannot be made or
+// written, and the ten-best cut.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/Records.h"
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string readFile(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void writeFile(const fs::path& file, const std::string& text) { std::ofstream(file, std::ios::binary) << text; }
+
+size_t lineCount(const std::string& text) { return static_cast<size_t>(std::count(text.begin(), text.end(), '\n')); }
+
+records::Entry run(double seconds, const char* date = "2026-12-16 16:08:10") { return {seconds, date}; }
+
+class RecordsFolder : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "quillmere-records-XXXXXX").string();
+        root = mkdtemp(pattern.data());
+        folder = root / "quillmere";
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        fs::permissions(root, fs::perms::owner_all, ignored);
+        fs::remove_all(root, ignored);
+    }
+    fs::path file() const { return folder / records::FileName; }
+    void seed(const std::string& text) {
+        fs::create_directories(folder);
+        writeFile(file(), text);
+    }
+
+    fs::path root, folder;
+    std::ostringstream log;
+};
+
+const std::string header = std::string(records::Header) + "\n";
+
+struct Content {
+    const char* name;
+    std::string text;
+    size_t kept;           // entries read
+    double fastest;        // the first of them (when any)
+    const char* reported;  // part of the log; "" when nothing is said
+    bool movedAside;
+};
+
+// Each file as found at start-up.
+TEST_F(RecordsFolder, EachKindOfContentKeepsWhatCanBeReadAndSaysWhatCannot) {
+    std::string eleven = header;
+    for (int i = 0; i < 11; ++i)
+        eleven += std::to_string(50 - i) + ".5 2026-12-0" + std::to_string(1 + i % 9) + " 10:00:00\n";
+    const std::string good = "41.27 2026-12-16 16:08:10\n";
+    const Content contents[] = {
+        {"no file at all", "", 0, 0.0, "", false},
+        {"empty", "\n", 0, 0.0, "", false},
+        {"the header only", header, 0, 0.0, "", false},
+        {"one line", header + good, 1, 41.27, "", false},
+        {"eleven lines: the ten fastest", eleven, 10, 40.5, "", false},
+        {"no header, as a person may write it", "  12.5\t2026-01-02 03:04:05  \n", 1, 12.5, "", false},
+        {"garbage",
+         "\x7f"
+         "ELF binary or \x01\x02 a picture\n"
+         "more\n",
+         0, 0.0, "moved aside to", true},
+        {"NUL bytes", std::string("41.27 2026-12-16 16:08:10\n\0\0\0", 29), 0, 0.0, "not a text file", true},
+        {"only a NaN", "nan 2026-12-16 16:08:10\n", 0, 0.0, "moved aside to", true},
+        {"a NaN among good lines", header + "nan 2026-12-16 16:08:10\n" + good, 1, 41.27,
+         "skipped line 2: the time is not a finite number", false},
+        {"a negative time", header + good + "-3.5 2026-12-16 16:08:10\n", 1, 41.27,
+         "skipped line 3: the time is not above zero", false},
+        {"a zero time", header + "0 2026-12-16 16:08:10\n" + good, 1, 41.27, "not above zero", false},
+        {"a time of a week", header + "604800 2026-12-16 16:08:10\n" + good, 1, 41.27, "the time is over a day", false},
+        {"an infinite time", header + "inf 2026-12-16 16:08:10\n" + good, 1, 41.27, "not a finite number", false},
+        {"words for a time", header + "fast 2026-12-16 16:08:10\n" + good, 1, 41.27, "not a time: 'fast'", false},
+        {"a line of a megabyte", header + std::string(1 << 20, '7') + "\n" + good, 1, 41.27,
+         "skipped line 2: too long (1048576 characters)", false},
+        {"a date that does not parse", header + "30.1 yesterday\n" + good, 1, 41.27, "not a date: 'yesterday'", false},
+        {"the 30th of February", header + "30.1 2026-02-30 10:00:00\n" + good, 1, 41.27, "not a date", false},
+        {"no date", header + "30.1\n" + good, 1, 41.27, "not a date", false},
+        {"Windows line ends", "# best\r\n41.27 2026-12-16 16:08:10\r\n39 2026-12-17 09:00:00\r\n", 2, 39.0, "", false},
+        {"no line end at the end", header + good + "39.5 2026-12-17 09:00:00", 2, 39.5, "", false},
+    };
+    for (const Content& content : contents) {
+        SCOPED_TRACE(content.name);
+        std::error_code ignored;
+        fs::remove_all(folder, ignored);
+        if (std::string(content.name) != "no file at all") seed(content.text);
+        log.str("");
+
+        const records::RecordsFile kept(folder.string(), log);
+        EXPECT_TRUE(kept.kept());
+        ASSERT_EQ(kept.best().size(), content.kept) << log.str();
+        if (content.kept > 0) {
+            EXPECT_DOUBLE_EQ(kept.best().front().seconds, content.fastest);
+        }
+        for (size_t i = 1; i < kept.best().size(); ++i)
+            EXPECT_LE(kept.best()[i - 1].seconds, kept.best()[i].seconds) << "fastest first";
+        if (content.reported[0] == '\0') {
+            EXPECT_EQ(log.str(), "");
+        } else {
+            EXPECT_THAT(log.str(), HasSubstr(content.reported));
+        }
+        EXPECT_EQ(fs::exists(folder / records::AsideName), content.movedAside) << log.str();
+        if (content.movedAside) {
+            EXPECT_EQ(readFile(folder / records::AsideName), content.text) << "the bytes set aside are intact";
+            EXPECT_FALSE(fs::exists(file())) << "a new file starts";
+            EXPECT_EQ(lineCount(log.str()), 1u) << "one line says so: " << log.str();
+        }
+    }
+}
+
+TEST_F(RecordsFolder, AFileThatIsNotRecordsIsNeverOverwrittenNorAnEarlierOneSetAside) {
+    fs::create_directories(folder);
+    const std::string earlier = "the file set aside last week\n";
+    writeFile(folder / records::AsideName, earlier);
+    const std::string garbage = "<html>\n<body>not my times</body>\n";
+    writeFile(file(), garbage);
+
+    records::RecordsFile kept(folder.string(), log);
+    EXPECT_THAT(log.str(), HasSubstr("moved aside to " + (folder / "records.bad.1").string()));
+    EXPECT_EQ(readFile(folder / records::AsideName), earlier);
+    EXPECT_EQ(readFile(folder / "records.bad.1"), garbage);
+
+    // The next run starts a new file beside them.
+    EXPECT_TRUE(kept.add(run(61.5)));
+    EXPECT_EQ(readFile(file()), header + "61.500 2026-12-16 16:08:10\n");
+    EXPECT_EQ(readFile(folder / "records.bad.1"), garbage);
+
+    // A file spoilt while the game runs is set aside at the next write too.
+    writeFile(file(), garbage);
+    log.str("");
+    EXPECT_FALSE(kept.add(run(70.0)));
+    EXPECT_THAT(log.str(), HasSubstr("records.bad.2"));
+    EXPECT_EQ(readFile(folder / "records.bad.2"), garbage);
+    EXPECT_EQ(readFile(file()), header + "61.500 2026-12-16 16:08:10\n70.000 2026-12-16 16:08:10\n");
+}
+
+TEST_F(RecordsFolder, TwoGamesAtOnceBothKeepTheirTimes) {
+    records::RecordsFile first(folder.string(), log);
+    records::RecordsFile second(folder.string(), log);
+    EXPECT_TRUE(first.add(run(50.0, "2026-12-16 16:00:00")));
+    // The second game never read the first one's time, yet the write keeps it.
+    EXPECT_TRUE(second.add(run(40.0, "2026-12-16 16:01:00")));
+    EXPECT_FALSE(first.add(run(45.0, "2026-12-16 16:02:00"))) << "the other game's 40 s is the best";
+    EXPECT_EQ(readFile(file()), header +
+                                    "40.000 2026-12-16 16:01:00\n"
+                                    "45.000 2026-12-16 16:02:00\n"
+                                    "50.000 2026-12-16 16:00:00\n");
+    EXPECT_EQ(first.best().size(), 3u);
+    EXPECT_DOUBLE_EQ(first.bestSeconds(), 40.0);
+    EXPECT_EQ(log.str(), "");
+    EXPECT_FALSE(fs::exists(folder / "records.txt.tmp")) << "no temporary file is left behind";
+
+    // A new start reads them all back.
+    const records::RecordsFile again(folder.string(), log);
+    ASSERT_EQ(again.best().size(), 3u);
+    EXPECT_EQ(again.best()[1].date, "2026-12-16 16:02:00");
+}
+
+TEST_F(RecordsFolder, OnlyTheTenFastestAreKept) {
+    records::RecordsFile kept(folder.string(), log);
+    for (int i = 0; i < 12; ++i) {
+        char date[32];
+        std::snprintf(date, sizeof date, "2026-12-16 16:%02d:00", i);
+        kept.add(run(30.0 + (i * 7) % 12, date));
+    }
+    const records::RecordsFile read(folder.string(), log);
+    ASSERT_EQ(read.best().size(), 10u);
+    EXPECT_DOUBLE_EQ(read.best().front().seconds, 30.0);
+    EXPECT_DOUBLE_EQ(read.best().back().seconds, 39.0);
+    EXPECT_EQ(lineCount(readFile(file())), 11u) << "the header and ten times";
+}
+
+TEST_F(RecordsFolder, AWriteThatFailsLeavesTheOldFileAndSaysWhy) {
+    seed(header + "41.270 2026-12-16 16:08:10\n");
+    records::RecordsFile kept(folder.string(), log);
+    // Something in the way of the temporary file.
+    fs::create_directories(folder / "records.txt.tmp");
+    EXPECT_TRUE(kept.add(run(30.0)));
+    EXPECT_EQ(lineCount(log.str()), 1u) << log.str();
+    EXPECT_THAT(log.str(), HasSubstr("Best times not saved to " + file().string()));
+    EXPECT_THAT(log.str(), HasSubstr("Is a directory"));
+    EXPECT_EQ(readFile(file()), header + "41.270 2026-12-16 16:08:10\n");
+    // The game still knows the time it just made.
+    EXPECT_DOUBLE_EQ(kept.bestSeconds(), 30.0);
+}
+
+TEST_F(RecordsFolder, AFolderThatCannotBeMadeOrWrittenKeepsTimesOnlyInTheGame) {
+    writeFile(root / "a-file", "x");
+    struct Place {
+        const char* name;
+        std::string folder;
+        const char* reported;
+    };
+    const Place places[] = {
+        {"a file in the way", (root / "a-file" / "quillmere").string(), "cannot create"},
+        // Read-only whoever runs the test (root may write anywhere else).
+        {"a read-only folder", "/proc/self", "cannot write in /proc/self"},
+        {"no HOME at all", records::folderFor(nullptr, nullptr), "neither XDG_DATA_HOME nor HOME"},
+    };
+    for (const Place& place : places) {
+        SCOPED_TRACE(place.name);
+        log.str("");
+        records::RecordsFile kept(place.folder, log);
+        EXPECT_FALSE(kept.kept());
+        EXPECT_EQ(lineCount(log.str()), 1u) << log.str();
+        EXPECT_THAT(log.str(), HasSubstr(place.reported));
+        log.str("");
+        EXPECT_TRUE(kept.add(run(50.0)));
+        EXPECT_FALSE(kept.add(run(55.0)));
+        EXPECT_EQ(kept.best().size(), 2u);
+        EXPECT_EQ(log.str(), "") << "nothing more is said, nothing is tried";
+    }
+    EXPECT_EQ(readFile(root / "a-file"), "x");
+
+    if (geteuid() != 0) {
+        // A folder the user may not write to.
+        fs::create_directories(folder);
+        fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+        log.str("");
+        records::RecordsFile kept(folder.string(), log);
+        EXPECT_FALSE(kept.kept());
+        EXPECT_THAT(log.str(), HasSubstr("cannot write in"));
+    }
+}
+
+TEST(RecordsText, WrittenTimesReadBackTheSame) {
+    const std::vector<records::Entry> entries = {run(0.001), run(12.345), run(86399.999, "2024-02-29 23:59:59")};
+    const records::Parsed parsed = records::parse(records::format(entries));
+    EXPECT_TRUE(parsed.usable);
+    EXPECT_TRUE(parsed.notes.empty());
+    ASSERT_EQ(parsed.entries.size(), entries.size());
+    for (size_t i = 0; i < entries.size(); ++i) {
+        EXPECT_EQ(parsed.entries[i].seconds, entries[i].seconds);
+        EXPECT_EQ(parsed.entries[i].date, entries[i].date);
+    }
+    EXPECT_TRUE(records::validDate(records::dateNow())) << records::dateNow();
+    EXPECT_FALSE(records::validDate("2023-02-29 10:00:00")) << "not a leap year";
+    EXPECT_FALSE(records::validDate("2026-12-16 24:00:00"));
+}
+
+TEST(RecordsText, TheFolderFollowsXdgDataHomeThenHome) {
+    EXPECT_EQ(records::folderFor("/data", "/home/me"), "/data/quillmere");
+    EXPECT_EQ(records::folderFor("relative/data", "/home/me"), "/home/me/.local/share/quillmere")
+        << "a relative XDG_DATA_HOME is ignored";
+    EXPECT_EQ(records::folderFor("", "/home/me"), "/home/me/.local/share/quillmere");
+    EXPECT_EQ(records::folderFor(nullptr, "/home/me"), "/home/me/.local/share/quillmere");
+    EXPECT_EQ(records::folderFor(nullptr, ""), "");
+    EXPECT_EQ(records::folderFor(nullptr, nullptr), "");
+}
+
+}  // namespace

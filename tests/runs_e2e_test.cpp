@@ -1,0 +1,240 @@
+// Timed runs in the real game on its own virtual screen, played with real
+// key events and a records folder of the test's own: holding Up wins, the
+// console tells the run's time, the window shows it large in the middle and
+// the records file keeps it; the next start of the game wins again and
+// tells the best; R a few seconds into a run puts the player back at the
+// start without a "GameOver".
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "GameProcess.h"
+#include "Picture.h"
+#include "PrivateDisplay.h"
+
+namespace {
+
+using testgame::GameProcess;
+using ::testing::HasSubstr;
+using ::testing::Not;
+namespace fs = std::filesystem;
+
+const ::testing::Environment* const display =
+    ::testing::AddGlobalTestEnvironment(new testgame::PrivateDisplay("1024x768x24"));
+
+using testpic::Picture;
+
+Picture loadPicture(const std::string& path) { return testpic::loadPicture(path, testpic::Rows::FromTop); }
+
+size_t countOf(const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+// Share of the pixels of [x0, x1) x [y0, y1) (rows from the top) that are
+// the text's white: the level, lit and shaded, has next to none of it.
+double shareWhite(const Picture& p, int x0, int y0, int x1, int y1) {
+    if (p.empty()) return 0.0;
+    int white = 0, all = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x, ++all) {
+            const unsigned char* px = p.at(x, y);
+            white += px[0] > 245 && px[1] > 245 && px[2] > 245 ? 1 : 0;
+        }
+    return all ? static_cast<double>(white) / all : 0.0;
+}
+
+// The seconds of the first "Time: " line after `from`; negative if none.
+double timeLine(const std::string& out, size_t from, std::string& rest) {
+    const size_t at = out.find("Time: ", from);
+    if (at == std::string::npos) return -1.0;
+    const size_t end = out.find('\n', at);
+    if (end == std::string::npos) return -1.0;
+    double seconds = -1.0;
+    char tail[64] = {};
+    if (std::sscanf(out.c_str() + at, "Time: %lf s %63[^\n]", &seconds, tail) != 2) return -1.0;
+    rest = tail;
+    return seconds;
+}
+
+struct Place {
+    float x = 0.0f, y = 0.0f, z = 0.0f;
+    bool known = false;
+};
+
+// Where the follow camera was in the last frame, as a tap of Space prints it.
+Place reportedCamera(GameProcess& game) {
+    const std::string tail = " - tracking pos\n";
+    const size_t before = countOf(game.out, tail);
+    game.tapKey("space");
+    for (int i = 0; i < 600 && countOf(game.out, tail) == before && !game.exited; ++i) game.pump(50);
+    Place place;
+    const size_t end = game.out.rfind(tail);
+    if (countOf(game.out, tail) == before || end == std::string::npos) return place;
+    const size_t newline = game.out.rfind('\n', end);
+    const size_t start = newline == std::string::npos ? 0 : newline + 1;
+    place.known =
+        std::sscanf(game.out.substr(start, end - start).c_str(), "%f - %f - %f", &place.x, &place.y, &place.z) == 3;
+    return place;
+}
+
+class RunsE2eTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { setenv("QUILLMERE_GL_DEBUG", "1", 1); }
+    static void TearDownTestSuite() { unsetenv("QUILLMERE_GL_DEBUG"); }
+
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "quillmere-runs-e2e-XXXXXX").string();
+        dataHome = mkdtemp(pattern.data());
+        // The game's records go here, not into the home of whoever runs
+        // the tests.
+        setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
+    }
+    void TearDown() override {
+        unsetenv("XDG_DATA_HOME");
+        if (!HasFailure()) {
+            std::error_code ignored;
+            fs::remove_all(dataHome, ignored);
+            for (const std::string& path : shots) std::remove(path.c_str());
+        }
+    }
+
+    static void startGame(GameProcess& game) {
+        ASSERT_NE(game.waitForWindow(60000), 0u) << game.err;
+        ASSERT_TRUE(game.waitForOutput("wireframe: off\n", 60000)) << game.out << game.err;
+    }
+    static void finish(GameProcess& game) {
+        game.tapKey("Escape");
+        EXPECT_EQ(game.waitExit(30000), 0) << game.err;
+        EXPECT_THAT(game.err, Not(HasSubstr("GL: ")));
+        EXPECT_THAT(game.err, Not(HasSubstr("GL debug")));
+    }
+
+    // Holds Up until the game prints a "Time: " line after `from`; the
+    // run up the course takes well under a minute of game time, but
+    // sometimes after a fall or two (see game_e2e_test).
+    static double winRun(GameProcess& game, size_t from, std::string& rest) {
+        game.keyDown("Up");
+        double seconds = -1.0;
+        for (int i = 0; i < 3000 && seconds < 0.0 && !game.exited; ++i) {
+            game.pump(50);
+            seconds = timeLine(game.out, from, rest);
+        }
+        game.keyUp("Up");
+        return seconds;
+    }
+
+    std::string recordsText() const {
+        std::ostringstream text;
+        text << std::ifstream(dataHome / "quillmere" / "records.txt").rdbuf();
+        return text.str();
+    }
+
+    std::string shot(const char* name) {
+        shots.push_back(std::string(QUILLMERE_BINARY_DIR) + "/e2e-runs-" + name + "-" + std::to_string(getpid()) +
+                        ".png");
+        return shots.back();
+    }
+
+    fs::path dataHome;
+    std::vector<std::string> shots;
+};
+
+// In a 640 x 360 window the text is at scale 1: the run's time is drawn 4
+// window pixels per font pixel, 8 glyphs of 24 x 32, centred a little below
+// the middle (under "YOU WON !").
+constexpr int TimeX0 = 226, TimeY0 = 164, TimeX1 = 414, TimeY1 = 194;
+
+TEST_F(RunsE2eTest, AWinKeepsItsTimeTheNextGameTellsTheBestAndRGoesBackToTheStart) {
+    {
+        GameProcess game(QUILLMERE_EXE, {"640", "360"}, QUILLMERE_BINARY_DIR);
+        startGame(game);
+        game.pump(2000);
+        const std::string beforePath = shot("before");
+        ASSERT_TRUE(game.screenshot(beforePath));
+        const Picture before = loadPicture(beforePath);
+        EXPECT_LT(shareWhite(before, TimeX0, TimeY0, TimeX1, TimeY1), 0.02) << "see " << beforePath;
+
+        std::string rest;
+        const double first = winRun(game, 0, rest);
+        ASSERT_GT(first, 0.0) << "holding the up arrow for two and a half minutes:\n" << game.out;
+        EXPECT_EQ(rest, "(new best)");
+        EXPECT_THAT(game.out, HasSubstr("YOU WON !\nTime: "));
+        EXPECT_EQ(countOf(game.out, "Time: "), 1u);
+
+        // The time, large in the middle of the window.
+        game.pump(1500);
+        const std::string wonPath = shot("won");
+        ASSERT_TRUE(game.screenshot(wonPath));
+        const Picture won = loadPicture(wonPath);
+        EXPECT_GT(shareWhite(won, TimeX0, TimeY0, TimeX1, TimeY1), 0.15)
+            << "the time's glyphs where it is drawn; see " << wonPath << " against " << beforePath;
+        finish(game);
+
+        // One entry in the file, with that time.
+        const std::string text = recordsText();
+        EXPECT_EQ(countOf(text, "\n"), 2u) << text;
+        double kept = 0.0;
+        char date[32] = {};
+        const size_t line = text.find('\n');
+        ASSERT_NE(line, std::string::npos) << text;
+        ASSERT_EQ(std::sscanf(text.c_str() + line + 1, "%lf %31[^\n]", &kept, date), 2) << text;
+        EXPECT_NEAR(kept, first, 0.0051) << text;
+    }
+    const double first = [this] {
+        double seconds = 0.0;
+        std::sscanf(recordsText().substr(recordsText().find('\n') + 1).c_str(), "%lf", &seconds);
+        return seconds;
+    }();
+
+    // The next start: R a few seconds into a run, then a win that names the
+    // best time.
+    GameProcess game(QUILLMERE_EXE, {"640", "360"}, QUILLMERE_BINARY_DIR);
+    startGame(game);
+    game.pump(2000);
+    const Place start = reportedCamera(game);
+    ASSERT_TRUE(start.known) << game.out;
+    game.holdKey("Up", 4000);
+    const Place pushed = reportedCamera(game);
+    ASSERT_TRUE(pushed.known);
+    EXPECT_GT(pushed.z, start.z + 1.0f) << "the player moved forward";
+    game.tapKey("r");
+    game.pump(2000);
+    // Where a fall puts the player back, (0, 15, 0), which is not where the
+    // level first puts it: the follow camera 10 behind and 4 above it, once
+    // the player has dropped onto the start pad.
+    const Place back = reportedCamera(game);
+    ASSERT_TRUE(back.known) << game.out;
+    EXPECT_NEAR(back.x, 0.0f, 0.5f);
+    EXPECT_NEAR(back.z, -10.0f, 0.5f);
+    EXPECT_LT(back.y, 19.0f) << "fallen onto the pad";
+    EXPECT_GT(back.y, 0.0f) << "onto the pad, not off the level";
+    EXPECT_THAT(game.out, Not(HasSubstr("GameOver")));
+
+    std::string rest;
+    const size_t from = game.out.size();
+    const double second = winRun(game, from, rest);
+    ASSERT_GT(second, 0.0) << game.out;
+    if (second < first - 0.005) {
+        EXPECT_EQ(rest, "(new best)");
+    } else {
+        char best[48];
+        std::snprintf(best, sizeof best, "(best %.2f s)", first);
+        EXPECT_EQ(rest, best);
+    }
+    finish(game);
+    EXPECT_EQ(countOf(recordsText(), "\n"), 3u) << "both runs kept:\n" << recordsText();
+}
+
+}  // namespace

@@ -1,0 +1,331 @@
+// Timed runs through the real loop steps, with keys through the key-state
+// seam and a scripted clock through the clock seam: the clock starts on the
+// first push and counts only the passes that step the world (not paused,
+// not minimised); a fall and the restart key (R) put the player back and
+// reset it; crossing the goal ends the run once, keeps its time and says
+// how it stands; a turned level or a vertical push makes it no record.
+#include <stdlib.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "GameFixture.h"
+#include "app/Comforts.h"
+#include "app/Keyboard.h"
+#include "app/Loop.h"
+#include "app/Runs.h"
+#include "core/Rules.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+using ::testing::Not;
+using Phase = rules::RunClock::Phase;
+
+constexpr double PassSeconds = 1.0 / 60.0;
+
+double now = 0.0;
+double scriptedClock() { return now; }
+
+std::set<int> heldKeys;
+bool scriptedKeys(GLFWwindow*, int key) { return heldKeys.count(key) != 0; }
+
+bool minimised = false;
+void scriptedFramebuffer(GLFWwindow* window, int* width, int* height) {
+    if (minimised) {
+        *width = *height = 0;
+        return;
+    }
+    glfwGetFramebufferSize(window, width, height);
+}
+
+size_t countOf(const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+// The level's body back to its start pose (the tests turn it).
+void unturnLevel() {
+    levelAngle = 0.0;
+    btRigidBody* body = levelObject->getRigidBody();
+    btTransform transform;
+    body->getMotionState()->getWorldTransform(transform);
+    transform.setRotation(btQuaternion::getIdentity());
+    body->getMotionState()->setWorldTransform(transform);
+    body->setWorldTransform(transform);
+}
+
+class RunsTest : public testgl::GlTest {
+protected:
+    void SetUp() override {
+        testgl::GlTest::SetUp();
+        window = gamefix::buildGame();
+        ASSERT_NE(window, nullptr);
+        savedKeys = keyStateQuery;
+        savedClock = clockQuery;
+        savedFramebuffer = framebufferSizeQuery;
+        keyStateQuery = scriptedKeys;
+        clockQuery = scriptedClock;
+        framebufferSizeQuery = scriptedFramebuffer;
+        heldKeys.clear();
+        minimised = false;
+        resetPlayState();
+        unturnLevel();
+
+        std::string pattern = (fs::temp_directory_path() / "quillmere-runs-XXXXXX").string();
+        folder = mkdtemp(pattern.data());
+        openRecords(log, folder.string());
+        // Every test starts at the start, under normal gravity, no run on.
+        testing::internal::CaptureStdout();
+        restartRun();
+        pass({});
+        testing::internal::GetCapturedStdout();
+        ASSERT_EQ(runClock.state(), Phase::Waiting);
+    }
+    void TearDown() override {
+        keyStateQuery = savedKeys;
+        clockQuery = savedClock;
+        framebufferSizeQuery = savedFramebuffer;
+        unturnLevel();
+        restartRun();
+        resetPlayState();
+        closeRecords();
+        std::error_code ignored;
+        fs::remove_all(folder, ignored);
+        testgl::GlTest::TearDown();
+    }
+
+    // One pass of the game's loop with these keys down, without the draw
+    // step (the runs do not depend on it; drawing costs seconds here).
+    void pass(std::set<int> keys) {
+        heldKeys = std::move(keys);
+        now += PassSeconds;
+        beginPass(window, state);
+        controlStep(window, state);
+        worldStep(state);
+        presentStep(window, state);
+    }
+    void passes(int count, const std::set<int>& keys) {
+        for (int i = 0; i < count; ++i) pass(keys);
+    }
+    void tap(int key) {
+        pass({key});
+        pass({});
+    }
+    // Passes with `keys` down; returns what they printed.
+    std::string played(int count, const std::set<int>& keys) {
+        testing::internal::CaptureStdout();
+        passes(count, keys);
+        return testing::internal::GetCapturedStdout();
+    }
+
+    btVector3 playerAt() const { return gamefix::bodyOrigin(playerObject->getRigidBody()); }
+    void expectAtStart() const {
+        EXPECT_NEAR(playerAt().x(), rules::StartPosition.x, 0.01f);
+        EXPECT_NEAR(playerAt().y(), rules::StartPosition.y, 0.05f);
+        EXPECT_NEAR(playerAt().z(), rules::StartPosition.z, 0.01f);
+    }
+    // Beyond the goal line: the next pass's rules see the win.
+    static void toTheGoal() { gamefix::placePlayer(0.0f, 5.0f, rules::GoalLine + 10.0f); }
+
+    std::string recordsText() const {
+        std::ostringstream text;
+        text << std::ifstream(folder / "records.txt").rdbuf();
+        return text.str();
+    }
+
+    GLFWwindow* window = nullptr;
+    KeyStateQuery savedKeys = nullptr;
+    ClockQuery savedClock = nullptr;
+    FramebufferSizeQuery savedFramebuffer = nullptr;
+    LoopState state;
+    fs::path folder;
+    std::ostringstream log;
+};
+
+TEST_F(RunsTest, TheClockStartsOnTheFirstPushAndCountsOnlyPassesThatStepTheWorld) {
+    passes(30, {});
+    EXPECT_EQ(runClock.state(), Phase::Waiting) << "no push, no run";
+    EXPECT_EQ(runClock.seconds(), 0.0);
+
+    passes(60, {GLFW_KEY_UP});
+    EXPECT_EQ(runClock.state(), Phase::Running);
+    EXPECT_NEAR(runClock.seconds(), 1.0, 1e-5) << "the pass of the first push counts";
+
+    // Paused: two seconds on the clock, none in the world.
+    tap(GLFW_KEY_P);
+    ASSERT_TRUE(comforts.paused);
+    const double beforePause = runClock.seconds();
+    passes(120, {GLFW_KEY_UP});
+    EXPECT_EQ(runClock.seconds(), beforePause);
+    tap(GLFW_KEY_P);
+    ASSERT_FALSE(comforts.paused);
+    // The pass that ends the pause steps the world once, and so does the
+    // one after it.
+    EXPECT_NEAR(runClock.seconds(), beforePause + 2 * PassSeconds, 1e-5);
+
+    // Minimised: the world goes on, the run's clock does not.
+    const double beforeMinimised = runClock.seconds();
+    minimised = true;
+    passes(30, {});
+    minimised = false;
+    EXPECT_EQ(runClock.seconds(), beforeMinimised);
+    passes(30, {GLFW_KEY_UP});
+    EXPECT_NEAR(runClock.seconds(), beforeMinimised + 0.5, 1e-5);
+
+    // Frame time is what counts, however long the passes are.
+    state.fixedFrameTime = 0.1f;
+    passes(10, {});
+    state.fixedFrameTime = 0.0f;
+    EXPECT_NEAR(runClock.seconds(), beforeMinimised + 1.5, 1e-5);
+
+    // A stall of ten seconds: the world catches up at most 200 steps of
+    // 1/60 s, and the run counts what the world did.
+    state.fixedFrameTime = 10.0f;
+    pass({});
+    state.fixedFrameTime = 0.0f;
+    EXPECT_NEAR(runClock.seconds(), beforeMinimised + 1.5 + 200.0 / 60.0, 1e-4);
+}
+
+TEST_F(RunsTest, AFallAndTheRestartKeyPutThePlayerBackAndResetTheClock) {
+    passes(30, {GLFW_KEY_UP});
+    ASSERT_TRUE(runClock.running());
+
+    // A fall: "GameOver" once, the message for two seconds, a new run waits.
+    gamefix::placePlayer(0.0f, rules::LossHeight - 50.0f, 10.0f);
+    std::string out = played(1, {});
+    EXPECT_EQ(countOf(out, "GameOver\n"), 1u);
+    EXPECT_EQ(runClock.state(), Phase::Waiting);
+    EXPECT_EQ(runClock.seconds(), 0.0);
+    EXPECT_FLOAT_EQ(runNews.fellShownFor, FellMessageSeconds);
+
+    // R a few seconds into the next run: back at the start, no "GameOver".
+    passes(180, {GLFW_KEY_UP});
+    ASSERT_TRUE(runClock.running());
+    ASSERT_GT(playerAt().z(), rules::StartPosition.z + 1.0f) << "the player moved off the start";
+    testing::internal::CaptureStdout();
+    pass({GLFW_KEY_R});
+    expectAtStart();
+    pass({});
+    out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out, "") << "no GameOver, nothing at all";
+    EXPECT_EQ(runClock.state(), Phase::Waiting);
+    EXPECT_EQ(runClock.seconds(), 0.0);
+    EXPECT_EQ(dynamicsWorld->getGravity(), btVector3(0.0f, -9.81f, 0.0f));
+
+    // Held for many passes, R acts once: the player falls onto the pad and
+    // is not put back up again.
+    passes(60, {GLFW_KEY_R});
+    EXPECT_LT(playerAt().y(), rules::StartPosition.y - 1.0f) << "one restart per press";
+
+    // Paused, R does nothing, then or later.
+    passes(120, {GLFW_KEY_UP});
+    tap(GLFW_KEY_P);
+    tap(GLFW_KEY_R);
+    tap(GLFW_KEY_P);
+    EXPECT_GT(playerAt().z(), rules::StartPosition.z + 1.0f);
+    EXPECT_TRUE(runClock.running());
+}
+
+TEST_F(RunsTest, RestartingAfterAWinLandsUnderNormalGravityWithoutWinningAgain) {
+    passes(10, {GLFW_KEY_UP});
+    toTheGoal();
+    std::string out = played(5, {});
+    ASSERT_EQ(countOf(out, "YOU WON !\n"), 5u);
+    ASSERT_GT(dynamicsWorld->getGravity().y(), 0.0f) << "lifted";
+    out = played(1, {GLFW_KEY_R});
+    out += played(60, {});
+    EXPECT_THAT(out, Not(HasSubstr("YOU WON !")));
+    EXPECT_THAT(out, Not(HasSubstr("GameOver")));
+    EXPECT_EQ(dynamicsWorld->getGravity(), btVector3(0.0f, -9.81f, 0.0f));
+    EXPECT_LT(playerAt().y(), rules::StartPosition.y) << "falls onto the start pad";
+}
+
+TEST_F(RunsTest, CrossingTheGoalEndsTheRunOnceKeepsItsTimeAndTellsHowItStands) {
+    passes(30, {GLFW_KEY_UP});
+    toTheGoal();
+    std::string out = played(1, {});
+    EXPECT_THAT(out, HasSubstr("YOU WON !\nTime: 0.50 s (new best)\n"));
+    EXPECT_TRUE(runClock.finished());
+    EXPECT_TRUE(runNews.resultShown);
+    EXPECT_TRUE(runNews.resultNewBest);
+
+    // Beyond the line for many passes: the time stands and is told once.
+    out = played(30, {GLFW_KEY_UP});
+    EXPECT_EQ(countOf(out, "Time: "), 0u);
+    EXPECT_NEAR(runClock.seconds(), 0.5, 1e-5);
+    EXPECT_THAT(recordsText(), HasSubstr("\n0.500 "));
+
+    // The next run is slower: the best stands and is named.
+    restartRun();
+    EXPECT_TRUE(runNews.resultShown) << "the result stays until the next run starts";
+    passes(60, {GLFW_KEY_UP});
+    EXPECT_FALSE(runNews.resultShown);
+    toTheGoal();
+    out = played(1, {});
+    EXPECT_THAT(out, HasSubstr("Time: 1.00 s (best 0.50 s)\n"));
+    EXPECT_FALSE(runNews.resultNewBest);
+    EXPECT_DOUBLE_EQ(bestTimes()->bestSeconds(), 0.5);
+    EXPECT_EQ(bestTimes()->best().size(), 2u);
+    EXPECT_EQ(log.str(), "") << "the records folder gave no trouble";
+
+    // A new start of the game reads both back.
+    std::ostringstream again;
+    openRecords(again, folder.string());
+    EXPECT_EQ(bestTimes()->best().size(), 2u);
+}
+
+struct Bend {
+    const char* name;
+    int key;
+    bool record;
+};
+
+TEST_F(RunsTest, ATurnedLevelOrAVerticalPushMakesTheRunNoRecordButTheFreeCameraDoesNot) {
+    const Bend bends[] = {
+        {"I turns the level", GLFW_KEY_I, false},         {"O turns it back the other way", GLFW_KEY_O, false},
+        {"Page Up pushes down", GLFW_KEY_PAGE_UP, false}, {"Page Down pushes up", GLFW_KEY_PAGE_DOWN, false},
+        {"W flies the free camera", GLFW_KEY_W, true},    {"C sinks the free camera", GLFW_KEY_C, true},
+    };
+    int pushes = 10;
+    for (const Bend& bend : bends) {
+        SCOPED_TRACE(bend.name);
+        restartRun();
+        unturnLevel();
+        // Each run a pass longer than the one before, so that no two are
+        // the same run in the file.
+        ++pushes;
+        passes(pushes, {GLFW_KEY_UP});
+        passes(5, {GLFW_KEY_UP, bend.key});
+        EXPECT_EQ(runClock.isRecord(), bend.record);
+        const std::string before = recordsText();
+        toTheGoal();
+        const std::string out = played(1, {});
+        char time[32];
+        std::snprintf(time, sizeof time, "Time: %.2f s (", (pushes + 5) * PassSeconds);
+        EXPECT_THAT(out, HasSubstr(time)) << out;
+        EXPECT_EQ(countOf(out, "(not a record)"), bend.record ? 0u : 1u) << out;
+        EXPECT_EQ(recordsText() == before, !bend.record) << "only a record is kept";
+        EXPECT_EQ(runNews.resultIsRecord, bend.record);
+    }
+
+    // A level left turned before the run makes it no record from the start.
+    restartRun();
+    passes(3, {GLFW_KEY_I});
+    restartRun();
+    EXPECT_FALSE(runClock.isRecord());
+    unturnLevel();
+    restartRun();
+    EXPECT_TRUE(runClock.isRecord());
+}
+
+}  // namespace
