@@ -344,7 +344,7 @@ TEST_P(BrokenModel, TheGameStillPlays) {
     GameProcess game = startGame(box);
     playAndQuit(box, game);
     if (std::string(breakage.name) == "TextureIsADirectory") {
-        EXPECT_THAT(game.out, HasSubstr("Couldn't load Image: resources/textures\n"));
+        EXPECT_THAT(game.out, HasSubstr("Couldn't load Image: resources/textures: not a regular file\n"));
     }
 }
 
