@@ -93,9 +93,9 @@ TEST_P(OddEntryTest, IsRefusedWithItsReasonForEveryKind) {
         EXPECT_FALSE(file.missing);
         EXPECT_TRUE(file.bytes.empty());
         const std::string budget = std::to_string(fileBudget(kind));
-        const std::string reason = *entry.reason
-                                       ? std::string(entry.reason)
-                                       : "too large: " + std::to_string(fileBudget(kind) + 1) + " bytes, limit " + budget;
+        const std::string reason =
+            *entry.reason ? std::string(entry.reason)
+                          : "too large: " + std::to_string(fileBudget(kind) + 1) + " bytes, limit " + budget;
         EXPECT_EQ(file.reason, reason) << static_cast<int>(kind);
     }
 }
@@ -204,7 +204,8 @@ TEST(ModelFiles, AMissingModelKeepsItsTwoLinesAnOddOneGetsOneWithItsReason) {
         Assimp::Importer importer;
         ::testing::internal::CaptureStdout();
         alarm(20);
-        const aiScene* scene = gx::scene::readModel(importer, c.file, ".\\resources\\m.obj", gx::scene::ModelImportFlags);
+        const aiScene* scene =
+            gx::scene::readModel(importer, c.file, ".\\resources\\m.obj", gx::scene::ModelImportFlags);
         alarm(0);
         EXPECT_EQ(::testing::internal::GetCapturedStdout(), c.out);
         EXPECT_EQ(scene, nullptr);
