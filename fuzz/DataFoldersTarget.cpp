@@ -18,8 +18,8 @@ namespace fuzz {
 namespace {
 
 // The names the search cares about, and a few it does not.
-const char* const names[] = {"resources", "Shader",   "bin", "share", "quillmere", "work", VertexShaderFile,
-                             FragmentShaderFile, "textures", "x",   "..",    "."};
+const char* const names[] = {"resources",      "Shader",           "bin",      "share", "quillmere", "work",
+                             VertexShaderFile, FragmentShaderFile, "textures", "x",     "..",        "."};
 constexpr std::size_t nameCount = sizeof(names) / sizeof(names[0]);
 
 // One scratch folder for the whole run, emptied before each input.
