@@ -2,49 +2,16 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <iostream>
 
 #include <GL/glew.h>  // before GLFW, which would pull in the system gl.h
 #include <GLFW/glfw3.h>
-#include <btBulletDynamicsCommon.h>
 
 #include "app/Globals.h"
-#include "app/Keyboard.h"
-#include "scene/Player.h"
 
 ComfortState comforts;
 
 namespace {
-
-enum ComfortKey { KeyF1, KeyF2, KeyP, KeyF11, KeyF12, ComfortKeyCount };
-constexpr int comfortKeys[ComfortKeyCount] = {GLFW_KEY_F1, GLFW_KEY_F2, GLFW_KEY_P, GLFW_KEY_F11, GLFW_KEY_F12};
-
-// The same reading as the toggles': a key that reads down and was not held
-// at the end of the last pass is a press; the second read tells a tap that
-// sticky keys kept for us (up again) from a key still held.
-bool held[ComfortKeyCount] = {};
-// Presses the window's key callback reported since the last pass.
-bool reported[ComfortKeyCount] = {};
-
-bool pressed(GLFWwindow* window, ComfortKey key) {
-    const bool down = keyStateQuery(window, comfortKeys[key]);
-    const bool press = (down && !held[key]) || reported[key];
-    reported[key] = false;
-    held[key] = down && keyStateQuery(window, comfortKeys[key]);
-    return press;
-}
-
-// The player's body where the world has it: what a pause must keep still.
-void printPlayerPlace(const char* line) {
-    char text[128];
-    btVector3 at(0.0f, 0.0f, 0.0f);
-    if (playerObject && playerObject->getRigidBody())
-        at = playerObject->getRigidBody()->getWorldTransform().getOrigin();
-    std::snprintf(text, sizeof text, "%s, player at %.3f %.3f %.3f", line, static_cast<double>(at.x()),
-                  static_cast<double>(at.y()), static_cast<double>(at.z()));
-    std::cout << text << std::endl;
-}
 
 // The window's place and size before it went fullscreen.
 struct WindowPlace {
@@ -75,6 +42,8 @@ GLFWmonitor* monitorOf(GLFWwindow* window) {
     return best;
 }
 
+}  // namespace
+
 void switchFullscreen(GLFWwindow* window) {
     if (!window) {
         comforts.fullscreen = !comforts.fullscreen;
@@ -101,6 +70,8 @@ void switchFullscreen(GLFWwindow* window) {
     glfwSwapInterval(1);
 }
 
+namespace {
+
 // The right button's drag as the events tell it: where the cursor was last
 // and how far it has moved with the button down since the last pass.
 struct Drag {
@@ -116,34 +87,7 @@ void cursorEvent(GLFWwindow*, double x, double y) { noteCursor(x, y); }
 
 }  // namespace
 
-void processComfortKeys(GLFWwindow* window) {
-    if (pressed(window, KeyF1)) {
-        comforts.helpShown = !comforts.helpShown;
-        std::cout << (comforts.helpShown ? "Key help shown" : "Key help hidden") << std::endl;
-    }
-    if (pressed(window, KeyF2)) {
-        comforts.frameRateShown = !comforts.frameRateShown;
-        std::cout << (comforts.frameRateShown ? "Frame rate shown" : "Frame rate hidden") << std::endl;
-    }
-    if (pressed(window, KeyP)) {
-        comforts.paused = !comforts.paused;
-        printPlayerPlace(comforts.paused ? "Paused" : "Going on");
-    }
-    if (pressed(window, KeyF11)) switchFullscreen(window);
-    if (pressed(window, KeyF12)) comforts.screenshotWanted = true;
-}
-
-void forgetComfortKeys() {
-    std::fill(held, held + ComfortKeyCount, false);
-    std::fill(reported, reported + ComfortKeyCount, false);
-    drag = Drag();
-}
-
-void noteComfortKeyEvent(int key, int action) {
-    if (action != GLFW_PRESS) return;
-    for (int i = 0; i < ComfortKeyCount; ++i)
-        if (comfortKeys[i] == key) reported[i] = true;
-}
+void forgetMouseDrag() { drag = Drag(); }
 
 glm::vec3 turnedByMouse(const glm::vec3& front, double dx, double dy) {
     const float length = glm::length(front);

@@ -1,9 +1,9 @@
 #pragma once
 // The player's comforts: the key help (F1), the frame-rate readout (F2),
 // pause (P), fullscreen (F11), the screenshot key (F12) and turning the free
-// camera with the mouse. The keys are read through the keyboard's key-state
-// query and the mouse arrives through the two event functions below, so all
-// of it runs in tests without a window.
+// camera with the mouse. The keys reach these through the controls
+// (app/Controls.h, app/Actions.h); the mouse arrives through the two event
+// functions below, so all of it runs in tests without a window.
 #include <glm/glm.hpp>
 
 struct GLFWwindow;
@@ -18,24 +18,18 @@ struct ComfortState {
 };
 extern ComfortState comforts;
 
-// Reads F1, F2, P, F11 and F12; each acts once per press however long it
-// is held, and a tap shorter than a pass still counts (sticky keys, read
-// twice as the toggles are). Prints a line for each. `window` may be null
-// (tests): fullscreen then only changes the flag.
-void processComfortKeys(GLFWwindow* window);
-
-// Forgets which of these keys were down, as at start-up.
-void forgetComfortKeys();
-
-// A key event from the window's key callback: a press of one of these keys
-// counts in the next pass even when polling still reads the key as held
-// (let go of and tapped again between two polls), as for the toggles.
-void noteComfortKeyEvent(int key, int action);
+// F11: the window goes fullscreen on the monitor that shows most of it, or
+// back to its place and size. `window` may be null (tests): only the flag
+// changes then.
+void switchFullscreen(GLFWwindow* window);
 
 // While paused the world, the particles, the animation and the rules stand
 // still and the arrows, Page Up/Down and I/O do nothing; the free camera
 // still flies.
 inline bool worldPaused() { return comforts.paused; }
+
+// Forgets the mouse's drag, as at start-up.
+void forgetMouseDrag();
 
 // The mouse arrives as events, so that a drag shorter than a pass still
 // turns the camera by all of its movement: the window's callbacks (see

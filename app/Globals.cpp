@@ -1,5 +1,8 @@
 #include "app/Globals.h"
 
+#include "app/Comforts.h"
+#include "app/Keyboard.h"
+#include "render/DebugDrawer.h"
 #include "render/LightObject.h"
 #include "render/PointLight.h"
 
@@ -76,3 +79,22 @@ const glm::mat4 biasMatrix(0.5f, 0.0f, 0.0f, 0.0f,
                            0.5f, 0.5f, 0.5f, 1.0f);
 // clang-format on
 glm::vec3 trackingPos(0.0f, 0.0f, 0.0f);
+
+void resetPlayState() {
+    flyingView = false;
+    wireFrame = false;
+    texFilterLinear = true;
+    frustrumCulling = false;
+    blending = true;
+    settingsChanged = true;
+    cellShadingAtt = 0;
+    cellShadingCol = 0;
+    levelAngle = 0.0;
+    gameWon = false;
+    flyPosition = flyStartPosition;
+    flyFront = flyStartFront;
+    comforts = ComfortState();
+    forgetKeyPresses();
+    forgetMouseDrag();
+    if (debugDrawer) debugDrawer->setDebugMode(0);
+}

@@ -76,3 +76,13 @@ extern glm::mat4 viewMatrix;
 extern glm::mat4 projectionMatrix;
 extern const glm::mat4 biasMatrix;
 extern glm::vec3 trackingPos;
+
+// Where the free camera starts when the level is built.
+inline const glm::vec3 flyStartPosition(-20.0f, 0.0f, -50.0f);
+inline const glm::vec3 flyStartFront(0.0f, 0.0f, 1.0f);
+
+// Puts the play state back to how a newly built level starts: the render
+// flags and counters, the free camera, the level's angle and the win, the
+// comforts, the keys' presses and the mouse's drag, and the debug drawing.
+// The bodies and GL objects are left as they are.
+void resetPlayState();

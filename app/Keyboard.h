@@ -1,19 +1,26 @@
 #pragma once
+// The keyboard as one device that fills the controls' snapshot.
+#include "app/Controls.h"
+
 struct GLFWwindow;
 
 // The keyboard reads keys only through this query, so tests can hold keys
-// without a window. The default asks GLFW about the given window. A toggle
-// key may be read twice in a pass: with sticky keys the first read takes a
-// press made since the last pass, the second says whether it is still down.
+// without a window. The default asks GLFW about the given window. A key that
+// acts once per press is read twice in a pass: with sticky keys the first
+// read takes a press made since the last pass, the second says whether it
+// is still down.
 using KeyStateQuery = bool (*)(GLFWwindow* window, int key);
 extern KeyStateQuery keyStateQuery;
 
-// One keyboard step per loop pass. Movement keys act on every pass while
-// down; the toggle keys (keypad + - * /, K, F3, F4, F8, F9, F10) act once per
-// press, when the cool-down allows, and never repeat while held.
-void processKeyboard(GLFWwindow* window, float dt, float& keyCooldown, bool& moved);
+// The keys' reading in this pass: every key of the table once (twice for
+// the keys that act once per press), in the table's order.
+ControlSnapshot readKeyboard(GLFWwindow* window);
 
-// Forgets which toggle keys were down and which presses wait, as at start-up.
+// The key that sends a control, or -1 (GLFW key codes).
+int keyOf(Control control);
+
+// Forgets which keys were down and which presses were reported, as at
+// start-up.
 void forgetKeyPresses();
 
 // A key event as GLFW reports it to the window's key callback. Polling alone

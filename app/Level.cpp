@@ -204,8 +204,8 @@ void initScene(GLFWwindow* window) {
 
     createLights();
 
-    flyPosition = glm::vec3(-20.0f, 0.0f, -50.0f);
-    flyFront = glm::vec3(0.0f, 0.0f, 1.0f);
+    flyPosition = flyStartPosition;
+    flyFront = flyStartFront;
 
     mainShader = std::make_unique<Shader>(shaderPath(VertexShaderFile), shaderPath(FragmentShaderFile));
     debugDrawer->setShader(mainShader.get());

@@ -6,6 +6,7 @@
 #include <GLFW/glfw3.h>
 #include <btBulletDynamicsCommon.h>
 
+#include "app/Actions.h"
 #include "app/CommandLine.h"
 #include "app/Comforts.h"
 #include "app/Frame.h"
@@ -69,9 +70,11 @@ void beginPass(GLFWwindow* window, LoopState& state) {
 }
 
 void controlStep(GLFWwindow* window, LoopState& state) {
-    // Comforts: F1, F2, P, F11, F12 and the mouse look.
-    processComfortKeys(window);
-    processKeyboard(window, state.frameTime, state.keyCooldown, state.moved);
+    const ControlSnapshot input = readKeyboard(window);
+    const WantedActions wanted = stepControls(input, state.frameTime, currentControlView(), state.controls);
+    applyWantedActions(window, wanted);
+    state.moved = wanted.moved;
+    // Comforts: the right-drag look.
     lookWithMouse();
 }
 

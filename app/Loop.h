@@ -2,6 +2,8 @@
 // The entry point's run: start-up, the frame loop and teardown.
 #include <GL/glew.h>
 
+#include "app/Controls.h"
+
 struct GLFWwindow;
 
 // Locals of the entry point that live across loop passes.
@@ -9,10 +11,10 @@ struct LoopState {
     bool running = true;
     double lastTime = 0.0;   // seconds on the clock (clockQuery)
     float frameTime = 0.0f;  // dt of the current pass
-    float keyCooldown = 0.0f;
-    bool moved = false;   // an arrow key was down in this pass
-    bool visible = true;  // the framebuffer has an area: the pass draws
-    int width = 0;        // the framebuffer's size in pixels in this pass
+    ControlState controls;   // the toggles' cool-down and waiting presses
+    bool moved = false;      // an arrow key was down in this pass
+    bool visible = true;     // the framebuffer has an area: the pass draws
+    int width = 0;           // the framebuffer's size in pixels in this pass
     int height = 0;
     // When above 0, every pass takes this dt instead of the timer's, which
     // makes a run repeatable (tests, benchmark).
@@ -54,7 +56,8 @@ extern ClockQuery clockQuery;
 // Clears the window, takes the frame time (the clock, or fixedFrameTime),
 // polls events, reads Escape and fits the lens to the framebuffer.
 void beginPass(GLFWwindow* window, LoopState& state);
-// The keyboard: toggles, the free camera, the player's pushes.
+// The controls: the keyboard's snapshot, the step that answers it and the
+// calls that carry the answer out; then the mouse look.
 void controlStep(GLFWwindow* window, LoopState& state);
 // The game itself: the pushed player's particles, the rules, the physics
 // step, the animation and the particles.

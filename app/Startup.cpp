@@ -45,11 +45,9 @@ OpenedWindow openGameWindow(const WindowRequest& request) {
     glfwSetInputMode(window, GLFW_STICKY_KEYS, GLFW_TRUE);
     // Comforts: the right-drag look takes the mouse's events.
     watchMouse(window);
-    // The toggles also hear of each press, for the taps polling cannot see.
-    glfwSetKeyCallback(window, [](GLFWwindow*, int key, int, int action, int) {
-        noteKeyEvent(key, action);
-        noteComfortKeyEvent(key, action);  // comforts: F1, F2, P, F11, F12
-    });
+    // The keys that act once per press also hear of each press, for the
+    // taps polling cannot see.
+    glfwSetKeyCallback(window, [](GLFWwindow*, int key, int, int action, int) { noteKeyEvent(key, action); });
     // Core-profile entry points such as glGenVertexArrays stay null without it.
     glewExperimental = GL_TRUE;
     if (glewInit() != GLEW_OK) {

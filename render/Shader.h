@@ -9,21 +9,7 @@
 #include <GL/glew.h>
 #include <glm/glm.hpp>
 
-// Parameter block of one light, uploaded to one entry of "allLights".
-struct LightData {
-    glm::vec4 position{0.0f, 0.0f, 0.0f, 0.0f};
-    glm::vec4 intensities{0.0f, 0.0f, 0.0f, 0.0f};
-    float attenuationConst;
-    float attenuationLin;
-    float attenuationQuad;
-    float ambientCoefficient;
-    // Half opening angle in degrees; 360 means no cone (a directional shadow).
-    float coneAngle = 360.0f;
-    glm::vec4 coneDirection{0.0f, 0.0f, 0.0f, 0.0f};
-    glm::mat4 depthMVP{1.0f};
-    // Used by a point light's face matrices; never uploaded.
-    glm::mat4 projection{1.0f};
-};
+#include "render/LightData.h"
 
 struct LightUniformLocations {
     GLint position;
@@ -85,7 +71,7 @@ public:
     void selectLights(const glm::vec3& centre, float radius);
     // An unlit draw (sky, particles, lines): no light code runs at all.
     void selectNoLights();
-    // True when light `index` can reach the sphere; public for the tests.
+    // True when light `index`, as set with setLight, can reach the sphere.
     bool lightReaches(int index, const glm::vec3& centre, float radius) const;
 
     void activateTexture(int unit);

@@ -68,6 +68,53 @@ void pointAttribute(GLint location, GLint components) {
 
 }  // namespace
 
+btCollisionShape* buildCollisionShape(const aiScene* scene) {
+    std::vector<btConvexHullShape*> hulls;
+    hulls.reserve(scene->mNumMeshes);
+    for (unsigned m = 0; m < scene->mNumMeshes; ++m) {
+        const aiMesh* mesh = scene->mMeshes[m];
+        auto* hull = new btConvexHullShape(nullptr, 0, sizeof(btVector3));
+        // Adding without the per-point box update and measuring once at the
+        // end gives the same hull without the quadratic cost.
+        for (unsigned v = 0; v < mesh->mNumVertices; ++v) {
+            const aiVector3D& p = mesh->mVertices[v];
+            hull->addPoint(btVector3(p.x, p.y, p.z), false);
+        }
+        hull->recalcLocalAabb();
+        hulls.push_back(hull);
+    }
+    btCollisionShape* shape = nullptr;
+    if (hulls.size() > 1) {
+        auto* compound = new btCompoundShape(true, 0);
+        btTransform identity;
+        identity.setIdentity();
+        for (btConvexHullShape* hull : hulls) compound->addChildShape(identity, hull);
+        shape = compound;
+    } else if (hulls.size() == 1) {
+        shape = hulls.front();
+    }
+    if (shape != nullptr) shape->setMargin(CollisionMargin);
+    return shape;
+}
+
+SceneObject::MyMaterial buildMaterial(const aiMaterial* material, GLuint texture) {
+    SceneObject::MyMaterial block;
+    block.texCount = texture != 0 ? 1 : 0;
+    setColour(block.diffuse, 0.8f, 0.8f, 0.8f, 1.0f);
+    materialColour(material, AI_MATKEY_COLOR_DIFFUSE, block.diffuse);
+    // The file's ambient colour is ignored on purpose: the lights' ambient
+    // coefficients do that work.
+    setColour(block.ambient, 0.001f, 0.001f, 0.001f, 1.0f);
+    setColour(block.specular, 0.0f, 0.0f, 0.0f, 1.0f);
+    materialColour(material, AI_MATKEY_COLOR_SPECULAR, block.specular);
+    setColour(block.emissive, 0.0f, 0.0f, 0.0f, 1.0f);
+    materialColour(material, AI_MATKEY_COLOR_EMISSIVE, block.emissive);
+    block.shininess = 0.0f;
+    unsigned maxValues = 1;
+    aiGetMaterialFloatArray(material, AI_MATKEY_SHININESS, &block.shininess, &maxValues);
+    return block;
+}
+
 std::string platformPath(const std::string& path) {
 #ifdef _WIN32
     return path;
@@ -123,32 +170,9 @@ void SceneObject::loadTextures(const aiScene* scene) {
 }
 
 void SceneObject::buildMeshes(const aiScene* scene) {
-    // Pass 1: one convex hull per mesh, from the raw positions in model units.
+    // Pass 1: the collision shape.
     loadPhase(LoadPhase::CollisionShapes, true);
-    std::vector<btConvexHullShape*> hulls;
-    hulls.reserve(scene->mNumMeshes);
-    for (unsigned m = 0; m < scene->mNumMeshes; ++m) {
-        const aiMesh* mesh = scene->mMeshes[m];
-        auto* hull = new btConvexHullShape(nullptr, 0, sizeof(btVector3));
-        // Adding without the per-point box update and measuring once at the
-        // end gives the same hull without the quadratic cost.
-        for (unsigned v = 0; v < mesh->mNumVertices; ++v) {
-            const aiVector3D& p = mesh->mVertices[v];
-            hull->addPoint(btVector3(p.x, p.y, p.z), false);
-        }
-        hull->recalcLocalAabb();
-        hulls.push_back(hull);
-    }
-    if (hulls.size() > 1) {
-        auto* compound = new btCompoundShape(true, 0);
-        btTransform identity;
-        identity.setIdentity();
-        for (btConvexHullShape* hull : hulls) compound->addChildShape(identity, hull);
-        collisionShape = compound;
-    } else if (hulls.size() == 1) {
-        collisionShape = hulls.front();
-    }
-    if (collisionShape != nullptr) collisionShape->setMargin(CollisionMargin);
+    collisionShape = buildCollisionShape(scene);
     loadPhase(LoadPhase::CollisionShapes, false);
     loadPhase(LoadPhase::Meshes, true);
 
@@ -209,33 +233,14 @@ void SceneObject::buildMeshes(const aiScene* scene) {
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
         glBindBuffer(GL_ARRAY_BUFFER, 0);
 
-        MyMaterial block;
         aiString texturePath;
-        if (aiGetMaterialTexture(material, aiTextureType_DIFFUSE, 0, &texturePath) == AI_SUCCESS) {
-            // 0 when the image could not be made into a texture.
-            myMesh.texIndex = textureIdMap[texturePath.C_Str()];
-            block.texCount = myMesh.texIndex != 0 ? 1 : 0;
-        } else {
-            myMesh.texIndex = 0;
-            block.texCount = 0;
-        }
-
+        // 0 when the image could not be made into a texture.
+        myMesh.texIndex = aiGetMaterialTexture(material, aiTextureType_DIFFUSE, 0, &texturePath) == AI_SUCCESS
+                              ? textureIdMap[texturePath.C_Str()]
+                              : 0;
+        const MyMaterial block = buildMaterial(material, myMesh.texIndex);
         std::cout << "Material Name:  " << materialName.C_Str() << std::endl;
-
-        setColour(block.diffuse, 0.8f, 0.8f, 0.8f, 1.0f);
-        materialColour(material, AI_MATKEY_COLOR_DIFFUSE, block.diffuse);
         std::cout << block.diffuse[0] << "-" << block.diffuse[1] << "-" << block.diffuse[2] << std::endl;
-
-        // The file's ambient colour is ignored on purpose: the lights' ambient
-        // coefficients do that work.
-        setColour(block.ambient, 0.001f, 0.001f, 0.001f, 1.0f);
-        setColour(block.specular, 0.0f, 0.0f, 0.0f, 1.0f);
-        materialColour(material, AI_MATKEY_COLOR_SPECULAR, block.specular);
-        setColour(block.emissive, 0.0f, 0.0f, 0.0f, 1.0f);
-        materialColour(material, AI_MATKEY_COLOR_EMISSIVE, block.emissive);
-        block.shininess = 0.0f;
-        unsigned maxValues = 1;
-        aiGetMaterialFloatArray(material, AI_MATKEY_SHININESS, &block.shininess, &maxValues);
 
         myMesh.uniformBlockIndex = uploadArray(GL_UNIFORM_BUFFER, sizeof(MyMaterial), &block);
         meshes.push_back(myMesh);

@@ -19,6 +19,7 @@ class DebugDrawer;
 class btCollisionShape;
 struct aiScene;
 struct aiMesh;
+struct aiMaterial;
 
 namespace gx::scene {
 
@@ -110,6 +111,19 @@ static_assert(offsetof(SceneObject::MyMaterial, texCount) == 68, "std140 offset"
 // Kept here under their old names for the import's callers.
 using ::TextureByteBudget;
 using ::textureSizeRefusal;
+
+// The import's builders that need no GL.
+//
+// One convex hull per mesh from its raw positions in model units, joined in
+// a compound shape when there are several, with the game's collision
+// margin; null without meshes. The caller owns the shape and a compound's
+// hulls.
+btCollisionShape* buildCollisionShape(const aiScene* scene);
+// A mesh's material block: the file's diffuse, specular and emissive colours
+// and shininess where it has them (diffuse 0.8 grey, the others black and 0
+// where not), a faint fixed ambient, and whether `texture` (0: none) is
+// drawn.
+SceneObject::MyMaterial buildMaterial(const aiMaterial* material, GLuint texture);
 
 // Turns the Windows separators of asset paths into '/' where that is the
 // separator, so the same names open on both systems.

@@ -17,26 +17,6 @@
 
 namespace gamefix {
 
-// The render settings as the game starts with them, read once the game is
-// built and before any test draws a frame, so that a test can begin from
-// them whichever tests ran before it.
-struct StartSettings {
-    bool settingsChanged, wireFrame, blending, frustrumCulling;
-};
-
-inline StartSettings& startSettings() {
-    static StartSettings settings{};
-    return settings;
-}
-
-inline void restoreStartSettings() {
-    const StartSettings& s = startSettings();
-    settingsChanged = s.settingsChanged;
-    wireFrame = s.wireFrame;
-    blending = s.blending;
-    frustrumCulling = s.frustrumCulling;
-}
-
 // Builds everything on the first call; later calls return the same window.
 // `width` x `height` is the window size initScene sees (it sets the lens).
 inline GLFWwindow* buildGame(int width = 64, int height = 64, DebugDrawer* drawer = nullptr) {
@@ -44,15 +24,9 @@ inline GLFWwindow* buildGame(int width = 64, int height = 64, DebugDrawer* drawe
     if (built) return built;
     GLFWwindow* window = testgl::context();
     if (!window) return nullptr;
-    glfwSetWindowSize(window, width, height);
-    // X applies the new size asynchronously; the lens reads it back.
-    for (int i = 0; i < 100; ++i) {
-        int w = 0, h = 0;
-        glfwPollEvents();
-        glfwGetWindowSize(window, &w, &h);
-        if (w == width && h == height) break;
-        glfwWaitEventsTimeout(0.01);
-    }
+    // The lens reads the size back.
+    if (!testgl::resizeWindow(window, width, height))
+        ADD_FAILURE() << "the window did not take " << width << " x " << height;
     windowWidth = width;
     windowHeight = height;
     // The build's own files, wherever the build folder lies: the default
@@ -60,7 +34,6 @@ inline GLFWwindow* buildGame(int width = 64, int height = 64, DebugDrawer* drawe
     // inside the source tree.
     useGameData({"the build tree", QUILLMERE_BINARY_DIR "/", QUILLMERE_SOURCE_DIR "/Shader/"});
     ::buildGame(window, drawer);
-    startSettings() = {settingsChanged, wireFrame, blending, frustrumCulling};
     built = window;
     return window;
 }

@@ -54,6 +54,22 @@ inline GLFWwindow* context() {
     return window;
 }
 
+// Asks for a new window size and waits until X has applied it, which it does
+// in its own time, to the window and its framebuffer (3 s at most). Returns
+// whether both have the size.
+inline bool resizeWindow(GLFWwindow* window, int width, int height) {
+    glfwSetWindowSize(window, width, height);
+    for (int i = 0; i < 300; ++i) {
+        int w = 0, h = 0, fw = 0, fh = 0;
+        glfwPollEvents();
+        glfwGetWindowSize(window, &w, &h);
+        glfwGetFramebufferSize(window, &fw, &fh);
+        if (w == width && h == height && fw == width && fh == height) return true;
+        glfwWaitEventsTimeout(0.01);
+    }
+    return false;
+}
+
 // Fixture base: every test starts with a current context and no pending GL
 // error, and must leave none behind.
 class GlTest : public ::testing::Test {

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include "GlContext.h"
+#include "Picture.h"
 #include "render/Shader.h"
 
 namespace scenetest {
@@ -28,65 +30,12 @@ inline void writeFile(const std::filesystem::path& path, const std::string& text
     out << text;
 }
 
-// Minimal PNG writer (8-bit RGBA, stored deflate blocks), so the fixtures
-// exercise the same loader path as the game's PNG textures. Rows are given
-// top row first, as a PNG stores them.
+// A PNG of RGBA pixels, top row first; fails the test when it cannot be
+// written.
 inline void writePng(const std::filesystem::path& path, int width, int height, const std::vector<uint8_t>& rgba) {
-    auto crc32 = [](const uint8_t* data, size_t n, uint32_t crc = 0xFFFFFFFFu) {
-        for (size_t i = 0; i < n; ++i) {
-            crc ^= data[i];
-            for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-        }
-        return crc;
-    };
-    auto be32 = [](std::vector<uint8_t>& v, uint32_t x) {
-        for (int s = 24; s >= 0; s -= 8) v.push_back(static_cast<uint8_t>(x >> s));
-    };
-    std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    auto chunk = [&](const char* type, const std::vector<uint8_t>& body) {
-        be32(png, static_cast<uint32_t>(body.size()));
-        std::vector<uint8_t> typed(type, type + 4);
-        typed.insert(typed.end(), body.begin(), body.end());
-        png.insert(png.end(), typed.begin(), typed.end());
-        be32(png, crc32(typed.data(), typed.size()) ^ 0xFFFFFFFFu);
-    };
-
-    std::vector<uint8_t> ihdr;
-    be32(ihdr, static_cast<uint32_t>(width));
-    be32(ihdr, static_cast<uint32_t>(height));
-    ihdr.insert(ihdr.end(), {8, 6, 0, 0, 0});
-    chunk("IHDR", ihdr);
-
-    std::vector<uint8_t> raw;
-    for (int y = 0; y < height; ++y) {
-        raw.push_back(0);  // filter: none
-        raw.insert(raw.end(), rgba.begin() + y * width * 4, rgba.begin() + (y + 1) * width * 4);
-    }
-    std::vector<uint8_t> z = {0x78, 0x01};
-    uint32_t a = 1, b = 0;
-    for (uint8_t byte : raw) {
-        a = (a + byte) % 65521u;
-        b = (b + a) % 65521u;
-    }
-    for (size_t pos = 0; pos < raw.size() || pos == 0;) {
-        const size_t len = std::min<size_t>(65535, raw.size() - pos);
-        const bool last = pos + len >= raw.size();
-        z.push_back(last ? 1 : 0);
-        z.push_back(static_cast<uint8_t>(len & 0xFF));
-        z.push_back(static_cast<uint8_t>(len >> 8));
-        z.push_back(static_cast<uint8_t>(~len & 0xFF));
-        z.push_back(static_cast<uint8_t>((~len >> 8) & 0xFF));
-        z.insert(z.end(), raw.begin() + pos, raw.begin() + pos + len);
-        pos += len;
-        if (last) break;
-    }
-    be32(z, (b << 16) | a);
-    chunk("IDAT", z);
-    chunk("IEND", {});
-
     makeParent(path);
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+    if (!testpic::savePicture(path.string(), width, height, rgba, testpic::Rows::FromTop))
+        ADD_FAILURE() << "could not write " << path;
 }
 
 // One solid colour.
@@ -209,5 +158,37 @@ inline std::string cubeObj(const std::string& mtlFile, const std::string& materi
            "f 1/1/5 2/2/5 6/4/5 5/3/5\n"
            "f 3/1/6 7/3/6 8/4/6 4/2/6\n";
 }
+
+// The scene tests' base: a fresh working folder (the models' and textures'
+// paths are relative to it) and the fixture shader, both gone before the
+// context's checks at the end of the test.
+class SceneTest : public testgl::GlTest {
+protected:
+    void SetUp() override {
+        testgl::GlTest::SetUp();
+        work = std::make_unique<TempWorkDir>();
+        shader = makeFixtureShader(work->path());
+    }
+    void TearDown() override {
+        shader.reset();
+        work.reset();
+        testgl::GlTest::TearDown();
+    }
+
+    // Builds a scene object of type T from `path` while capturing what the
+    // import prints (into `output` when given).
+    template <class T>
+    std::unique_ptr<T> build(const std::string& path, glm::mat4 matrix = glm::mat4(1.0f), float scale = 1.0f,
+                             int mode = 1, const std::string& type = "static", std::string* output = nullptr) {
+        testing::internal::CaptureStdout();
+        auto object = std::make_unique<T>(matrix, shader.get(), scale, path, mode, type);
+        const std::string printed = testing::internal::GetCapturedStdout();
+        if (output != nullptr) *output = printed;
+        return object;
+    }
+
+    std::unique_ptr<TempWorkDir> work;
+    std::unique_ptr<Shader> shader;
+};
 
 }  // namespace scenetest

@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include <IL/il.h>
 #include <assimp/Importer.hpp>
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
@@ -20,6 +19,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
 
+#include "Picture.h"
 #include "scene/ModelImport.h"
 #include <unistd.h>
 
@@ -142,7 +142,6 @@ INSTANTIATE_TEST_SUITE_P(Generated, ModelFiles, ::testing::ValuesIn(modelCases),
 });
 
 TEST(TextureFiles, EveryTextureNamedByAMaterialLoadsWithDevIL) {
-    ilInit();
     std::set<std::string> paths;
     for (const ModelCase& c : modelCases) {
         Model m = load(c.file);
@@ -161,34 +160,22 @@ TEST(TextureFiles, EveryTextureNamedByAMaterialLoadsWithDevIL) {
         SCOPED_TRACE(p);
         EXPECT_EQ(p.find('\\'), std::string::npos);
         EXPECT_EQ(p.rfind("resources/textures/", 0), 0u);
-        ILuint id = 0;
-        ilGenImages(1, &id);
-        ilBindImage(id);
-        ASSERT_TRUE(ilLoadImage((std::string(QUILLMERE_BINARY_DIR) + "/" + p).c_str())) << std::hex << ilGetError();
-        EXPECT_GE(ilGetInteger(IL_IMAGE_WIDTH), 16);
-        EXPECT_GE(ilGetInteger(IL_IMAGE_HEIGHT), 16);
-        ilDeleteImages(1, &id);
+        const testpic::Picture picture = testpic::loadPicture(std::string(QUILLMERE_BINARY_DIR) + "/" + p);
+        ASSERT_FALSE(picture.empty());
+        EXPECT_GE(picture.width, 16);
+        EXPECT_GE(picture.height, 16);
     }
 }
 
 // Loaded like the game (origin lower left), the sky image has blue sky in
 // its last rows and dark land in its first: the horizon is not upside down.
 TEST(TextureFiles, ImagesAreStoredUpright) {
-    ilInit();
-    ILuint id = 0;
-    ilGenImages(1, &id);
-    ilBindImage(id);
-    ilEnable(IL_ORIGIN_SET);
-    ilOriginFunc(IL_ORIGIN_LOWER_LEFT);
-    ASSERT_TRUE(ilLoadImage((resources + "textures/sky.png").c_str()));
-    ilConvertImage(IL_RGBA, IL_UNSIGNED_BYTE);
-    const int w = ilGetInteger(IL_IMAGE_WIDTH), h = ilGetInteger(IL_IMAGE_HEIGHT);
-    const ILubyte* px = ilGetData();
-    const ILubyte* bottom = px + (w / 4) * 4;
-    const ILubyte* top = px + ((h - 1) * w + w / 4) * 4;
+    const testpic::Picture sky = testpic::loadPicture(resources + "textures/sky.png", testpic::Rows::FromBottom, 4);
+    ASSERT_FALSE(sky.empty());
+    const unsigned char* bottom = sky.at(sky.width / 4, 0);
+    const unsigned char* top = sky.at(sky.width / 4, sky.height - 1);
     EXPECT_GT(top[2], top[0] + 60);  // top row: deep blue
     EXPECT_LT(bottom[2], 120);       // bottom row: dark ground
-    ilDeleteImages(1, &id);
 }
 
 TEST(ModelContent, CubeSpansMinusOneToOne) {

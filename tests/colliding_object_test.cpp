@@ -11,34 +11,25 @@ using gx::scene::CollidingObject;
 
 namespace {
 
-class CollidingObjectTest : public testgl::GlTest {
+class CollidingObjectTest : public scenetest::SceneTest {
 protected:
     void SetUp() override {
-        testgl::GlTest::SetUp();
-        work = std::make_unique<scenetest::TempWorkDir>();
-        shader = scenetest::makeFixtureShader(work->path());
+        scenetest::SceneTest::SetUp();
         scenetest::writeFile("cube.obj", scenetest::cubeObj("cube.mtl", "c"));
         physics = std::make_unique<scenetest::World>();
     }
     void TearDown() override {
         physics.reset();  // bodies leave the world before their objects go
         objects.clear();
-        shader.reset();
-        work.reset();
-        testgl::GlTest::TearDown();
+        scenetest::SceneTest::TearDown();
     }
 
     CollidingObject* make(const std::string& path, glm::mat4 matrix, float scale = 1.0f,
                           std::string* output = nullptr) {
-        testing::internal::CaptureStdout();
-        objects.push_back(std::make_unique<CollidingObject>(matrix, shader.get(), scale, path, 1, "dynamic"));
-        const std::string printed = testing::internal::GetCapturedStdout();
-        if (output != nullptr) *output = printed;
+        objects.push_back(build<CollidingObject>(path, matrix, scale, 1, "dynamic", output));
         return objects.back().get();
     }
 
-    std::unique_ptr<scenetest::TempWorkDir> work;
-    std::unique_ptr<Shader> shader;
     std::unique_ptr<scenetest::World> physics;
     std::vector<std::unique_ptr<CollidingObject>> objects;
 };

@@ -42,7 +42,7 @@ Picture loadPicture(const std::string& path) { return testpic::loadPicture(path,
 // channel differs by more than a little; `inside` false counts the pixels
 // outside that rectangle instead.
 double shareChanged(const Picture& a, const Picture& b, int x0, int y0, int x1, int y1, bool inside = true) {
-    if (a.rgb.size() != b.rgb.size() || a.rgb.empty()) return -1.0;
+    if (a.pixels.size() != b.pixels.size() || a.pixels.empty()) return -1.0;
     int changed = 0, all = 0;
     for (int y = 0; y < a.height; ++y)
         for (int x = 0; x < a.width; ++x) {
@@ -50,7 +50,7 @@ double shareChanged(const Picture& a, const Picture& b, int x0, int y0, int x1, 
             ++all;
             const size_t i = (static_cast<size_t>(y) * a.width + x) * 3;
             for (int c = 0; c < 3; ++c)
-                if (std::abs(a.rgb[i + c] - b.rgb[i + c]) > 24) {
+                if (std::abs(a.pixels[i + c] - b.pixels[i + c]) > 24) {
                     ++changed;
                     break;
                 }
@@ -112,7 +112,7 @@ protected:
             game.pump(700);
             if (!game.screenshot(path)) break;
             Picture now = loadPicture(path);
-            if (!last.rgb.empty() && shareChanged(last, now) == 0.0) return now;
+            if (!last.pixels.empty() && shareChanged(last, now) == 0.0) return now;
             last = now;
         }
         return last;
@@ -187,7 +187,7 @@ TEST_F(ComfortsE2eTest, PausedTheHeldUpMovesNothingAndF2ChangesOnlyItsCorner) {
     tapOnce(game, "p", "Paused, player at ");
     const std::string pausedAt = lastLine(game.out, "Paused, player at ");
     const Picture paused = settled(game, "paused");
-    ASSERT_FALSE(paused.rgb.empty());
+    ASSERT_FALSE(paused.pixels.empty());
 
     // Up held for a few seconds: the picture and the body stay put.
     game.keyDown("Up");
@@ -268,7 +268,7 @@ TEST_F(ComfortsE2eTest, F11FillsTheScreenAndGivesTheWindowBack) {
     int black = 0;
     for (int yy = ScreenHeight - 100; yy < ScreenHeight; ++yy)
         for (int xx = ScreenWidth - 300; xx < ScreenWidth; ++xx) {
-            const unsigned char* p = &full.rgb[(static_cast<size_t>(yy) * full.width + xx) * 3];
+            const unsigned char* p = &full.pixels[(static_cast<size_t>(yy) * full.width + xx) * 3];
             black += p[0] < 8 && p[1] < 8 && p[2] < 8 ? 1 : 0;
         }
     EXPECT_LT(black, 300) << "black where the window used to end";

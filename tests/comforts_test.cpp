@@ -1,7 +1,8 @@
-// The comforts driven through the key-state and mouse seams with the real
-// level: F1, F2, P, F11 and F12 once per press, a pause that holds the world
-// still through the real loop pass while the free camera flies, the mouse
-// look's maths and its drag, the frame-rate meter and the text scale.
+// The comforts without a window, through the key-state and mouse seams:
+// F1, F2, P, F11 and F12 once per press, a pause that takes no pushes while
+// the free camera flies, the mouse look's maths and its drag, the frame-rate
+// meter and the text scale. The pause in the real loop pass is in
+// controls_world_test.cpp.
 #include <cmath>
 #include <map>
 #include <set>
@@ -9,58 +10,36 @@
 
 #include <gtest/gtest.h>
 
-#include "GameFixture.h"
-#include "anim/HirarchicAnim.h"
+#include "KeyScript.h"
 #include "app/Comforts.h"
+#include "app/Globals.h"
 #include "app/Hud.h"
-#include "app/Keyboard.h"
-#include "app/Loop.h"
 
 namespace {
 
-std::set<int> heldKeys;
-bool fakeKeyDown(GLFWwindow*, int key) { return heldKeys.count(key) != 0; }
-
-class ComfortsTest : public testgl::GlTest {
+class ComfortsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        testgl::GlTest::SetUp();
-        ASSERT_NE(gamefix::buildGame(), nullptr);
-        keyStateQuery = fakeKeyDown;
-        forgetKeyPresses();
-        forgetComfortKeys();
-        heldKeys.clear();
-        comforts = ComfortState();
-        flyingView = false;
-        flyPosition = glm::vec3(-20.0f, 0.0f, -50.0f);
-        flyFront = glm::vec3(0.0f, 0.0f, 1.0f);
-        playerObject->getRigidBody()->clearForces();
+        keyStateQuery = keyscript::heldKeyDown;
+        keyscript::heldKeys().clear();
+        resetPlayState();
     }
-    void TearDown() override {
-        pass({});
-        comforts = ComfortState();
-        flyingView = false;
-        testgl::GlTest::TearDown();
-    }
+    void TearDown() override { resetPlayState(); }
 
-    // One pass of the comfort keys and the keyboard with these keys down;
+    // One pass of the controls and the mouse look with these keys down;
     // returns what it printed.
     std::string pass(std::set<int> keys, float dt = 1.0f / 60.0f) {
-        heldKeys = std::move(keys);
-        testing::internal::CaptureStdout();
-        processComfortKeys(nullptr);
-        processKeyboard(nullptr, dt, cooldown, moved);
+        std::string out = controls.pass(std::move(keys), dt);
         lookWithMouse();
-        heldKeys.clear();
-        return testing::internal::GetCapturedStdout();
+        return out;
     }
     std::string tap(int key, float dt = 1.0f / 60.0f) {
         std::string out = pass({key}, dt);
         return out + pass({}, dt);
     }
+    bool moved() const { return controls.wanted.moved; }
 
-    float cooldown = 0.0f;
-    bool moved = false;
+    keyscript::ControlPasses controls;
 };
 
 struct ComfortKeyCase {
@@ -110,20 +89,17 @@ TEST_F(ComfortsTest, TapsBetweenPollsCountEvenInPassesThatFollowEachOther) {
     std::string out;
     for (int i = 0; i < 4; ++i) {
         stuck[GLFW_KEY_F1] = true;
-        testing::internal::CaptureStdout();
-        processComfortKeys(nullptr);
-        out += testing::internal::GetCapturedStdout();
+        out += controls.step();
     }
     EXPECT_EQ(out, "Key help shown\nKey help hidden\nKey help shown\nKey help hidden\n");
     int screenshots = 0;
     for (int i = 0; i < 3; ++i) {
         stuck[GLFW_KEY_F12] = true;
-        processComfortKeys(nullptr);
+        controls.step();
         screenshots += comforts.screenshotWanted ? 1 : 0;
         comforts.screenshotWanted = false;
     }
     EXPECT_EQ(screenshots, 3);
-    keyStateQuery = fakeKeyDown;
 }
 
 // Let go of late and tapped again before the next poll: polling reads the
@@ -131,14 +107,17 @@ TEST_F(ComfortsTest, TapsBetweenPollsCountEvenInPassesThatFollowEachOther) {
 TEST_F(ComfortsTest, ATapRightAfterTheReleaseCountsThroughTheKeyEvent) {
     pass({GLFW_KEY_F2});
     EXPECT_TRUE(comforts.frameRateShown);
-    noteComfortKeyEvent(GLFW_KEY_F2, GLFW_RELEASE);
-    noteComfortKeyEvent(GLFW_KEY_F2, GLFW_PRESS);
+    noteKeyEvent(GLFW_KEY_F2, GLFW_RELEASE);
+    noteKeyEvent(GLFW_KEY_F2, GLFW_PRESS);
     EXPECT_EQ(pass({GLFW_KEY_F2}), "Frame rate hidden\n");
-    // A held key's repeats are no presses; nor is a press of another key.
-    noteComfortKeyEvent(GLFW_KEY_F2, GLFW_REPEAT);
-    noteComfortKeyEvent(GLFW_KEY_F3, GLFW_PRESS);
-    EXPECT_EQ(pass({GLFW_KEY_F2}), "");
+    // A held key's repeats are no presses; a press of another key (the
+    // toggles and the comforts share one tracker) counts for that key only.
+    noteKeyEvent(GLFW_KEY_F2, GLFW_REPEAT);
+    noteKeyEvent(GLFW_KEY_F3, GLFW_PRESS);
+    noteKeyEvent(GLFW_KEY_UP, GLFW_PRESS);
+    EXPECT_EQ(pass({GLFW_KEY_F2}), "wireFrame switched on\n");
     EXPECT_FALSE(comforts.frameRateShown);
+    EXPECT_FALSE(moved()) << "a held key's press event is no hold";
 }
 
 TEST_F(ComfortsTest, F12AsksForOneScreenshotPerPress) {
@@ -155,68 +134,31 @@ TEST_F(ComfortsTest, F12AsksForOneScreenshotPerPress) {
 TEST_F(ComfortsTest, WhilePausedTheKeysPushNothingButTheFreeCameraFlies) {
     tap(GLFW_KEY_P);
     ASSERT_TRUE(worldPaused());
-    btRigidBody* body = playerObject->getRigidBody();
-    body->clearForces();
     const double angle = levelAngle;
     for (int key : {GLFW_KEY_UP, GLFW_KEY_DOWN, GLFW_KEY_LEFT, GLFW_KEY_RIGHT, GLFW_KEY_PAGE_UP, GLFW_KEY_PAGE_DOWN,
                     GLFW_KEY_I, GLFW_KEY_O}) {
         pass({key});
-        EXPECT_FALSE(moved) << key;
-        EXPECT_EQ(body->getTotalForce(), btVector3(0, 0, 0)) << "force piled up by key " << key;
+        EXPECT_FALSE(moved()) << key;
+        EXPECT_EQ(controls.wanted.push, glm::vec3(0.0f)) << "a push piled up by key " << key;
+        EXPECT_FALSE(controls.wanted.turnLevel) << key;
         EXPECT_EQ(levelAngle, angle) << key;
     }
     const glm::vec3 from = flyPosition;
     pass({GLFW_KEY_W});
     EXPECT_GT(flyPosition.z, from.z) << "the free camera flies while paused";
 
+    // The pass that pauses pushes nothing already; the one that goes on
+    // pushes.
     tap(GLFW_KEY_P);
     ASSERT_FALSE(worldPaused());
-    pass({GLFW_KEY_UP});
-    EXPECT_TRUE(moved);
-    EXPECT_GT(body->getTotalForce().z(), 0.0f);
-    body->clearForces();
-}
-
-// The real loop pass: paused, the player's body, the animation and the
-// particles keep still with Up held; P again and they go on.
-TEST_F(ComfortsTest, APausedLoopPassStepsNothingAndGoingOnMovesAgain) {
-    GLFWwindow* window = gamefix::buildGame();
-    gamefix::placePlayer(0.0f, 1.0f, 0.0f);
-    LoopState state;
-    state.fixedFrameTime = 0.05f;
-    heldKeys = {GLFW_KEY_UP};
-    for (int i = 0; i < 4; ++i) runFramePass(window, state);  // particles in the air
-    heldKeys = {GLFW_KEY_UP, GLFW_KEY_P};
-    testing::internal::CaptureStdout();
-    runFramePass(window, state);
-    const std::string paused = testing::internal::GetCapturedStdout();
-    EXPECT_TRUE(startsWith(paused, "Paused, player at ")) << paused;
-    ASSERT_TRUE(worldPaused());
-
-    const btVector3 at = gamefix::bodyOrigin(playerObject->getRigidBody());
-    const glm::mat4 animation = outerObject->modelMatrix;
-    const glm::mat4 inner = innerObject->modelMatrix;
-    const int particles = playerObject->particleCount;
-    ASSERT_GT(particles, 0);
-    const glm::vec3 particle(gx::scene::particlePositionSizeData[0], gx::scene::particlePositionSizeData[1],
-                             gx::scene::particlePositionSizeData[2]);
-    heldKeys = {GLFW_KEY_UP};
-    for (int i = 0; i < 6; ++i) runFramePass(window, state);
-    EXPECT_EQ(gamefix::bodyOrigin(playerObject->getRigidBody()), at);
-    EXPECT_EQ(outerObject->modelMatrix, animation);
-    EXPECT_EQ(innerObject->modelMatrix, inner);
-    EXPECT_EQ(playerObject->particleCount, particles);
-    EXPECT_EQ(glm::vec3(gx::scene::particlePositionSizeData[0], gx::scene::particlePositionSizeData[1],
-                        gx::scene::particlePositionSizeData[2]),
-              particle);
-
-    heldKeys = {GLFW_KEY_UP, GLFW_KEY_P};
-    runFramePass(window, state);
+    pass({GLFW_KEY_UP, GLFW_KEY_P});
+    EXPECT_TRUE(worldPaused());
+    EXPECT_FALSE(moved());
+    pass({});
+    pass({GLFW_KEY_UP, GLFW_KEY_P});
     EXPECT_FALSE(worldPaused());
-    heldKeys = {GLFW_KEY_UP};
-    for (int i = 0; i < 6; ++i) runFramePass(window, state);
-    EXPECT_GT(gamefix::bodyOrigin(playerObject->getRigidBody()).z(), at.z()) << "Up pushes again";
-    EXPECT_NE(outerObject->modelMatrix, animation) << "the animation goes on";
+    EXPECT_TRUE(moved());
+    EXPECT_GT(controls.wanted.push.z, 0.0f);
 }
 
 float yawOf(const glm::vec3& f) { return glm::degrees(std::atan2(f.x, f.z)); }

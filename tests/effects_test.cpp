@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "GameFixture.h"
+#include "KeyScript.h"
 #include "SceneFixtures.h"
 #include "app/Frame.h"
 #include "app/Keyboard.h"
@@ -115,8 +116,6 @@ double shareChanged(const Picture& a, const Picture& b, int by = 24) {
 }
 
 // The keys held in the current pass.
-std::set<int> heldKeys;
-bool heldKey(GLFWwindow*, int key) { return heldKeys.count(key) != 0; }
 
 // The finished frame of a loop pass, before it is presented.
 Picture lastFrame;
@@ -130,41 +129,27 @@ protected:
         testgl::GlTest::SetUp();
         window = gamefix::buildGame(Size, Size);
         ASSERT_NE(window, nullptr);
-        // X applies the size the game was built with in its own time; every
-        // picture here is read at that size.
-        int width = 0, height = 0;
-        for (int i = 0; i < 300 && !(width == Size && height == Size); ++i) {
-            glfwWaitEventsTimeout(0.01);
-            glfwGetFramebufferSize(window, &width, &height);
-        }
-        ASSERT_EQ(width, Size);
-        ASSERT_EQ(height, Size);
+        // Every picture here is read at the size the game was built with.
+        ASSERT_TRUE(testgl::resizeWindow(window, Size, Size));
         // The driver takes the new size of the window's buffers at a swap.
         glfwSwapBuffers(window);
         ASSERT_NE(slab(), nullptr);
         if (std::find(sceneObjects.begin(), sceneObjects.end(), slab()) == sceneObjects.end())
             sceneObjects.push_front(slab());
-        keyStateQuery = heldKey;
-        forgetKeyPresses();
-        heldKeys.clear();
+        keyStateQuery = keyscript::heldKeyDown;
+        keyscript::heldKeys().clear();
+        resetPlayState();
         framePhaseHook = readFinishedFrame;
         state = LoopState();
         state.fixedFrameTime = 1.0f / 60.0f;
         flyingView = true;
-        frustrumCulling = wireFrame = false;
-        blending = true;
-        settingsChanged = true;
-        cellShadingAtt = cellShadingCol = 0;
         gamefix::placePlayer(0.0f, 15.0f, 0.0f);
         playerObject->particleCount = 0;
     }
     void TearDown() override {
         framePhaseHook = nullptr;
-        heldKeys.clear();
-        flyingView = frustrumCulling = false;
-        cellShadingAtt = cellShadingCol = 0;
-        blending = true;
-        settingsChanged = true;
+        keyscript::heldKeys().clear();
+        resetPlayState();
         for (gx::scene::Particle& particle : playerObject->particles) particle.life = -1.0f;
         playerObject->particleCount = 0;
         testgl::GlTest::TearDown();
@@ -178,10 +163,10 @@ protected:
 
     // One loop pass with these keys down; returns what it printed.
     std::string pass(std::set<int> keys = {}) {
-        heldKeys = std::move(keys);
+        keyscript::heldKeys() = std::move(keys);
         testing::internal::CaptureStdout();
         EXPECT_TRUE(runFramePass(window, state));
-        heldKeys.clear();
+        keyscript::heldKeys().clear();
         return testing::internal::GetCapturedStdout();
     }
 

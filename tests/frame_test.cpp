@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "GameFixture.h"
+#include "KeyScript.h"
 #include "app/Frame.h"
 #include "app/Keyboard.h"
 #include "app/Loop.h"
@@ -46,12 +47,14 @@ protected:
         if (!recorder) recorder = new RecordingDrawer();
         ASSERT_NE(gamefix::buildGame(64, 64, recorder), nullptr);
         ASSERT_EQ(debugDrawer, recorder);
-        flyingView = false;
-        frustrumCulling = false;
+        resetPlayState();
+        keyStateQuery = keyscript::heldKeyDown;
+        keyscript::heldKeys().clear();
         gamefix::placePlayer(0.0f, 15.0f, 0.0f);
     }
     void TearDown() override {
-        if (debugDrawer->getDebugMode() != 0) debugDrawer->setDebugMode(0);
+        keyscript::heldKeys().clear();
+        resetPlayState();
         recorder->lines.clear();
         testgl::GlTest::TearDown();
     }
@@ -65,7 +68,7 @@ protected:
 
 // From the flags as the game starts them, whichever tests drew before.
 TEST_F(FrameTest, SettingsLinesOnTheFirstFrameAndAfterEachToggleOnly) {
-    gamefix::restoreStartSettings();
+    resetPlayState();
     ASSERT_TRUE(settingsChanged);
     EXPECT_FALSE(wireFrame);
     EXPECT_TRUE(blending);
@@ -179,7 +182,7 @@ TEST_F(FrameTest, AMinimisedWindowKeepsTheWorldGoingAndDrawsNothing) {
     draws = 0;
     framePhaseHook = [](FramePhase phase) { draws += phase == FramePhase::DrawBegin ? 1 : 0; };
     framebufferSizeQuery = [](GLFWwindow*, int* width, int* height) { *width = *height = 0; };
-    keyStateQuery = [](GLFWwindow*, int key) { return key == GLFW_KEY_UP; };
+    keyscript::heldKeys() = {GLFW_KEY_UP};
     gamefix::placePlayer(0.0f, 40.0f, 0.0f);
     LoopState state;
     state.fixedFrameTime = 0.1f;
@@ -196,7 +199,6 @@ TEST_F(FrameTest, AMinimisedWindowKeepsTheWorldGoingAndDrawsNothing) {
 }
 
 TEST_F(FrameTest, FrameTimeKeepsItsMillisecondsAfterADayOfRunning) {
-    keyStateQuery = [](GLFWwindow*, int) { return false; };
     GLFWwindow* window = gamefix::buildGame();
     LoopState state;
     // A float holds times near one day only in steps of 1/128 s.
@@ -272,8 +274,6 @@ TEST_F(FrameTest, DebugOverlayOnlyInPlainWireframeMode) {
 
 TEST_F(FrameTest, PlayedLoopPassesLeaveNoGlError) {
     const int keys[] = {GLFW_KEY_UP, GLFW_KEY_F3, GLFW_KEY_F8, GLFW_KEY_F10, GLFW_KEY_K, GLFW_KEY_F9};
-    static int held = 0;
-    keyStateQuery = [](GLFWwindow*, int key) { return key == held; };
     LoopState state;
     state.fixedFrameTime = 1.0f / 60.0f;
     GLFWwindow* window = gamefix::buildGame();
@@ -283,7 +283,7 @@ TEST_F(FrameTest, PlayedLoopPassesLeaveNoGlError) {
     // Frames are slow on a software renderer: a short game in which every
     // toggle and the overlay get their turn (the end-to-end test plays longer).
     for (int i = 0; i < 36; ++i) {
-        held = (i % 6) < 2 ? keys[(i / 6) % 6] : GLFW_KEY_UP;
+        keyscript::heldKeys() = {(i % 6) < 2 ? keys[(i / 6) % 6] : GLFW_KEY_UP};
         EXPECT_TRUE(runFramePass(window, state)) << "frame " << i;
     }
     const std::string errors = testing::internal::GetCapturedStderr();
@@ -302,9 +302,9 @@ TEST_F(FrameTest, APlayedPassAllocatesNothing) {
 #ifndef QUILLMERE_COUNT_ALLOCATIONS
     GTEST_SKIP() << "allocations are not counted in sanitizer builds";
 #endif
-    keyStateQuery = [](GLFWwindow*, int key) { return key == GLFW_KEY_UP; };
+    keyscript::heldKeys() = {GLFW_KEY_UP};
     LoopState state;
-    state.keyCooldown = 1.0f;
+    state.controls.cooldown = 1.0f;
     state.frameTime = 1.0f / 60.0f;
     // The game's steps, without the buffer swap and the event poll, whose
     // allocations are the window system's.

@@ -36,11 +36,11 @@ using testpic::loadPicture;
 // Share of the pixels where some channel differs by more than a small amount
 // (the particles and the lights flicker a little on their own).
 double shareChanged(const Picture& a, const Picture& b) {
-    if (a.rgb.size() != b.rgb.size() || a.rgb.empty()) return 0.0;
+    if (a.pixels.size() != b.pixels.size() || a.pixels.empty()) return 0.0;
     int changed = 0;
-    for (size_t i = 0; i + 2 < a.rgb.size(); i += 3)
+    for (size_t i = 0; i + 2 < a.pixels.size(); i += 3)
         for (int c = 0; c < 3; ++c)
-            if (std::abs(a.rgb[i + c] - b.rgb[i + c]) > 24) {
+            if (std::abs(a.pixels[i + c] - b.pixels[i + c]) > 24) {
                 ++changed;
                 break;
             }
@@ -99,7 +99,7 @@ double shareBlack(const Picture& p, int x0, int y0, int x1, int y1) {
     int black = 0, all = 0;
     for (int y = y0; y < y1; ++y)
         for (int x = x0; x < x1; ++x, ++all) {
-            const unsigned char* px = &p.rgb[(static_cast<size_t>(y) * p.width + x) * 3];
+            const unsigned char* px = &p.pixels[(static_cast<size_t>(y) * p.width + x) * 3];
             black += px[0] < 8 && px[1] < 8 && px[2] < 8 ? 1 : 0;
         }
     return all ? static_cast<double>(black) / all : 1.0;
@@ -108,12 +108,12 @@ double shareBlack(const Picture& p, int x0, int y0, int x1, int y1) {
 // The part of a picture inside a rectangle, as a picture of its own.
 Picture crop(const Picture& p, int x0, int y0, int x1, int y1) {
     Picture out;
-    if (p.rgb.empty()) return out;
+    if (p.pixels.empty()) return out;
     out.width = x1 - x0;
     out.height = y1 - y0;
     for (int y = y0; y < y1; ++y)
-        out.rgb.insert(out.rgb.end(), p.rgb.begin() + (static_cast<size_t>(y) * p.width + x0) * 3,
-                       p.rgb.begin() + (static_cast<size_t>(y) * p.width + x1) * 3);
+        out.pixels.insert(out.pixels.end(), p.pixels.begin() + (static_cast<size_t>(y) * p.width + x0) * 3,
+                          p.pixels.begin() + (static_cast<size_t>(y) * p.width + x1) * 3);
     return out;
 }
 
@@ -185,7 +185,7 @@ TEST_F(GameE2eTest, HoldingUpFromTheStartWinsAndTheWinEffectShows) {
     game.pump(3000);
     ASSERT_TRUE(game.screenshot(beforeWin));
     const Picture textBefore = crop(loadPicture(beforeWin), TextX0, TextY0, TextX1, TextY1);
-    ASSERT_FALSE(textBefore.rgb.empty());
+    ASSERT_FALSE(textBefore.pixels.empty());
     tapOnce(game, "k", "flyingView switched Off\n");
 
     // The scene moves by itself (the animation, the light over the player,

@@ -1,65 +1,35 @@
-// The keyboard step, driven through the key-state query with the real level:
-// toggles that act once per press and their cool-down, the keypad counters, free-camera flight, the
-// pushes on the player's body, turning the level and the debug switch.
+// The controls without a window: the keyboard's snapshot through the
+// key-state query, the press tracker, the step that answers it (toggles
+// once per press and their cool-down, the keypad counters, free-camera
+// flight, the pushes, the level's turn, the debug switch) and the lines the
+// play state prints about it.
 #include <cmath>
-#include <map>
 #include <set>
 #include <string>
 
 #include <gtest/gtest.h>
 
-#include "GameFixture.h"
-#include "app/Keyboard.h"
+#include "KeyScript.h"
+#include "app/Globals.h"
 
 namespace {
 
-std::set<int> heldKeys;
+using keyscript::ControlPasses;
 
-bool fakeKeyDown(GLFWwindow*, int key) { return heldKeys.count(key) != 0; }
-
-class KeyboardTest : public testgl::GlTest {
+class KeyboardTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        testgl::GlTest::SetUp();
-        ASSERT_NE(gamefix::buildGame(), nullptr);
-        keyStateQuery = fakeKeyDown;
-        forgetKeyPresses();
-        heldKeys.clear();
-        cooldown = 0.0f;
-        moved = false;
-        flyingView = wireFrame = frustrumCulling = false;
-        texFilterLinear = blending = true;
-        settingsChanged = false;
-        cellShadingAtt = cellShadingCol = 0;
-        flyPosition = glm::vec3(-20.0f, 0.0f, -50.0f);
-        flyFront = glm::vec3(0.0f, 0.0f, 1.0f);
-        if (debugDrawer->getDebugMode() != 0) debugDrawer->setDebugMode(0);
-        playerObject->getRigidBody()->clearForces();
+        keyStateQuery = keyscript::heldKeyDown;
+        keyscript::heldKeys().clear();
+        resetPlayState();
     }
-    void TearDown() override {
-        // Lets go of every key, for the tests that follow.
-        pass({});
-        testgl::GlTest::TearDown();
-    }
+    void TearDown() override { resetPlayState(); }
 
-    // One keyboard step with the given keys down; returns what it printed.
-    std::string pass(std::set<int> keys, float dt = 1.0f / 60.0f) {
-        heldKeys = std::move(keys);
-        testing::internal::CaptureStdout();
-        processKeyboard(nullptr, dt, cooldown, moved);
-        heldKeys.clear();
-        return testing::internal::GetCapturedStdout();
-    }
+    std::string pass(std::set<int> keys, float dt = 1.0f / 60.0f) { return controls.pass(std::move(keys), dt); }
+    std::string tap(int key, float dt = 1.0f / 60.0f) { return controls.tap(key, dt); }
+    float& cooldown() { return controls.state.cooldown; }
 
-    // A tap: down in one pass, up in the next (with sticky keys this is also
-    // what a press and release between two polls reads as).
-    std::string tap(int key, float dt = 1.0f / 60.0f) {
-        std::string out = pass({key}, dt);
-        return out + pass({}, dt);
-    }
-
-    float cooldown = 0.0f;
-    bool moved = false;
+    ControlPasses controls;
 };
 
 struct ToggleCase {
@@ -82,11 +52,11 @@ TEST_F(KeyboardTest, EachToggleFlipsOncePerTapAndNamesTheNewState) {
     for (const ToggleCase& c : toggleCases) {
         const bool start = *c.flag;
         settingsChanged = false;
-        cooldown = 0.0f;
+        cooldown() = 0.0f;
         EXPECT_EQ(tap(c.key), c.lineFromStart);
         EXPECT_EQ(*c.flag, !start) << c.lineFromStart;
         EXPECT_EQ(settingsChanged, c.marksSettings) << c.lineFromStart;
-        cooldown = 0.0f;
+        cooldown() = 0.0f;
         EXPECT_EQ(tap(c.key), c.lineBack);
         EXPECT_EQ(*c.flag, start) << c.lineBack;
     }
@@ -102,57 +72,30 @@ TEST_F(KeyboardTest, AHeldToggleActsOnceWhateverTheFrameRate) {
             EXPECT_EQ(out, c.lineFromStart) << "dt " << dt;
             EXPECT_EQ(*c.flag, !start);
             // Released and pressed again: one more.
-            for (int i = 0; i < static_cast<int>(0.3f / dt) + 1; ++i) pass({}, dt);
+            controls.idle(0.3f, dt);
             EXPECT_EQ(tap(c.key, dt), c.lineBack) << "dt " << dt;
             EXPECT_EQ(*c.flag, start);
-            for (int i = 0; i < static_cast<int>(0.3f / dt) + 1; ++i) pass({}, dt);
+            controls.idle(0.3f, dt);
         }
         std::string out;
-        for (int i = 0; i < static_cast<int>(2.0f / dt); ++i) out += pass({GLFW_KEY_F10}, dt);
+        int flips = 0;
+        for (int i = 0; i < static_cast<int>(2.0f / dt); ++i) {
+            out += pass({GLFW_KEY_F10}, dt);
+            flips += controls.wanted.flipDebugDraw ? 1 : 0;
+        }
         EXPECT_EQ(out, "debug on\n") << "dt " << dt;
-        for (int i = 0; i < static_cast<int>(0.3f / dt) + 1; ++i) pass({}, dt);
+        EXPECT_EQ(flips, 1) << "dt " << dt;
+        controls.idle(0.3f, dt);
         EXPECT_EQ(tap(GLFW_KEY_F10, dt), "debug on\n");
-        EXPECT_EQ(debugDrawer->getDebugMode(), 0);
-        for (int i = 0; i < static_cast<int>(0.3f / dt) + 1; ++i) pass({}, dt);
+        controls.idle(0.3f, dt);
     }
 }
 
-// GLFW's key state with sticky keys on: a release leaves the key stuck down
-// until one read has returned it as pressed.
-struct StickyKeys {
-    enum State { Up, Down, Stuck };
-    std::map<int, State> keys;
-    // The window's key callback hears of the press, as GLFW's does.
-    void press(int key) {
-        keys[key] = Down;
-        noteKeyEvent(key, GLFW_PRESS);
-    }
-    void release(int key) {
-        if (keys[key] == Down) keys[key] = Stuck;
-    }
-    void tap(int key) {
-        press(key);
-        release(key);
-    }
-    bool read(int key) {
-        State& state = keys[key];
-        if (state == Stuck) {
-            state = Up;
-            return true;
-        }
-        return state == Down;
-    }
-};
-StickyKeys sticky;
-
 TEST_F(KeyboardTest, WithStickyKeysEveryTapCountsAndAHoldCountsOnce) {
-    sticky = StickyKeys();
-    keyStateQuery = [](GLFWwindow*, int key) { return sticky.read(key); };
-    auto step = [&] {
-        testing::internal::CaptureStdout();
-        processKeyboard(nullptr, 0.25f, cooldown, moved);
-        return testing::internal::GetCapturedStdout();
-    };
+    keyscript::StickyKeys& sticky = keyscript::sticky();
+    sticky = keyscript::StickyKeys();
+    keyStateQuery = keyscript::stickyKeyDown;
+    auto step = [&] { return controls.step(0.25f); };
     // Tapped between every two polls, four passes in a row.
     std::string out;
     for (int i = 0; i < 4; ++i) {
@@ -196,7 +139,57 @@ TEST_F(KeyboardTest, WithStickyKeysEveryTapCountsAndAHoldCountsOnce) {
     std::string eight;
     for (int i = 0; i < 8; ++i) eight += "debug on\n";
     EXPECT_EQ(out, eight);
-    keyStateQuery = fakeKeyDown;
+
+    // A held key's repeats and releases are no presses.
+    out.clear();
+    sticky.press(GLFW_KEY_F3);
+    out += step();
+    noteKeyEvent(GLFW_KEY_F3, GLFW_REPEAT);
+    noteKeyEvent(GLFW_KEY_F3, GLFW_RELEASE);
+    out += step();
+    EXPECT_EQ(out, "wireFrame switched on\n");
+}
+
+// The tracker alone, as any device's reading would use it.
+TEST(PressTrackerTest, TellsPressesFromHoldsAndCountsReportedPresses) {
+    PressTracker tracker;
+    struct Read {
+        bool down, stillDown, reported, press, heldAfter;
+    };
+    const Read reads[] = {
+        {false, false, false, false, false},  // up
+        {true, true, false, true, true},      // pressed and held
+        {true, true, false, false, true},     // still held: no second press
+        {true, true, true, true, true},       // let go and pressed between polls
+        {true, false, false, false, false},   // a tap the sticky read kept, now up
+        {true, false, false, true, false},    // tapped again between polls
+        {false, false, true, true, false},    // only the window saw the press
+        {false, false, false, false, false},
+    };
+    int i = 0;
+    for (const Read& r : reads) {
+        if (r.reported) tracker.report(Control::Pause);
+        EXPECT_EQ(tracker.read(Control::Pause, r.down, r.stillDown), r.press) << "read " << i;
+        EXPECT_EQ(tracker.held(Control::Pause), r.heldAfter) << "read " << i;
+        EXPECT_FALSE(tracker.held(Control::Help)) << "one control's reads leave the others alone";
+        ++i;
+    }
+    tracker.read(Control::Pause, true, true);
+    tracker.report(Control::Help);
+    tracker.forget();
+    EXPECT_FALSE(tracker.held(Control::Pause));
+    EXPECT_TRUE(tracker.read(Control::Pause, true, true)) << "after forget a held key is a new press";
+    EXPECT_FALSE(tracker.read(Control::Help, false, false)) << "forget drops reported presses";
+}
+
+TEST(KeyTableTest, EveryControlHasItsOwnKey) {
+    std::set<int> keys;
+    for (int i = 0; i < ControlCount; ++i) {
+        const int key = keyOf(static_cast<Control>(i));
+        EXPECT_GE(key, 0) << "control " << i << " has no key";
+        EXPECT_TRUE(keys.insert(key).second) << "key " << key << " sends two controls";
+    }
+    EXPECT_EQ(keys.count(GLFW_KEY_ESCAPE), 0u) << "Escape belongs to the loop";
 }
 
 TEST_F(KeyboardTest, AfterKOtherTogglesWaitTheCooldownAndF10OnlyHalfOfIt) {
@@ -206,12 +199,12 @@ TEST_F(KeyboardTest, AfterKOtherTogglesWaitTheCooldownAndF10OnlyHalfOfIt) {
     for (int i = 0; i < 6; ++i) EXPECT_EQ(pass({GLFW_KEY_F3}, 0.03f), "") << "pass " << i;
     EXPECT_EQ(pass({GLFW_KEY_F3}, 0.03f), "wireFrame switched on\n");
 
-    cooldown = 0.0f;
+    cooldown() = 0.0f;
     pass({GLFW_KEY_K}, 0.03f);
     for (int i = 0; i < 3; ++i) EXPECT_EQ(pass({GLFW_KEY_F10}, 0.03f), "") << "pass " << i;
     EXPECT_EQ(pass({GLFW_KEY_F10}, 0.03f), "debug on\n");
-    EXPECT_EQ(debugDrawer->getDebugMode(), 1);
-    EXPECT_FLOAT_EQ(cooldown, 0.2f);
+    EXPECT_TRUE(controls.wanted.flipDebugDraw);
+    EXPECT_FLOAT_EQ(cooldown(), 0.2f);
 }
 
 TEST_F(KeyboardTest, ATapDuringTheCooldownActsWhenItIsOver) {
@@ -228,12 +221,13 @@ TEST_F(KeyboardTest, ATapDuringTheCooldownActsWhenItIsOver) {
 }
 
 TEST_F(KeyboardTest, F10PrintsDebugOnBothWaysAndRestartsTheCooldown) {
+    EXPECT_EQ(pass({GLFW_KEY_F10}), "debug on\n");
+    EXPECT_TRUE(controls.wanted.flipDebugDraw);
+    pass({});
+    EXPECT_FALSE(controls.wanted.flipDebugDraw);
+    EXPECT_NEAR(cooldown(), 0.2f - 1.0f / 60.0f, 1e-6f);
+    cooldown() = 0.0f;
     EXPECT_EQ(tap(GLFW_KEY_F10), "debug on\n");
-    EXPECT_EQ(debugDrawer->getDebugMode(), 1);
-    EXPECT_NEAR(cooldown, 0.2f - 1.0f / 60.0f, 1e-6f);
-    cooldown = 0.0f;
-    EXPECT_EQ(tap(GLFW_KEY_F10), "debug on\n");
-    EXPECT_EQ(debugDrawer->getDebugMode(), 0);
 }
 
 TEST_F(KeyboardTest, KeypadCountersStepOncePerTapAndNeverGoBelowZero) {
@@ -243,6 +237,7 @@ TEST_F(KeyboardTest, KeypadCountersStepOncePerTapAndNeverGoBelowZero) {
     };
     const Case cases[] = {{GLFW_KEY_KP_ADD, GLFW_KEY_KP_SUBTRACT, &cellShadingCol},
                           {GLFW_KEY_KP_MULTIPLY, GLFW_KEY_KP_DIVIDE, &cellShadingAtt}};
+    settingsChanged = false;
     for (const Case& c : cases) {
         tap(c.down);
         EXPECT_EQ(*c.counter, 0);
@@ -257,34 +252,6 @@ TEST_F(KeyboardTest, KeypadCountersStepOncePerTapAndNeverGoBelowZero) {
         EXPECT_EQ(*c.counter, 0);
     }
     EXPECT_EQ(settingsChanged, false);
-}
-
-GLint minFilterOf(GLuint texture) {
-    GLint filter = 0;
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &filter);
-    glBindTexture(GL_TEXTURE_2D, 0);
-    return filter;
-}
-
-TEST_F(KeyboardTest, F4NamesTheFilterItAppliesToEveryLoadedTexture) {
-    const GLuint playerTexture = playerObject->getTextureId();
-    const GLuint levelTexture = levelObject->getTextureId();
-    ASSERT_NE(playerTexture, 0u) << "the cube model has a texture";
-    ASSERT_NE(levelTexture, 0u) << "the level model has a texture";
-    const GLuint textures[] = {playerTexture, levelTexture, playerObject->cloudTexture};
-    const GLint linear = minFilterOf(playerTexture);
-    EXPECT_TRUE(linear == GL_LINEAR || linear == GL_LINEAR_MIPMAP_LINEAR) << linear;
-
-    EXPECT_EQ(tap(GLFW_KEY_F4), "Tex Filtering switched to nearest\n");
-    EXPECT_FALSE(texFilterLinear);
-    EXPECT_TRUE(settingsChanged);
-    for (GLuint texture : textures) EXPECT_EQ(minFilterOf(texture), GL_NEAREST) << texture;
-
-    EXPECT_EQ(tap(GLFW_KEY_F4), "Tex Filtering switched to linear\n");
-    EXPECT_TRUE(texFilterLinear);
-    for (GLuint texture : textures) EXPECT_EQ(minFilterOf(texture), linear) << texture;
 }
 
 TEST_F(KeyboardTest, FreeCameraFliesAndTurnsWhateverTheView) {
@@ -307,11 +274,11 @@ TEST_F(KeyboardTest, FreeCameraFliesAndTurnsWhateverTheView) {
     EXPECT_NEAR(flyPosition.y, 0.0f, 1e-4f);
 }
 
-TEST_F(KeyboardTest, PlayerKeysPushTheBodyAndOnlyArrowsCountAsMoving) {
+TEST_F(KeyboardTest, PlayerKeysAskForAPushAndOnlyArrowsCountAsMoving) {
     struct Case {
         std::set<int> keys;
         float dt;
-        btVector3 force;
+        glm::vec3 force;
         bool moved;
     };
     const Case cases[] = {
@@ -321,52 +288,50 @@ TEST_F(KeyboardTest, PlayerKeysPushTheBodyAndOnlyArrowsCountAsMoving) {
         {{GLFW_KEY_DOWN, GLFW_KEY_UP}, 0.016f, {0, 0, 0}, true},
         {{GLFW_KEY_PAGE_UP}, 0.5f, {0, -5, 0}, false},
         {{GLFW_KEY_PAGE_DOWN}, 0.25f, {0, 2.5f, 0}, false},
+        {{GLFW_KEY_PAGE_DOWN, GLFW_KEY_LEFT}, 0.25f, {10, 2.5f, 0}, true},
         {{}, 0.016f, {0, 0, 0}, false},
     };
-    btRigidBody* body = playerObject->getRigidBody();
     for (const Case& c : cases) {
-        body->clearForces();
-        moved = !c.moved;
         pass(c.keys, c.dt);
-        const btVector3 f = body->getTotalForce();
-        EXPECT_NEAR(f.x(), c.force.x(), 1e-5f) << c.keys.size() << " keys, dt " << c.dt;
-        EXPECT_NEAR(f.y(), c.force.y(), 1e-5f) << c.keys.size() << " keys, dt " << c.dt;
-        EXPECT_NEAR(f.z(), c.force.z(), 1e-5f) << c.keys.size() << " keys, dt " << c.dt;
-        EXPECT_EQ(moved, c.moved);
+        const glm::vec3 f = controls.wanted.push;
+        EXPECT_NEAR(f.x, c.force.x, 1e-5f) << c.keys.size() << " keys, dt " << c.dt;
+        EXPECT_NEAR(f.y, c.force.y, 1e-5f) << c.keys.size() << " keys, dt " << c.dt;
+        EXPECT_NEAR(f.z, c.force.z, 1e-5f) << c.keys.size() << " keys, dt " << c.dt;
+        EXPECT_EQ(controls.wanted.moved, c.moved);
     }
-    body->clearForces();
 }
 
-TEST_F(KeyboardTest, HoldingIForOneSecondTurnsTheLevelByPointThreeAboutZAtAnyRate) {
-    btRigidBody* body = levelObject->getRigidBody();
-    const btVector3 origin = body->getWorldTransform().getOrigin();
+TEST_F(KeyboardTest, HoldingIForOneSecondTurnsTheLevelByPointThreeAtAnyRate) {
     for (int passesPerSecond : {7, 60, 144}) {
         levelAngle = 0.0;
-        pass({GLFW_KEY_I}, 0.0f);  // back to the level's rest pose first
         for (int i = 0; i < passesPerSecond; ++i) pass({GLFW_KEY_I}, 1.0f / passesPerSecond);
         EXPECT_NEAR(levelAngle, 0.3, 1e-6) << passesPerSecond;
-
-        for (const btTransform& t : {body->getWorldTransform(), [&] {
-                                         btTransform m;
-                                         body->getMotionState()->getWorldTransform(m);
-                                         return m;
-                                     }()}) {
-            const btQuaternion q = t.getRotation();
-            EXPECT_NEAR(q.getAngle(), 0.3f, 1e-5f) << passesPerSecond;
-            EXPECT_NEAR(std::fabs(q.getAxis().z()), 1.0f, 1e-5f) << passesPerSecond;
-            EXPECT_EQ(t.getOrigin(), origin) << "the level turns about its own origin";
-        }
-        // Released: the angle stays, and I with O held together cancel out.
+        EXPECT_TRUE(controls.wanted.turnLevel);
+        EXPECT_EQ(controls.wanted.levelAngle, levelAngle);
+        // Released: the angle stays and the body is left alone; I with O
+        // held together cancel out.
         pass({});
+        EXPECT_FALSE(controls.wanted.turnLevel);
         pass({GLFW_KEY_I, GLFW_KEY_O}, 0.5f);
         EXPECT_NEAR(levelAngle, 0.3, 1e-6);
     }
-    // The drawn level follows its body.
-    levelObject->update(0.0f);
-    EXPECT_NEAR(levelObject->modelMatrix[0][1], std::sin(0.3f), 1e-5f);
-    levelAngle = 0.0;
-    pass({GLFW_KEY_I}, 0.0f);
-    levelObject->update(0.0f);
+}
+
+// Another device fills a snapshot of its own; merged with the keyboard's,
+// its presses and holds act as the keys' would.
+TEST_F(KeyboardTest, ASecondDevicesSnapshotActsLikeTheKeys) {
+    ControlSnapshot pad;
+    pad.hold(Control::PushForward);
+    pad.tap(Control::WireFrame);
+    keyscript::heldKeys() = {GLFW_KEY_LEFT};
+    ControlSnapshot input = readKeyboard(nullptr);
+    input.merge(pad);
+    ControlState state;
+    const WantedActions wanted = stepControls(input, 1.0f / 60.0f, currentControlView(), state);
+    EXPECT_EQ(wanted.push, glm::vec3(10.0f, 0.0f, 10.0f));
+    EXPECT_TRUE(wanted.moved);
+    EXPECT_TRUE(wanted.flipWireFrame);
+    EXPECT_FALSE(wanted.flipBlending);
 }
 
 }  // namespace

@@ -25,6 +25,7 @@ protected:
         testgl::GlTest::SetUp();
         // Nothing here steps the world, so the bodies stay where set-up put them.
         ASSERT_NE(gamefix::buildGame(1600, 900), nullptr);
+        resetPlayState();
     }
 };
 

@@ -22,12 +22,10 @@ using gx::scene::player;
 
 namespace {
 
-class PlayerTest : public testgl::GlTest {
+class PlayerTest : public scenetest::SceneTest {
 protected:
     void SetUp() override {
-        testgl::GlTest::SetUp();
-        work = std::make_unique<scenetest::TempWorkDir>();
-        shader = scenetest::makeFixtureShader(work->path());
+        scenetest::SceneTest::SetUp();
         scenetest::writeFile("cube.obj", scenetest::cubeObj("cube.mtl", "c"));
         scenetest::writeFile("cube.mtl", "newmtl c\nKd 1 1 1\n");
         scenetest::writeFile("resources/cloud.obj", scenetest::cubeObj("cloud.mtl", "cloud"));
@@ -40,15 +38,11 @@ protected:
     void TearDown() override {
         physics.reset();
         players.clear();
-        shader.reset();
-        work.reset();
-        testgl::GlTest::TearDown();
+        scenetest::SceneTest::TearDown();
     }
 
     player* make(glm::mat4 matrix = glm::mat4(1.0f)) {
-        testing::internal::CaptureStdout();
-        players.push_back(std::make_unique<player>(matrix, shader.get(), 1.0f, "cube.obj", 1, "dynamic"));
-        testing::internal::GetCapturedStdout();
+        players.push_back(build<player>("cube.obj", matrix, 1.0f, 1, "dynamic"));
         return players.back().get();
     }
 
@@ -58,8 +52,6 @@ protected:
         return count;
     }
 
-    std::unique_ptr<scenetest::TempWorkDir> work;
-    std::unique_ptr<Shader> shader;
     std::unique_ptr<scenetest::World> physics;
     std::vector<std::unique_ptr<player>> players;
 };

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "GameFixture.h"
+#include "KeyScript.h"
 #include "app/Keyboard.h"
 #include "app/Loop.h"
 
@@ -24,10 +25,6 @@ constexpr double PassSeconds = 1.0 / 60.0;
 // advances it by PassSeconds.
 double now = 0.0;
 double scriptedClock() { return now; }
-
-// The key script: which keys are down in the current pass.
-bool upHeld = false;
-bool scriptedKeys(GLFWwindow*, int key) { return key == GLFW_KEY_UP && upHeld; }
 
 size_t countOf(const std::string& text, const std::string& part) {
     size_t n = 0;
@@ -43,7 +40,9 @@ protected:
         ASSERT_NE(window, nullptr);
         savedKeys = keyStateQuery;
         savedClock = clockQuery;
-        keyStateQuery = scriptedKeys;
+        keyStateQuery = keyscript::heldKeyDown;
+        keyscript::heldKeys().clear();
+        resetPlayState();
         clockQuery = scriptedClock;
         std::srand(1);
     }
@@ -97,13 +96,13 @@ TEST_F(ScriptedPlaythrough, HoldingUpWinsWithoutAFallThenTheLiftedPlayerStartsOv
     ASSERT_FALSE(HasFatalFailure());
 
     // Up held until the goal line: within a minute and a half of game time.
-    upHeld = true;
+    keyscript::heldKeys() = {GLFW_KEY_UP};
     constexpr int MaxPassesToWin = 90 * 60;
     while (!gameWon && passes < MaxPassesToWin) {
         pass();
         if (HasFatalFailure()) break;
     }
-    upHeld = false;
+    keyscript::heldKeys().clear();
     std::string out = testing::internal::GetCapturedStdout();
     ASSERT_TRUE(gameWon) << "holding Up for " << passes << " passes";
     EXPECT_EQ(countOf(out, "GameOver\n"), 0u) << "no fall on the way";
@@ -140,9 +139,9 @@ TEST_F(ScriptedPlaythrough, HoldingUpWinsWithoutAFallThenTheLiftedPlayerStartsOv
     testing::internal::CaptureStdout();
     for (int i = 0; i < 60; ++i) pass();
     const btVector3 landed = playerAt();
-    upHeld = true;
+    keyscript::heldKeys() = {GLFW_KEY_UP};
     for (int i = 0; i < 180; ++i) pass();
-    upHeld = false;
+    keyscript::heldKeys().clear();
     out = testing::internal::GetCapturedStdout();
     EXPECT_GT(playerAt().z(), landed.z() + 2.0f) << "Up moves the restarted player";
     EXPECT_GT(playerAt().y(), -100.0f);

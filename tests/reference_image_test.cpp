@@ -12,10 +12,10 @@
 
 #include <GL/glew.h>
 #include <GLFW/glfw3.h>
-#include <IL/il.h>
 #include <gtest/gtest.h>
 
 #include "GlContext.h"
+#include "Picture.h"
 #include "core/DataPaths.h"
 #include "app/Globals.h"
 #include "app/Keyboard.h"
@@ -53,58 +53,13 @@ void readFrame(FramePhase phase) {
     glReadPixels(0, 0, Width, Height, GL_RGBA, GL_UNSIGNED_BYTE, frame.data());
 }
 
-// Both directions use the lower-left origin, the row order of glReadPixels.
-bool loadPng(const std::string& path, std::vector<unsigned char>& pixels, int& width, int& height) {
-    ilInit();
-    ILuint image = 0;
-    ilGenImages(1, &image);
-    ilBindImage(image);
-    ilEnable(IL_ORIGIN_SET);
-    ilOriginFunc(IL_ORIGIN_LOWER_LEFT);
-    const bool ok = ilLoadImage(path.c_str()) && ilConvertImage(IL_RGBA, IL_UNSIGNED_BYTE);
-    if (ok) {
-        width = ilGetInteger(IL_IMAGE_WIDTH);
-        height = ilGetInteger(IL_IMAGE_HEIGHT);
-        const auto* data = static_cast<const unsigned char*>(ilGetData());
-        pixels.assign(data, data + static_cast<size_t>(width) * height * 4);
-    }
-    ilDeleteImages(1, &image);
-    return ok;
-}
-
-bool savePng(const std::string& path, const std::vector<unsigned char>& pixels) {
-    ilInit();
-    ILuint image = 0;
-    ilGenImages(1, &image);
-    ilBindImage(image);
-    ilEnable(IL_ORIGIN_SET);
-    ilOriginFunc(IL_ORIGIN_LOWER_LEFT);
-    ilEnable(IL_FILE_OVERWRITE);
-    bool ok = ilTexImage(Width, Height, 1, 4, IL_RGBA, IL_UNSIGNED_BYTE, const_cast<unsigned char*>(pixels.data())) ==
-              IL_TRUE;
-    ok = ok && ilSaveImage(path.c_str()) == IL_TRUE;
-    ilDeleteImages(1, &image);
-    return ok;
-}
-
 // Builds the game in an 800 x 600 window the way the entry point does, and
 // runs the scripted passes through the real loop body.
 void renderScriptedRun() {
     GLFWwindow* window = testgl::context();
     ASSERT_NE(window, nullptr);
-    glfwSetWindowSize(window, Width, Height);
-    // X applies the size asynchronously; the lens and the back buffer follow it.
-    for (int i = 0; i < 200; ++i) {
-        int w = 0, h = 0;
-        glfwPollEvents();
-        glfwGetWindowSize(window, &w, &h);
-        if (w == Width && h == Height) break;
-        glfwWaitEventsTimeout(0.01);
-    }
-    int w = 0, h = 0;
-    glfwGetFramebufferSize(window, &w, &h);
-    ASSERT_EQ(w, Width);
-    ASSERT_EQ(h, Height);
+    // The lens and the back buffer follow the window's size.
+    ASSERT_TRUE(testgl::resizeWindow(window, Width, Height));
 
     windowWidth = Width;
     windowHeight = Height;
@@ -137,15 +92,17 @@ TEST(ReferenceImage, ScriptedRunMatchesTheStoredFrame) {
     ASSERT_GT(distinctFromFirst, frame.size() / 4 / 10) << "the frame is (nearly) one colour";
 
     if (const char* update = std::getenv("QUILLMERE_UPDATE_REFERENCE"); update && std::string(update) == "1") {
-        ASSERT_TRUE(savePng(referencePath, frame)) << "cannot write " << referencePath;
+        ASSERT_TRUE(testpic::savePicture(referencePath, Width, Height, frame, testpic::Rows::FromBottom))
+            << "cannot write " << referencePath;
         GTEST_SKIP() << "reference rewritten: " << referencePath;
     }
 
-    std::vector<unsigned char> reference;
-    int refWidth = 0, refHeight = 0;
-    ASSERT_TRUE(loadPng(referencePath, reference, refWidth, refHeight)) << "cannot read " << referencePath;
-    ASSERT_EQ(refWidth, Width);
-    ASSERT_EQ(refHeight, Height);
+    // Both directions in glReadPixels' row order.
+    const testpic::Picture loaded = testpic::loadPicture(referencePath, testpic::Rows::FromBottom, 4);
+    ASSERT_FALSE(loaded.empty()) << "cannot read " << referencePath;
+    ASSERT_EQ(loaded.width, Width);
+    ASSERT_EQ(loaded.height, Height);
+    const std::vector<unsigned char>& reference = loaded.pixels;
 
     // llvmpipe renders the same frame bit for bit on one machine type. A CPU
     // with other vector units can make LLVM round shadow-filter and texture
@@ -162,7 +119,7 @@ TEST(ReferenceImage, ScriptedRunMatchesTheStoredFrame) {
         largest = std::max(largest, worst);
         if (worst > ChannelTolerance) ++differing;
     }
-    if (differing > AllowedPixels) savePng(actualPath, frame);
+    if (differing > AllowedPixels) testpic::savePicture(actualPath, Width, Height, frame, testpic::Rows::FromBottom);
     EXPECT_LE(differing, AllowedPixels) << differing << " pixels differ by more than " << ChannelTolerance
                                         << " (largest difference " << largest << "); this run's frame is in "
                                         << actualPath

@@ -34,7 +34,7 @@ protected:
     void SetUp() override {
         testgl::GlTest::SetUp();
         ASSERT_NE(gamefix::buildGame(), nullptr);
-        gameWon = false;
+        resetPlayState();
         dynamicsWorld->setGravity(btVector3(0.0f, -9.81f, 0.0f));
         placePlayer(0.0f, 15.0f, 0.0f);
     }

@@ -16,30 +16,20 @@ namespace {
 
 constexpr int Size = 32;
 
-class SceneDrawTest : public testgl::GlTest {
+class SceneDrawTest : public scenetest::SceneTest {
 protected:
     void SetUp() override {
-        testgl::GlTest::SetUp();
-        work = std::make_unique<scenetest::TempWorkDir>();
-        shader = scenetest::makeFixtureShader(work->path());
+        scenetest::SceneTest::SetUp();
         writeFile("red.obj", scenetest::cubeObj("red.mtl", "red"));
         writeFile("red.mtl", "newmtl red\nKd 1 0 0\n");
         glDisable(GL_CULL_FACE);
         glDisable(GL_BLEND);
         glEnable(GL_DEPTH_TEST);
     }
-    void TearDown() override {
-        shader.reset();
-        work.reset();
-        testgl::GlTest::TearDown();
-    }
+    void TearDown() override { scenetest::SceneTest::TearDown(); }
 
     std::unique_ptr<SceneObject> load(const std::string& path, int mode = 1, const glm::mat4& start = glm::mat4(1.0f)) {
-        glm::mat4 matrix = start;
-        testing::internal::CaptureStdout();
-        auto object = std::make_unique<SceneObject>(matrix, shader.get(), 1.0f, path, mode, "static");
-        testing::internal::GetCapturedStdout();
-        return object;
+        return build<SceneObject>(path, start, 1.0f, mode);
     }
 
     glm::mat4 uniformMatrix(const char* name) {
@@ -71,9 +61,6 @@ protected:
         const int py = static_cast<int>((y + 4.0f) / 8.0f * Size);
         return reinterpret_cast<const unsigned char*>(pixels.data()) + 4 * (py * Size + px);
     }
-
-    std::unique_ptr<scenetest::TempWorkDir> work;
-    std::unique_ptr<Shader> shader;
 };
 
 // A frustum whose camera looks away from the origin: everything about the

@@ -21,27 +21,14 @@ using scenetest::writeFile;
 
 namespace {
 
-class SceneImportTest : public testgl::GlTest {
+class SceneImportTest : public scenetest::SceneTest {
 protected:
-    void SetUp() override {
-        testgl::GlTest::SetUp();
-        work = std::make_unique<scenetest::TempWorkDir>();
-        shader = scenetest::makeFixtureShader(work->path());
-    }
-    void TearDown() override {
-        shader.reset();
-        work.reset();
-        testgl::GlTest::TearDown();
-    }
+    void SetUp() override { scenetest::SceneTest::SetUp(); }
+    void TearDown() override { scenetest::SceneTest::TearDown(); }
 
     // Builds the object while capturing what it prints.
     std::unique_ptr<SceneObject> load(const std::string& path, std::string* output = nullptr, float scale = 1.0f) {
-        glm::mat4 matrix(1.0f);
-        testing::internal::CaptureStdout();
-        auto object = std::make_unique<SceneObject>(matrix, shader.get(), scale, path, 1, "static");
-        const std::string printed = testing::internal::GetCapturedStdout();
-        if (output != nullptr) *output = printed;
-        return object;
+        return build<SceneObject>(path, glm::mat4(1.0f), scale, 1, "static", output);
     }
 
     static SceneObject::MyMaterial readMaterial(const SceneObject::MyMesh& mesh) {
@@ -100,9 +87,6 @@ protected:
         EXPECT_FLOAT_EQ(actual[2], b);
         EXPECT_FLOAT_EQ(actual[3], a);
     }
-
-    std::unique_ptr<scenetest::TempWorkDir> work;
-    std::unique_ptr<Shader> shader;
 };
 
 TEST_F(SceneImportTest, CubeGetsOneHullItsSphereAndCornersAndPathsWithBackslashesLoad) {

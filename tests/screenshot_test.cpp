@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include <IL/il.h>
 #include <gtest/gtest.h>
 
+#include "Picture.h"
 #include "app/Screenshot.h"
 
 namespace {
@@ -82,23 +82,15 @@ TEST(ScreenshotTest, ThePictureIsWrittenUprightAndNeverOverwritten) {
     ASSERT_TRUE(writeScreenshot(path, W, H, pixels.data(), why)) << why;
 
     // Read back with row 0 at the top, as a viewer shows it.
-    ilInit();
-    ILuint image = 0;
-    ilGenImages(1, &image);
-    ilBindImage(image);
-    ilEnable(IL_ORIGIN_SET);
-    ilOriginFunc(IL_ORIGIN_UPPER_LEFT);
-    ASSERT_TRUE(ilLoadImage(path.c_str()));
-    ASSERT_TRUE(ilConvertImage(IL_RGB, IL_UNSIGNED_BYTE));
-    EXPECT_EQ(ilGetInteger(IL_IMAGE_WIDTH), W);
-    EXPECT_EQ(ilGetInteger(IL_IMAGE_HEIGHT), H);
-    const unsigned char* data = ilGetData();
+    const testpic::Picture picture = testpic::loadPicture(path, testpic::Rows::FromTop);
+    ASSERT_FALSE(picture.empty());
+    EXPECT_EQ(picture.width, W);
+    EXPECT_EQ(picture.height, H);
+    const unsigned char* data = picture.pixels.data();
     EXPECT_EQ(data[1], 255) << "the top row is the frame's top";
     EXPECT_EQ(data[0], 0);
     EXPECT_EQ(data[((H - 1) * W) * 3], 255) << "the bottom row is the frame's bottom";
     EXPECT_EQ(data[(2) * 3 + 2], 20) << "columns left to right";
-    ilDeleteImages(1, &image);
-    ilOriginFunc(IL_ORIGIN_LOWER_LEFT);
 
     // The same name again is refused, and the first picture stays.
     const auto size = fs::file_size(path);

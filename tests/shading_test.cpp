@@ -407,41 +407,6 @@ TEST_F(ShadingTest, PointLightIsBrighterNearItAndLightsOnlyTheSideFacingIt) {
     EXPECT_LT(brightness(pixelAt(below, {-6.0f, 0.0f, 0.0f})), near * 0.5f);
 }
 
-// Which lights a draw's bounding sphere gets: a table of lights and spheres.
-TEST_F(ShadingTest, LightListKeepsEveryLightThatCanChangeAPixel) {
-    LightData spot = light(glm::vec4(0.0f, 20.0f, 0.0f, 1.0f), glm::vec3(8.0f), 1.0f, 0.002f, 0.001f);
-    spot.coneAngle = 12.0f;
-    spot.coneDirection = glm::vec4(0.0f, -1.0f, 0.0f, 1.0f);
-    const struct {
-        const char* what;
-        LightData light;
-        glm::vec3 centre;
-        float radius;
-        bool reaches;
-    } cases[] = {
-        {"a direction reaches everything", light(glm::vec4(0, 1, 0, 0), glm::vec3(0.5f)), {900, 0, 0}, 1, true},
-        {"a dark light reaches nothing", light(glm::vec4(0, 1, 0, 1), glm::vec3(0.0f)), {0, 0, 0}, 5, false},
-        {"inside the sphere", light(glm::vec4(3, 0, 0, 1), glm::vec3(1.0f), 1, 1, 1), {0, 0, 0}, 5, true},
-        // 2 / (1 + 0.1 d + 0.05 d^2) > 1/255 up to d = about 100.
-        {"near enough", light(glm::vec4(0, 0, 0, 1), glm::vec3(1.0f), 1, 0.1f, 0.05f), {0, 0, 95}, 1, true},
-        {"too far", light(glm::vec4(0, 0, 0, 1), glm::vec3(1.0f), 1, 0.1f, 0.05f), {0, 0, 110}, 1, false},
-        {"too far for its centre, not for its edge",
-         light(glm::vec4(0, 0, 0, 1), glm::vec3(1.0f), 1, 0.1f, 0.05f),
-         {0, 0, 110},
-         20,
-         true},
-        {"in the cone", spot, {0, 0, 2}, 1, true},
-        {"beside the cone", spot, {30, 0, 0}, 1, false},
-        {"beside the cone but reaching into it", spot, {30, 0, 0}, 28, true},
-        {"behind the spot", spot, {0, 60, 0}, 1, false},
-    };
-    shader->setNumLights(5);
-    for (const auto& c : cases) {
-        shader->setLight(c.light, 4);
-        EXPECT_EQ(shader->lightReaches(4, c.centre, c.radius), c.reaches) << c.what;
-    }
-}
-
 // A light left out of a draw's list changes none of its pixels: the same
 // floor with a faint far light in the list and left out of it.
 TEST_F(ShadingTest, LightLeftOutOfTheListChangesNoPixel) {

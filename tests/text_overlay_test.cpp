@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include <IL/il.h>
 #include <gtest/gtest.h>
 
 #include "GameFixture.h"
+#include "Picture.h"
 #include "render/TextOverlay.h"
 
 namespace {
@@ -25,21 +25,10 @@ struct Atlas {
 
 Atlas loadAtlas() {
     Atlas atlas;
-    ilInit();
-    ILuint image = 0;
-    ilGenImages(1, &image);
-    ilBindImage(image);
-    ilEnable(IL_ORIGIN_SET);
-    ilOriginFunc(IL_ORIGIN_UPPER_LEFT);
-    if (ilLoadImage(atlasPath.c_str()) && ilConvertImage(IL_RGBA, IL_UNSIGNED_BYTE)) {
-        atlas.width = ilGetInteger(IL_IMAGE_WIDTH);
-        atlas.height = ilGetInteger(IL_IMAGE_HEIGHT);
-        const unsigned char* data = ilGetData();
-        for (int i = 0; i < atlas.width * atlas.height; ++i) atlas.ink.push_back(data[i * 4 + 3] > 127);
-    }
-    ilDeleteImages(1, &image);
-    // The game loads its textures lower-left first; leave it so.
-    ilOriginFunc(IL_ORIGIN_LOWER_LEFT);
+    const testpic::Picture picture = testpic::loadPicture(atlasPath, testpic::Rows::FromTop, 4);
+    atlas.width = picture.width;
+    atlas.height = picture.height;
+    for (int i = 0; i < atlas.width * atlas.height; ++i) atlas.ink.push_back(picture.pixels[i * 4 + 3] > 127);
     return atlas;
 }
 
@@ -57,6 +46,7 @@ protected:
     void SetUp() override {
         testgl::GlTest::SetUp();
         ASSERT_NE(gamefix::buildGame(), nullptr);
+        resetPlayState();
     }
 };
 

@@ -1,0 +1,147 @@
+#include "app/Controls.h"
+
+#define GLM_ENABLE_EXPERIMENTAL
+#include <glm/gtx/rotate_vector.hpp>
+
+using namespace controls;
+
+void ControlSnapshot::merge(const ControlSnapshot& other) {
+    for (int i = 0; i < ControlCount; ++i) {
+        down[i] = down[i] || other.down[i];
+        pressed[i] = pressed[i] || other.pressed[i];
+    }
+}
+
+bool PressTracker::read(Control c, bool down, bool stillDown) {
+    const int i = static_cast<int>(c);
+    const bool press = (down && !isHeld[i]) || reported[i];
+    reported[i] = false;
+    isHeld[i] = down && stillDown;
+    return press;
+}
+
+void PressTracker::forget() {
+    isHeld.fill(false);
+    reported.fill(false);
+}
+
+namespace {
+
+const glm::vec3 cameraTurnAxis(0.0f, -1.0f, 0.0f);
+
+// The controls whose presses wait for the cool-down.
+constexpr int FirstToggle = static_cast<int>(Control::CellColourMore);
+constexpr int LastToggle = static_cast<int>(Control::DebugDraw);
+
+// Takes a press that waits for the cool-down.
+bool take(ControlState& state, Control c) {
+    bool& waiting = state.waiting[static_cast<int>(c)];
+    const bool pressed = waiting;
+    waiting = false;
+    return pressed;
+}
+
+void comfortKeys(const ControlSnapshot& input, WantedActions& wanted) {
+    wanted.flipHelp = input.press(Control::Help);
+    wanted.flipFrameRate = input.press(Control::FrameRate);
+    wanted.flipPause = input.press(Control::Pause);
+    wanted.flipFullscreen = input.press(Control::Fullscreen);
+    wanted.screenshot = input.press(Control::Screenshot);
+}
+
+void cooldownKeys(const ControlSnapshot& input, ControlState& state, WantedActions& wanted) {
+    // The decrease counts only while the increase is up.
+    if (take(state, Control::CellColourMore)) ++wanted.cellShadingCol;
+    if (take(state, Control::CellColourLess) && !input.held(Control::CellColourMore) && wanted.cellShadingCol > 0)
+        --wanted.cellShadingCol;
+    if (take(state, Control::CellAttenuateMore)) ++wanted.cellShadingAtt;
+    if (take(state, Control::CellAttenuateLess) && !input.held(Control::CellAttenuateMore) && wanted.cellShadingAtt > 0)
+        --wanted.cellShadingAtt;
+    if (take(state, Control::FlyingView)) {
+        wanted.flipFlyingView = true;
+        state.cooldown = ToggleCooldown;
+    }
+    wanted.flipWireFrame = take(state, Control::WireFrame);
+    wanted.flipTexFilter = take(state, Control::TexFilter);
+    wanted.flipCulling = take(state, Control::Culling);
+    wanted.flipBlending = take(state, Control::Blending);
+}
+
+// The free camera moves whether or not it is the one in use.
+void flyCamera(const ControlSnapshot& input, float dt, const glm::vec3& up, WantedActions& wanted) {
+    glm::vec3& position = wanted.flyPosition;
+    glm::vec3& front = wanted.flyFront;
+    if (input.held(Control::FlyForward)) position += front * dt * Speed * ForwardFlightFactor;
+    if (input.held(Control::TurnRight))
+        front = glm::rotate(front, glm::radians(CameraTurnDegreesPerSecond * dt), cameraTurnAxis);
+    if (input.held(Control::TurnLeft))
+        front = glm::rotate(front, glm::radians(-CameraTurnDegreesPerSecond * dt), cameraTurnAxis);
+    if (input.held(Control::FlyBack)) position += -front * dt * Speed;
+    if (input.held(Control::FlyUp)) {
+        position += up * dt * Speed;
+        wanted.reportTrackingPos = true;
+    }
+    if (input.held(Control::FlyDown)) position += -up * dt * Speed;
+}
+
+void pushPlayer(const ControlSnapshot& input, float dt, WantedActions& wanted) {
+    // The arrows push with a force that the world applies for the whole step,
+    // so they need no dt; the vertical pushes are scaled by it.
+    struct Push {
+        Control control;
+        glm::vec3 force;
+        bool moves;
+    };
+    const Push pushes[] = {
+        {Control::PushForward, {0.0f, 0.0f, Speed}, true},     {Control::PushRight, {-Speed, 0.0f, 0.0f}, true},
+        {Control::PushLeft, {Speed, 0.0f, 0.0f}, true},        {Control::PushBack, {0.0f, 0.0f, -Speed}, true},
+        {Control::PushDown, {0.0f, -Speed * dt, 0.0f}, false}, {Control::PushUp, {0.0f, Speed * dt, 0.0f}, false},
+    };
+    for (const Push& p : pushes) {
+        if (!input.held(p.control)) continue;
+        wanted.push += p.force;
+        wanted.moved = wanted.moved || p.moves;
+    }
+}
+
+void turnLevel(const ControlSnapshot& input, float dt, WantedActions& wanted) {
+    // I before O, so both held cancel out.
+    if (input.held(Control::TurnLevelIn)) {
+        wanted.levelAngle += LevelTurnRadiansPerSecond * dt;
+        wanted.turnLevel = true;
+    }
+    if (input.held(Control::TurnLevelOut)) {
+        wanted.levelAngle -= LevelTurnRadiansPerSecond * dt;
+        wanted.turnLevel = true;
+    }
+}
+
+}  // namespace
+
+WantedActions stepControls(const ControlSnapshot& input, float dt, const ControlView& now, ControlState& state) {
+    WantedActions wanted;
+    wanted.cellShadingCol = now.cellShadingCol;
+    wanted.cellShadingAtt = now.cellShadingAtt;
+    wanted.flyPosition = now.flyPosition;
+    wanted.flyFront = now.flyFront;
+    wanted.levelAngle = now.levelAngle;
+
+    comfortKeys(input, wanted);
+    for (int i = FirstToggle; i <= LastToggle; ++i) state.waiting[i] = state.waiting[i] || input.pressed[i];
+
+    state.cooldown -= dt;
+    if (state.cooldown <= 0.0f) cooldownKeys(input, state, wanted);
+    flyCamera(input, dt, now.cameraUp, wanted);
+    // A paused world takes no pushes and no turns; they would pile up and
+    // all act on the first step after the pause.
+    const bool paused = now.paused != wanted.flipPause;
+    if (!paused) {
+        pushPlayer(input, dt, wanted);
+        turnLevel(input, dt, wanted);
+    }
+    if (static_cast<double>(state.cooldown) <= DebugKeyThreshold && take(state, Control::DebugDraw)) {
+        wanted.flipDebugDraw = true;
+        state.cooldown = ToggleCooldown;
+    }
+    return wanted;
+}

@@ -1,0 +1,155 @@
+#pragma once
+// The player's controls as plain values: what was held and pressed in a
+// pass (a snapshot, filled from the keyboard or any other device) and what
+// the game is asked to do about it. The step from one to the other knows no
+// window, no GL and no physics; app/Actions carries the result out.
+#include <array>
+
+#include <glm/glm.hpp>
+
+// Every control the game answers, named by what it does rather than by the
+// key that usually sends it. A new control is a line here, a row in the
+// keyboard's table (app/Keyboard.cpp) and a field in WantedActions.
+enum class Control {
+    // Comforts, acting once per press.
+    Help,        // F1
+    FrameRate,   // F2
+    Pause,       // P
+    Fullscreen,  // F11
+    Screenshot,  // F12
+    // The toggles, acting once per press when the cool-down allows.
+    CellColourMore,     // keypad +
+    CellColourLess,     // keypad -
+    CellAttenuateMore,  // keypad *
+    CellAttenuateLess,  // keypad /
+    FlyingView,         // K
+    WireFrame,          // F3
+    TexFilter,          // F4
+    Culling,            // F8
+    Blending,           // F9
+    DebugDraw,          // F10
+    // Held: the free camera.
+    FlyForward,  // W
+    TurnRight,   // D
+    TurnLeft,    // A
+    FlyBack,     // S
+    FlyUp,       // Space
+    FlyDown,     // C
+    // Held: the player's pushes and the level's turn.
+    PushForward,   // Up
+    PushRight,     // Right
+    PushLeft,      // Left
+    PushBack,      // Down
+    PushDown,      // Page Up
+    PushUp,        // Page Down
+    TurnLevelIn,   // I
+    TurnLevelOut,  // O
+    Count
+};
+constexpr int ControlCount = static_cast<int>(Control::Count);
+
+// One pass's reading of the controls. `down`: held at the end of the
+// reading; `pressed`: a new press since the pass before (a tap shorter than
+// a pass included), once per press however long it is held.
+struct ControlSnapshot {
+    std::array<bool, ControlCount> down{};
+    std::array<bool, ControlCount> pressed{};
+
+    bool held(Control c) const { return down[static_cast<int>(c)]; }
+    bool press(Control c) const { return pressed[static_cast<int>(c)]; }
+    void hold(Control c) { down[static_cast<int>(c)] = true; }
+    void tap(Control c) { pressed[static_cast<int>(c)] = true; }
+    // Another device's reading joins this one: held or pressed on either.
+    void merge(const ControlSnapshot& other);
+};
+
+// Tells presses from holds for the controls that act once per press, from
+// two reads of the key in one pass: a key that reads down and was not held
+// at the end of the pass before is a press. With GLFW's sticky keys a key
+// pressed and released since the last read reads down once; that read lets
+// go of it, so the second read tells a tap (up again) from a key still held.
+// Two taps in two passes in a row are then two presses, a key held over many
+// passes is one. A key let go of and tapped again between the same two polls
+// still reads as held, though: the press the window reported counts then.
+class PressTracker {
+public:
+    // One pass's reads of a control; returns whether it was pressed.
+    bool read(Control c, bool down, bool stillDown);
+    // A press event from the window, counted at the next read.
+    void report(Control c) { reported[static_cast<int>(c)] = true; }
+    bool held(Control c) const { return isHeld[static_cast<int>(c)]; }
+    // As at start-up: nothing held, nothing reported.
+    void forget();
+
+private:
+    std::array<bool, ControlCount> isHeld{};
+    std::array<bool, ControlCount> reported{};
+};
+
+// What the step reads of the play state.
+struct ControlView {
+    bool paused = false;
+    int cellShadingCol = 0;
+    int cellShadingAtt = 0;
+    glm::vec3 flyPosition{0.0f};
+    glm::vec3 flyFront{0.0f, 0.0f, 1.0f};
+    glm::vec3 cameraUp{0.0f, 1.0f, 0.0f};
+    double levelAngle = 0.0;
+};
+
+// The step's own state across passes: the toggles' cool-down and the
+// presses waiting for it to run out (a press made during the cool-down acts
+// once it is over instead of being lost).
+struct ControlState {
+    float cooldown = 0.0f;
+    std::array<bool, ControlCount> waiting{};
+};
+
+// What one pass asks for. The flags flip a setting; the values are the new
+// ones (equal to the view's when nothing changed them).
+struct WantedActions {
+    // Comforts.
+    bool flipHelp = false;
+    bool flipFrameRate = false;
+    bool flipPause = false;
+    bool flipFullscreen = false;
+    bool screenshot = false;
+    // Toggles, in the order a pass handles (and prints) them.
+    bool flipFlyingView = false;
+    bool flipWireFrame = false;
+    bool flipTexFilter = false;
+    bool flipCulling = false;
+    bool flipBlending = false;
+    bool flipDebugDraw = false;
+    int cellShadingCol = 0;
+    int cellShadingAtt = 0;
+    // The free camera; Space also reports the follow camera's target.
+    glm::vec3 flyPosition{0.0f};
+    glm::vec3 flyFront{0.0f, 0.0f, 1.0f};
+    bool reportTrackingPos = false;
+    // The central force on the player's body for this pass's world step.
+    glm::vec3 push{0.0f};
+    // An arrow pushed: the player trails particles in this pass.
+    bool moved = false;
+    // The level's new absolute angle about Z, to be given to its body.
+    bool turnLevel = false;
+    double levelAngle = 0.0;
+};
+
+// The game's answer to the controls.
+namespace controls {
+// K and F10 hold the toggles back for this long after they act.
+constexpr float ToggleCooldown = 0.2f;
+// F10 comes back sooner than the other toggles.
+constexpr double DebugKeyThreshold = 0.1;
+// Camera speed in units per second, and the strength of a push.
+constexpr float Speed = 10.0f;
+constexpr float ForwardFlightFactor = 4.0f;
+constexpr float CameraTurnDegreesPerSecond = 100.0f;
+constexpr double LevelTurnRadiansPerSecond = 0.3;
+}  // namespace controls
+
+// One pass of the controls: the comforts first (a pause takes effect in
+// the same pass), then the toggles behind the cool-down, the free camera,
+// the pushes and the level's turn (not while paused), then F10.
+WantedActions stepControls(const ControlSnapshot& input, float dt, const ControlView& now, ControlState& state);

@@ -1,0 +1,25 @@
+#pragma once
+// One light's parameters and the question the per-draw light list asks of
+// them, as plain maths: no GL.
+#include <glm/glm.hpp>
+
+// Parameter block of one light, uploaded to one entry of "allLights".
+struct LightData {
+    glm::vec4 position{0.0f, 0.0f, 0.0f, 0.0f};
+    glm::vec4 intensities{0.0f, 0.0f, 0.0f, 0.0f};
+    float attenuationConst;
+    float attenuationLin;
+    float attenuationQuad;
+    float ambientCoefficient;
+    // Half opening angle in degrees; 360 means no cone (a directional shadow).
+    float coneAngle = 360.0f;
+    glm::vec4 coneDirection{0.0f, 0.0f, 0.0f, 0.0f};
+    glm::mat4 depthMVP{1.0f};
+    // Used by a point light's face matrices; never uploaded.
+    glm::mat4 projection{1.0f};
+};
+
+// True when the light's contribution can exceed one step of an 8-bit channel
+// somewhere on the sphere and, for a spot light, its cone (or its ambient
+// share) can reach it. A dark light reaches nothing, a direction everything.
+bool lightReaches(const LightData& light, const glm::vec3& centre, float radius);

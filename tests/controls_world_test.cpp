@@ -1,0 +1,177 @@
+// The controls' answer carried into the real level: pushes on the player's
+// body, the level body's turn, F4's filtering of every loaded texture, F10's
+// debug drawing, and a pause through the real loop pass that holds the world
+// still.
+#include <cmath>
+#include <set>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "GameFixture.h"
+#include "KeyScript.h"
+#include "anim/HirarchicAnim.h"
+#include "app/Comforts.h"
+#include "app/Loop.h"
+
+namespace {
+
+class ControlsWorldTest : public testgl::GlTest {
+protected:
+    void SetUp() override {
+        testgl::GlTest::SetUp();
+        ASSERT_NE(gamefix::buildGame(), nullptr);
+        keyStateQuery = keyscript::heldKeyDown;
+        keyscript::heldKeys().clear();
+        resetPlayState();
+        playerObject->getRigidBody()->clearForces();
+    }
+    void TearDown() override {
+        keyscript::heldKeys().clear();
+        resetPlayState();
+        playerObject->getRigidBody()->clearForces();
+        testgl::GlTest::TearDown();
+    }
+
+    // One pass of the controls, carried out in full.
+    std::string pass(std::set<int> keys, float dt = 1.0f / 60.0f) {
+        std::string out = controls.pass(std::move(keys), dt);
+        applyToWorld(controls.wanted);
+        return out;
+    }
+    std::string tap(int key) {
+        std::string out = pass({key});
+        return out + pass({});
+    }
+
+    keyscript::ControlPasses controls;
+};
+
+TEST_F(ControlsWorldTest, PushesReachThePlayersBody) {
+    struct Case {
+        std::set<int> keys;
+        float dt;
+        btVector3 force;
+    };
+    const Case cases[] = {
+        {{GLFW_KEY_UP, GLFW_KEY_LEFT}, 0.016f, {10, 0, 10}},
+        {{GLFW_KEY_PAGE_UP, GLFW_KEY_RIGHT}, 0.5f, {-10, -5, 0}},
+        {{GLFW_KEY_DOWN, GLFW_KEY_UP}, 0.016f, {0, 0, 0}},
+        {{}, 0.016f, {0, 0, 0}},
+    };
+    btRigidBody* body = playerObject->getRigidBody();
+    for (const Case& c : cases) {
+        body->clearForces();
+        pass(c.keys, c.dt);
+        const btVector3 f = body->getTotalForce();
+        EXPECT_NEAR(f.x(), c.force.x(), 1e-5f) << c.keys.size() << " keys, dt " << c.dt;
+        EXPECT_NEAR(f.y(), c.force.y(), 1e-5f) << c.keys.size() << " keys, dt " << c.dt;
+        EXPECT_NEAR(f.z(), c.force.z(), 1e-5f) << c.keys.size() << " keys, dt " << c.dt;
+    }
+}
+
+TEST_F(ControlsWorldTest, TheLevelsBodyTurnsAboutZThroughItsOwnOrigin) {
+    btRigidBody* body = levelObject->getRigidBody();
+    const btVector3 origin = body->getWorldTransform().getOrigin();
+    for (int i = 0; i < 60; ++i) pass({GLFW_KEY_I}, 1.0f / 60.0f);
+    ASSERT_NEAR(levelAngle, 0.3, 1e-6);
+    btTransform motion;
+    body->getMotionState()->getWorldTransform(motion);
+    for (const btTransform& t : {body->getWorldTransform(), motion}) {
+        const btQuaternion q = t.getRotation();
+        EXPECT_NEAR(q.getAngle(), 0.3f, 1e-5f);
+        EXPECT_NEAR(std::fabs(q.getAxis().z()), 1.0f, 1e-5f);
+        EXPECT_EQ(t.getOrigin(), origin) << "the level turns about its own origin";
+    }
+    // The drawn level follows its body.
+    levelObject->update(0.0f);
+    EXPECT_NEAR(levelObject->modelMatrix[0][1], std::sin(0.3f), 1e-5f);
+    // Back to the rest pose for the tests that follow.
+    for (int i = 0; i < 60; ++i) pass({GLFW_KEY_O}, 1.0f / 60.0f);
+    ASSERT_NEAR(levelAngle, 0.0, 1e-6);
+    levelObject->update(0.0f);
+}
+
+GLint minFilterOf(GLuint texture) {
+    GLint filter = 0;
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &filter);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    return filter;
+}
+
+TEST_F(ControlsWorldTest, F4NamesTheFilterItAppliesToEveryLoadedTexture) {
+    const GLuint playerTexture = playerObject->getTextureId();
+    const GLuint levelTexture = levelObject->getTextureId();
+    ASSERT_NE(playerTexture, 0u) << "the cube model has a texture";
+    ASSERT_NE(levelTexture, 0u) << "the level model has a texture";
+    const GLuint textures[] = {playerTexture, levelTexture, playerObject->cloudTexture};
+    const GLint linear = minFilterOf(playerTexture);
+    EXPECT_TRUE(linear == GL_LINEAR || linear == GL_LINEAR_MIPMAP_LINEAR) << linear;
+
+    EXPECT_EQ(tap(GLFW_KEY_F4), "Tex Filtering switched to nearest\n");
+    EXPECT_FALSE(texFilterLinear);
+    EXPECT_TRUE(settingsChanged);
+    for (GLuint texture : textures) EXPECT_EQ(minFilterOf(texture), GL_NEAREST) << texture;
+
+    controls.state.cooldown = 0.0f;
+    EXPECT_EQ(tap(GLFW_KEY_F4), "Tex Filtering switched to linear\n");
+    EXPECT_TRUE(texFilterLinear);
+    for (GLuint texture : textures) EXPECT_EQ(minFilterOf(texture), linear) << texture;
+}
+
+TEST_F(ControlsWorldTest, F10SwitchesTheDebugDrawingOnAndOff) {
+    ASSERT_EQ(debugDrawer->getDebugMode(), 0);
+    EXPECT_EQ(tap(GLFW_KEY_F10), "debug on\n");
+    EXPECT_EQ(debugDrawer->getDebugMode(), 1);
+    controls.state.cooldown = 0.0f;
+    EXPECT_EQ(tap(GLFW_KEY_F10), "debug on\n");
+    EXPECT_EQ(debugDrawer->getDebugMode(), 0);
+}
+
+bool startsWith(const std::string& text, const std::string& start) { return text.rfind(start, 0) == 0; }
+
+// The real loop pass: paused, the player's body, the animation and the
+// particles keep still with Up held; P again and they go on.
+TEST_F(ControlsWorldTest, APausedLoopPassStepsNothingAndGoingOnMovesAgain) {
+    GLFWwindow* window = gamefix::buildGame();
+    gamefix::placePlayer(0.0f, 1.0f, 0.0f);
+    LoopState state;
+    state.fixedFrameTime = 0.05f;
+    keyscript::heldKeys() = {GLFW_KEY_UP};
+    for (int i = 0; i < 4; ++i) runFramePass(window, state);  // particles in the air
+    keyscript::heldKeys() = {GLFW_KEY_UP, GLFW_KEY_P};
+    testing::internal::CaptureStdout();
+    runFramePass(window, state);
+    const std::string paused = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(startsWith(paused, "Paused, player at ")) << paused;
+    ASSERT_TRUE(worldPaused());
+
+    const btVector3 at = gamefix::bodyOrigin(playerObject->getRigidBody());
+    const glm::mat4 animation = outerObject->modelMatrix;
+    const glm::mat4 inner = innerObject->modelMatrix;
+    const int particles = playerObject->particleCount;
+    ASSERT_GT(particles, 0);
+    const glm::vec3 particle(gx::scene::particlePositionSizeData[0], gx::scene::particlePositionSizeData[1],
+                             gx::scene::particlePositionSizeData[2]);
+    keyscript::heldKeys() = {GLFW_KEY_UP};
+    for (int i = 0; i < 6; ++i) runFramePass(window, state);
+    EXPECT_EQ(gamefix::bodyOrigin(playerObject->getRigidBody()), at);
+    EXPECT_EQ(outerObject->modelMatrix, animation);
+    EXPECT_EQ(innerObject->modelMatrix, inner);
+    EXPECT_EQ(playerObject->particleCount, particles);
+    EXPECT_EQ(glm::vec3(gx::scene::particlePositionSizeData[0], gx::scene::particlePositionSizeData[1],
+                        gx::scene::particlePositionSizeData[2]),
+              particle);
+
+    keyscript::heldKeys() = {GLFW_KEY_UP, GLFW_KEY_P};
+    runFramePass(window, state);
+    EXPECT_FALSE(worldPaused());
+    keyscript::heldKeys() = {GLFW_KEY_UP};
+    for (int i = 0; i < 6; ++i) runFramePass(window, state);
+    EXPECT_GT(gamefix::bodyOrigin(playerObject->getRigidBody()).z(), at.z()) << "Up pushes again";
+    EXPECT_NE(outerObject->modelMatrix, animation) << "the animation goes on";
+}
+
+}  // namespace
