@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,10 +25,7 @@ constexpr std::size_t nameCount = sizeof(names) / sizeof(names[0]);
 
 // One scratch folder for the whole run, emptied before each input.
 const fs::path& scratchRoot() {
-    static const fs::path root = [] {
-        std::string pattern = (fs::temp_directory_path() / "quillmere-fuzz-XXXXXX").string();
-        return fs::path(mkdtemp(pattern.data()));
-    }();
+    static const fs::path root = scratchFolder("folders");
     return root;
 }
 
@@ -88,6 +86,29 @@ std::string gateFault(const fs::path& file, FileKind kind) {
 }
 
 }  // namespace
+
+const std::string& scratchFolder(const char* name) {
+    struct Folder {
+        explicit Folder(const char* name) {
+            std::string pattern =
+                (fs::temp_directory_path() / ("quillmere-fuzz-" + std::string(name) + "-XXXXXX")).string();
+            path = mkdtemp(pattern.data());
+        }
+        ~Folder() {
+            std::error_code ignored;
+            fs::remove_all(path, ignored);
+        }
+        std::string path;
+    };
+    // Each name once; the list lives to the end of the process.
+    static std::vector<std::unique_ptr<Folder>> folders;
+    static std::vector<std::string> names;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (names[i] == name) return folders[i]->path;
+    names.push_back(name);
+    folders.push_back(std::make_unique<Folder>(name));
+    return folders.back()->path;
+}
 
 std::string dataFolders(const std::uint8_t* data, std::size_t size) {
     const fs::path& root = scratchRoot();

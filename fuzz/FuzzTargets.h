@@ -10,9 +10,14 @@
 
 namespace fuzz {
 
-// The input as a model file: read through the game's gated IO system by
-// Assimp with the game's import flags, then the import's builders that need
-// no GL (collision shape, material blocks).
+// A scratch folder of its own for one target, removed when the process
+// ends.
+const std::string& scratchFolder(const char* name);
+
+// The input as a model file (and, after a line "#quillmere-mtl", the
+// material library model.mtl beside it): read through the game's gated IO
+// system by Assimp with the game's import flags, then the import's builders
+// that need no GL (collision shape, material blocks).
 std::string modelImport(const std::uint8_t* data, std::size_t size);
 
 // The input as the game's command line (arguments separated by zero bytes).
