@@ -42,7 +42,7 @@ for target in modelImport commandLine dataFolders; do
   done
   extra=()
   if [ "$target" = modelImport ]; then
-    extra=(-dict=fuzz/obj.dict -max_len=16384)
+    extra=(-dict=fuzz/obj.dict -max_len=65536)
     [ -d build/resources ] && dirs+=(build/resources)
   fi
   echo "fuzz: $target for $seconds s"
