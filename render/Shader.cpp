@@ -4,12 +4,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 #include <vector>
 
 #include "core/Console.h"
+#include "core/FileGate.h"
 #include "core/PhaseHooks.h"
 
 namespace {
@@ -52,11 +51,11 @@ std::string withDefine(const std::string& source, const char* define) {
 }
 
 std::string readSource(const std::string& path) {
-    std::ifstream file(path);
-    if (!file.is_open()) fatalError("Failed to open shader file: " + path);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
+    GatedFile file = readGatedFile(path, FileKind::Shader);
+    if (file.missing) fatalError("Failed to open shader file: " + path);
+    if (!file.ok) fatalError("Failed to open shader file: " + path + ": " + file.reason);
+    // GL takes the source up to its first zero byte.
+    return file.bytes.substr(0, file.bytes.find('\0'));
 }
 
 bool sameLight(const LightData& a, const LightData& b) {

@@ -3,11 +3,11 @@
 #include <cstddef>
 #include <iostream>
 
-#include <IL/il.h>
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "render/Shader.h"
 #include "render/ShaderInterface.h"
+#include "render/TextureLoader.h"
 
 namespace {
 
@@ -23,30 +23,18 @@ constexpr int SolidCell = LastChar + 1 - FirstChar;
 
 TextOverlay::TextOverlay(const std::string& atlasPath, const std::string& shownName)
     : vertexData(new Vertex[MaxQuads * VerticesPerQuad]), quadColours(new glm::vec4[MaxQuads]) {
-    ilInit();
-    ILuint image = 0;
-    ilGenImages(1, &image);
-    ilBindImage(image);
-    // Row 0 of the upload is the bottom one, as for every other texture.
-    ilEnable(IL_ORIGIN_SET);
-    ilOriginFunc(IL_ORIGIN_LOWER_LEFT);
-    if (ilLoadImage(atlasPath.c_str()) && ilConvertImage(IL_RGBA, IL_UNSIGNED_BYTE) && ilGetData()) {
-        atlasWidth = ilGetInteger(IL_IMAGE_WIDTH);
-        atlasHeight = ilGetInteger(IL_IMAGE_HEIGHT);
-        glGenTextures(1, &atlas);
-        glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_2D, atlas);
-        // Nearest, whatever the level's textures use: the glyphs stay sharp.
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, atlasWidth, atlasHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, ilGetData());
-        glBindTexture(GL_TEXTURE_2D, 0);
+    glGenTextures(1, &atlas);
+    glActiveTexture(GL_TEXTURE0);
+    TextureSize size;
+    // Nearest, whatever the level's textures use: the glyphs stay sharp.
+    if (loadTexture(atlas, atlasPath, shownName.empty() ? atlasPath : shownName, GL_NEAREST, &size)) {
+        atlasWidth = size.width;
+        atlasHeight = size.height;
     } else {
-        std::cout << "Couldn't load Image: " << (shownName.empty() ? atlasPath : shownName) << std::endl;
+        glDeleteTextures(1, &atlas);
+        atlas = 0;
     }
-    ilDeleteImages(1, &image);
+    glBindTexture(GL_TEXTURE_2D, 0);
 
     glGenVertexArrays(1, &vao);
     glBindVertexArray(vao);

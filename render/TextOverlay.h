@@ -26,7 +26,7 @@ public:
         float u, v;  // atlas coordinates
     };
 
-    // Loads the atlas (DevIL) and makes the buffers. `ok()` tells whether
+    // Loads the atlas (the game's texture loader) and makes the buffers. `ok()` tells whether
     // the atlas could be read; without it nothing is drawn, and the console
     // names it as `shownName` (the path when empty), as for other textures.
     explicit TextOverlay(const std::string& atlasPath, const std::string& shownName = "");

@@ -2,13 +2,11 @@
 // the collision shape of one model file, run once by the SceneObject
 // constructor.
 #include <algorithm>
-#include <fstream>
 #include <iostream>
 #include <vector>
 
 #include <BulletCollision/CollisionShapes/btCompoundShape.h>
 #include <BulletCollision/CollisionShapes/btConvexHullShape.h>
-#include <IL/il.h>
 #include <assimp/Importer.hpp>
 #include <assimp/material.h>
 #include <assimp/postprocess.h>
@@ -17,6 +15,8 @@
 #include "core/DataPaths.h"
 #include "core/PhaseHooks.h"
 #include "render/Shader.h"
+#include "render/TextureLoader.h"
+#include "scene/ModelFiles.h"
 #include "scene/ModelImport.h"
 #include "render/ShaderInterface.h"
 #include "scene/SceneObject.h"
@@ -66,21 +66,7 @@ void pointAttribute(GLint location, GLint components) {
     glVertexAttribPointer(static_cast<GLuint>(location), components, GL_FLOAT, GL_FALSE, 0, nullptr);
 }
 
-// Gives the texture name back and marks the path as having no texture, so
-// the meshes that name it draw with their material colour.
-void refuseTexture(GLuint& textureName) {
-    glDeleteTextures(1, &textureName);
-    textureName = 0;
-}
-
 }  // namespace
-
-std::string textureSizeRefusal(long long width, long long height, long long maxSide) {
-    if (width > maxSide || height > maxSide) return "over the GL limit of " + std::to_string(maxSide) + " per side";
-    if (width * height * 4 > TextureByteBudget)
-        return "over the budget of " + std::to_string(TextureByteBudget / (1024 * 1024)) + " MiB per texture";
-    return "";
-}
 
 btCollisionShape* buildCollisionShape(const aiScene* scene) {
     std::vector<btConvexHullShape*> hulls;
@@ -145,16 +131,8 @@ void SceneObject::importModel(const std::string& path) {
     // resolve against the folder the game found its files in.
     const std::string filePath = dataPath(platformPath(path));
 
-    std::ifstream probe(filePath);
-    if (!probe) {
-        std::cout << "Couldn't open file: " << path << std::endl;
-        std::cout << importer.GetErrorString() << std::endl;
-    } else {
-        probe.close();
-    }
-
     loadPhase(LoadPhase::ModelRead, true, filePath.c_str());
-    const aiScene* scene = importer.ReadFile(filePath, ModelImportFlags);
+    const aiScene* scene = readModel(importer, filePath, path, ModelImportFlags);
     loadPhase(LoadPhase::ModelRead, false, filePath.c_str());
     if (scene == nullptr) return;
     loadPhase(LoadPhase::Textures, true);
@@ -164,8 +142,6 @@ void SceneObject::importModel(const std::string& path) {
 }
 
 void SceneObject::loadTextures(const aiScene* scene) {
-    ilInit();
-
     for (unsigned m = 0; m < scene->mNumMaterials; ++m) {
         aiString path;
         for (unsigned t = 0; aiGetMaterialTexture(scene->mMaterials[m], aiTextureType_DIFFUSE, t, &path) == AI_SUCCESS;
@@ -177,62 +153,20 @@ void SceneObject::loadTextures(const aiScene* scene) {
 
     const std::size_t count = textureIdMap.size();
     if (count == 0) return;
-    GLint maxTextureSize = 0;
-    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize);
-    std::vector<ILuint> images(count);
     std::vector<GLuint> textures(count);
-    ilGenImages(static_cast<ILsizei>(count), images.data());
     glGenTextures(static_cast<GLsizei>(count), textures.data());
 
     // Names are handed out in the map's order, i.e. sorted by path.
     std::size_t i = 0;
     for (auto& [texturePath, textureName] : textureIdMap) {
-        textureName = textures[i];
-        ilBindImage(images[i]);
-        ++i;
-        // First row delivered is the bottom one, as glTexImage2D expects.
-        ilEnable(IL_ORIGIN_SET);
-        ilOriginFunc(IL_ORIGIN_LOWER_LEFT);
-
-        const std::string file = dataPath(platformPath(texturePath));
-        loadPhase(LoadPhase::ImageLoad, true, file.c_str());
-        const bool loaded = ilLoadImage(file.c_str());
-        loadPhase(LoadPhase::ImageLoad, false, file.c_str());
-        // A texture that cannot be made leaves its meshes untextured (their
-        // material colour) rather than black.
-        const long long width = loaded ? ilGetInteger(IL_IMAGE_WIDTH) : 0;
-        const long long height = loaded ? ilGetInteger(IL_IMAGE_HEIGHT) : 0;
-        if (width <= 0 || height <= 0) {
-            std::cout << "Couldn't load Image: " << texturePath << std::endl;
-            refuseTexture(textureName);
-            continue;
+        textureName = textures[i++];
+        // A texture that cannot be made gives its name back, which leaves its
+        // meshes untextured (their material colour) rather than black.
+        if (!loadTexture(textureName, dataPath(platformPath(texturePath)), texturePath, GL_LINEAR)) {
+            glDeleteTextures(1, &textureName);
+            textureName = 0;
         }
-        const std::string refusal = textureSizeRefusal(width, height, maxTextureSize);
-        if (!refusal.empty()) {
-            std::cout << "Image too large: " << texturePath << " is " << width << " x " << height << " pixels, "
-                      << refusal << std::endl;
-            refuseTexture(textureName);
-            continue;
-        }
-        // glTexImage2D reads width x height x 4 bytes: only a converted image
-        // has them.
-        if (!ilConvertImage(IL_RGBA, IL_UNSIGNED_BYTE) || ilGetData() == nullptr ||
-            ilGetInteger(IL_IMAGE_BYTES_PER_PIXEL) != 4 || ilGetInteger(IL_IMAGE_WIDTH) != width ||
-            ilGetInteger(IL_IMAGE_HEIGHT) != height) {
-            std::cout << "Couldn't load Image: " << texturePath << std::endl;
-            refuseTexture(textureName);
-            continue;
-        }
-        glBindTexture(GL_TEXTURE_2D, textureName);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, static_cast<GLsizei>(width), static_cast<GLsizei>(height), 0, GL_RGBA,
-                     GL_UNSIGNED_BYTE, ilGetData());
     }
-
-    ilDeleteImages(static_cast<ILsizei>(count), images.data());
 }
 
 void SceneObject::buildMeshes(const aiScene* scene) {

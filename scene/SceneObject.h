@@ -12,6 +12,7 @@
 #include <glm/glm.hpp>
 
 #include "render/Frustum.h"
+#include "render/TextureLoader.h"
 
 class Shader;
 class DebugDrawer;
@@ -107,15 +108,9 @@ static_assert(offsetof(SceneObject::MyMaterial, emissive) == 48, "std140 offset"
 static_assert(offsetof(SceneObject::MyMaterial, shininess) == 64, "std140 offset");
 static_assert(offsetof(SceneObject::MyMaterial, texCount) == 68, "std140 offset");
 
-// The most one texture may take once converted to RGBA: 64 MiB, a 4096 x
-// 4096 image. The game's own are far smaller; a larger file is a mistake
-// or an attack, and decoding it already costs that much memory once.
-constexpr long long TextureByteBudget = 64ll * 1024 * 1024;
-
-// Why an image of this size (at least one pixel each way) is not made into
-// a texture: a side above `maxSide` (GL_MAX_TEXTURE_SIZE) or more than
-// TextureByteBudget bytes as RGBA. Empty when it may be.
-std::string textureSizeRefusal(long long width, long long height, long long maxSide);
+// Kept here under their old names for the import's callers.
+using ::TextureByteBudget;
+using ::textureSizeRefusal;
 
 // The import's builders that need no GL.
 //

@@ -10,6 +10,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -22,6 +23,7 @@
 #include <vector>
 
 #include "GameProcess.h"
+#include "core/FileGate.h"
 #include "PrivateDisplay.h"
 
 using testgame::GameProcess;
@@ -173,6 +175,16 @@ void programDoesNotLink(const Sandbox& box) {
                    "vec4(position, 1.0); }\n");
 }
 
+// The data-folder search already takes only regular files as the shaders.
+void fragmentIsAPipe(const Sandbox& box) {
+    const fs::path frag = box.shaders() / "mult light blinn.frag";
+    fs::remove(frag);
+    ASSERT_EQ(mkfifo(frag.c_str(), 0600), 0);
+}
+void vertexOverBudget(const Sandbox& box) {
+    fs::resize_file(box.shaders() / "mult light blinn.vert", fileBudget(FileKind::Shader) + 1);
+}
+
 const FatalCase fatalCases[] = {
     {"NoResources", noResources, nullptr, true, "resources/"},
     {"NoShaderFolder", noShaderFolder, nullptr, true, "\"mult light blinn.vert\", \"mult light blinn.frag\""},
@@ -180,6 +192,9 @@ const FatalCase fatalCases[] = {
     {"VertexDoesNotCompile", vertexDoesNotCompile, "Failed to compile shader\n", false, nullptr},
     {"FragmentDoesNotCompile", fragmentDoesNotCompile, "Failed to compile shader\n", false, nullptr},
     {"ProgramDoesNotLink", programDoesNotLink, "Failed to link shader program\n", false, nullptr},
+    {"FragmentIsAPipe", fragmentIsAPipe, nullptr, true, "\"mult light blinn.frag\""},
+    {"VertexOverBudget", vertexOverBudget,
+     "Failed to open shader file: ../Shader/mult light blinn.vert: too large: ", false, nullptr},
 };
 
 // Every place the lone game looks in, each with what it lacks; the place
@@ -344,7 +359,7 @@ TEST_P(BrokenModel, TheGameStillPlays) {
     GameProcess game = startGame(box);
     playAndQuit(box, game);
     if (std::string(breakage.name) == "TextureIsADirectory") {
-        EXPECT_THAT(game.out, HasSubstr("Couldn't load Image: resources/textures\n"));
+        EXPECT_THAT(game.out, HasSubstr("Couldn't load Image: resources/textures: not a regular file\n"));
     }
 }
 
@@ -353,6 +368,81 @@ INSTANTIATE_TEST_SUITE_P(Models, BrokenModel,
                          [](const auto& info) {
                              return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
                          });
+
+// ------------------------------------------------- odd entries for files
+
+// Something other than a plain file where the game expects one, as a stray
+// entry in the data folder would be: the game must not wait on it, read it
+// without end or hand it to a library. Each case puts the entry in place of
+// a model, a material library, a level texture and the font at once.
+struct OddEntry {
+    const char* name;
+    void (*make)(const fs::path& at, FileKind kind);
+    const char* reason;  // empty: the over-budget message, built from the budget
+};
+
+const OddEntry oddEntries[] = {
+    {"NamedPipe", [](const fs::path& at, FileKind) { ASSERT_EQ(mkfifo(at.c_str(), 0600), 0); }, "not a regular file"},
+    {"Folder", [](const fs::path& at, FileKind) { fs::create_directory(at); }, "not a regular file"},
+    {"DanglingLink", [](const fs::path& at, FileKind) { fs::create_symlink("nothing-here", at); }, "dangling link"},
+    {"LinkLoop",
+     [](const fs::path& at, FileKind) {
+         fs::create_symlink(at.filename().string() + ".other", at);
+         fs::create_symlink(at.filename(), at.string() + ".other");
+     },
+     "link loop"},
+    {"DevZeroByLink", [](const fs::path& at, FileKind) { fs::create_symlink("/dev/zero", at); }, "not a regular file"},
+    {"OverBudget",
+     [](const fs::path& at, FileKind kind) {
+         Sandbox::write(at, "v 0 0 0\n");
+         fs::resize_file(at, fileBudget(kind) + 1);
+     },
+     ""},
+    {"ZeroBytes", [](const fs::path& at, FileKind) { Sandbox::write(at, ""); }, "empty file"},
+};
+
+void PrintTo(const OddEntry& e, std::ostream* os) { *os << e.name; }
+
+std::string oddReason(const OddEntry& entry, FileKind kind) {
+    if (*entry.reason) return entry.reason;
+    return "too large: " + std::to_string(fileBudget(kind) + 1) + " bytes, limit " + std::to_string(fileBudget(kind));
+}
+
+class OddEntryForAFile : public ::testing::TestWithParam<OddEntry> {};
+
+TEST_P(OddEntryForAFile, IsNamedOnceAndTheGamePlays) {
+    const OddEntry& entry = GetParam();
+    Sandbox box;
+    struct Replaced {
+        fs::path at;
+        FileKind kind;
+        std::string line;  // what the game says about it, from the start of the line
+    };
+    const Replaced replaced[] = {
+        {box.model("sphere"), FileKind::Model, "Couldn't open file: " + modelPath("sphere") + ": "},
+        // Assimp names the library by the folder it read the model from.
+        {box.resources() / "ausen.mtl", FileKind::Material, "resources/ausen.mtl: "},
+        {box.resources() / "textures" / "car.png", FileKind::Image,
+         "Couldn't load Image: resources/textures/car.png: "},
+        {box.resources() / "textures" / "font.png", FileKind::Image,
+         "Couldn't load Image: resources/textures/font.png: "},
+    };
+    for (const Replaced& r : replaced) {
+        fs::remove(r.at);
+        ASSERT_NO_FATAL_FAILURE(entry.make(r.at, r.kind));
+    }
+    GameProcess game = startGame(box);
+    playAndQuit(box, game);
+    for (const Replaced& r : replaced) {
+        const std::string line = r.line + oddReason(entry, r.kind) + "\n";
+        std::size_t times = 0;
+        for (std::size_t at = game.out.find(line); at != std::string::npos; at = game.out.find(line, at + 1)) ++times;
+        EXPECT_EQ(times, 1u) << line << "\nout:\n" << game.out;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(InPlaceOfFiles, OddEntryForAFile, ::testing::ValuesIn(oddEntries),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // --------------------------------------------------------- GL debug output
 

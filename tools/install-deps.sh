@@ -12,6 +12,7 @@ packages=(
   build-essential cmake pkg-config file
   libglfw3-dev libglew-dev libglm-dev libbullet-dev libassimp-dev libdevil-dev
   libgtest-dev libgmock-dev clang-format
+  clang libclang-rt-dev
   libgl1-mesa-dri libglx-mesa0 mesa-utils
   xvfb xauth xdotool x11-utils imagemagick
   desktop-file-utils dpkg-dev man-db

@@ -13,7 +13,9 @@
 # default-size window the entry test's Binary.DefaultSize... opens and
 # checks the same way (no size lines) and whose option handling the entry
 # test's in-process table covers; and the install and package, whose game
-# is the same binary under another folder. The second
+# is the same binary under another folder; of the odd entries in place of
+# files only the named pipe (the gate's reasons are unit tests, which do run
+# here). The second
 # run of the GL tests on the strict GL 3.3 profile (label strict-gl) draws
 # exactly what the first one does.
 set -euo pipefail
@@ -38,5 +40,5 @@ export LSAN_OPTIONS="suppressions=$root/tools/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 
 cd build-asan
-excluded='Models/BrokenModel\..*_(Cube|Level)|Models/BrokenModel\..*(Empty|RandomBytes|FaceIndexOutOfRange)_|EachModel/MissingModel\..*/(skybox|New_gameDayFinWithCar|sphere|ausen|innen|winText|cloud) |^CommandLine\.NoArgumentsGiveTheDefaultWindowAndNoSizeLines$|^Install\.|^Package\.'
+excluded='Models/BrokenModel\..*_(Cube|Level)|Models/BrokenModel\..*(Empty|RandomBytes|FaceIndexOutOfRange)_|EachModel/MissingModel\..*/(skybox|New_gameDayFinWithCar|sphere|ausen|innen|winText|cloud) |InPlaceOfFiles/OddEntryForAFile\..*/(Folder|DanglingLink|LinkLoop|DevZeroByLink|OverBudget|ZeroBytes)|^CommandLine\.NoArgumentsGiveTheDefaultWindowAndNoSizeLines$|^Install\.|^Package\.'
 exec "$root/tools/xvfb.sh" ctest --output-on-failure -j2 -E "$excluded" -LE strict-gl "$@"

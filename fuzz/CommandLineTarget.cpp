@@ -1,0 +1,49 @@
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/CommandLine.h"
+#include "fuzz/FuzzTargets.h"
+
+namespace fuzz {
+
+std::string commandLine(const std::uint8_t* data, std::size_t size) {
+    // Arguments as the shell hands them over: zero-terminated strings.
+    std::vector<std::string> arguments{"quillmere"};
+    std::string current;
+    for (std::size_t i = 0; i < size && arguments.size() < 16; ++i) {
+        if (data[i] == 0) {
+            arguments.push_back(current);
+            current.clear();
+        } else {
+            current += static_cast<char>(data[i]);
+        }
+    }
+    if (!current.empty()) arguments.push_back(current);
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+
+    std::ostringstream out, err;
+    const int code = handleOptions(static_cast<int>(arguments.size()), argv.data(), out, err);
+    bool anyOption = false;
+    for (std::size_t i = 1; i < arguments.size(); ++i) anyOption = anyOption || isOption(arguments[i].c_str());
+    switch (code) {
+        case -1:
+            if (anyOption) return "an option was let through to the game";
+            if (!out.str().empty() || !err.str().empty()) return "the game's start printed option output";
+            break;
+        case 0:
+            if (out.str().empty() || !err.str().empty()) return "help or version went elsewhere than standard output";
+            break;
+        case 2:
+            if (err.str().rfind("quillmere: unknown option '", 0) != 0) return "an unknown option without its line";
+            if (!out.str().empty()) return "an unknown option printed on standard output";
+            break;
+        default: return "exit code " + std::to_string(code);
+    }
+    if (code != -1 && !anyOption) return "options handled where there were none";
+    return "";
+}
+
+}  // namespace fuzz

@@ -1,0 +1,31 @@
+#pragma once
+// The fuzz targets: code of ours that turns outside data into game state.
+// Each takes one input and returns what went wrong, empty when nothing did;
+// a crash or a sanitizer report is a fault as well. The fuzzers
+// (fuzz/FuzzMain.cpp) abort on a non-empty answer, so libFuzzer keeps the
+// input; the unit test fuzz_corpus_test runs the saved inputs.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace fuzz {
+
+// A scratch folder of its own for one target, removed when the process
+// ends.
+const std::string& scratchFolder(const char* name);
+
+// The input as a model file (and, after a line "#quillmere-mtl", the
+// material library model.mtl beside it): read through the game's gated IO
+// system by Assimp with the game's import flags, then the import's builders
+// that need no GL (collision shape, material blocks).
+std::string modelImport(const std::uint8_t* data, std::size_t size);
+
+// The input as the game's command line (arguments separated by zero bytes).
+std::string commandLine(const std::uint8_t* data, std::size_t size);
+
+// The input as a small folder tree (folders, files, links, pipes) in a
+// scratch folder, searched for the game's data as the game does, the shader
+// pair then read through the file gate.
+std::string dataFolders(const std::uint8_t* data, std::size_t size);
+
+}  // namespace fuzz
