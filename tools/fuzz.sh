@@ -43,7 +43,7 @@ for target in modelImport commandLine dataFolders; do
   extra=()
   if [ "$target" = modelImport ]; then
     extra=(-dict=fuzz/obj.dict -max_len=65536)
-    [ -d build/resources ] && dirs+=(build/resources)
+    for built in build build-asan; do if [ -d "$built/resources" ]; then dirs+=("$built/resources"); fi; done
   fi
   echo "fuzz: $target for $seconds s"
   log="build-fuzz/$target.log"
