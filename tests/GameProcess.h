@@ -96,12 +96,14 @@ public:
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
-    // The X window of this process (found through _NET_WM_PID), 0 if none
-    // appears within the timeout.
+    // The X window of this process (found through _NET_WM_PID) once it is
+    // shown, 0 if none is within the timeout. GLFW names the window before it
+    // maps it (with Debian 13's GLFW and Mesa, context creation lies between);
+    // a key sent before then cannot reach it, as no player could press one.
     unsigned long waitForWindow(int timeoutMs) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
         while (std::chrono::steady_clock::now() < end) {
-            const std::string ids = shell("xdotool search --pid " + std::to_string(pid) + " 2>/dev/null");
+            const std::string ids = shell("xdotool search --onlyvisible --pid " + std::to_string(pid) + " 2>/dev/null");
             if (!ids.empty()) {
                 window = std::strtoul(ids.c_str(), nullptr, 10);
                 return window;
