@@ -37,7 +37,9 @@ std::string commandLine(const std::uint8_t* data, std::size_t size) {
             if (out.str().empty() || !err.str().empty()) return "help or version went elsewhere than standard output";
             break;
         case 2:
-            if (err.str().rfind("quillmere: unknown option '", 0) != 0) return "an unknown option without its line";
+            if (err.str().rfind("quillmere: unknown option '", 0) != 0 &&
+                err.str().rfind("quillmere: unknown window system '", 0) != 0)
+                return "an unknown option without its line";
             if (!out.str().empty()) return "an unknown option printed on standard output";
             break;
         default: return "exit code " + std::to_string(code);

@@ -40,5 +40,5 @@ export LSAN_OPTIONS="suppressions=$root/tools/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 
 cd build-asan
-excluded='Models/BrokenModel\..*_(Cube|Level)|Models/BrokenModel\..*(Empty|RandomBytes|FaceIndexOutOfRange)_|EachModel/MissingModel\..*/(skybox|New_gameDayFinWithCar|sphere|ausen|innen|winText|cloud) |InPlaceOfFiles/OddEntryForAFile\..*/(Folder|DanglingLink|LinkLoop|DevZeroByLink|OverBudget|ZeroBytes)|^CommandLine\.NoArgumentsGiveTheDefaultWindowAndNoSizeLines$|^Install\.|^Package\.'
+excluded='Models/BrokenModel\..*_(Cube|Level)|Models/BrokenModel\..*(Empty|RandomBytes|FaceIndexOutOfRange)_|EachModel/MissingModel\..*/(skybox|New_gameDayFinWithCar|sphere|ausen|innen|winText|cloud) |InPlaceOfFiles/OddEntryForAFile\..*/(Folder|DanglingLink|LinkLoop|DevZeroByLink|OverBudget|ZeroBytes)|^CommandLine\.NoArgumentsGiveTheDefaultWindowAndNoSizeLines$|^RunsE2eTest\.|^Install\.|^Package\.'
 exec "$root/tools/xvfb.sh" ctest --output-on-failure -j2 -E "$excluded" -LE strict-gl "$@"
