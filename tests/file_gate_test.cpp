@@ -16,6 +16,7 @@
 #include <assimp/Importer.hpp>
 #include <assimp/scene.h>
 
+#include "OddEntries.h"
 #include "core/FileGate.h"
 #include "scene/ModelFiles.h"
 #include "scene/ModelImport.h"
@@ -45,33 +46,9 @@ private:
     fs::path root;
 };
 
-struct OddEntry {
-    const char* name;
-    void (*make)(const fs::path& at, FileKind kind);
-    const char* reason;  // empty: the over-budget message, built from the budget
-};
-
-const OddEntry oddEntries[] = {
-    {"NamedPipe", [](const fs::path& at, FileKind) { ASSERT_EQ(mkfifo(at.c_str(), 0600), 0); }, "not a regular file"},
-    {"Folder", [](const fs::path& at, FileKind) { fs::create_directory(at); }, "not a regular file"},
-    {"DanglingLink", [](const fs::path& at, FileKind) { fs::create_symlink("nothing-here", at); }, "dangling link"},
-    {"LinkLoop",
-     [](const fs::path& at, FileKind) {
-         fs::create_symlink(at.filename().string() + ".other", at);
-         fs::create_symlink(at.filename(), at.string() + ".other");
-     },
-     "link loop"},
-    {"DevZeroByLink", [](const fs::path& at, FileKind) { fs::create_symlink("/dev/zero", at); }, "not a regular file"},
-    {"OverBudget",
-     [](const fs::path& at, FileKind kind) {
-         Scratch::write(at, "v 0 0 0\n");
-         fs::resize_file(at, fileBudget(kind) + 1);
-     },
-     ""},
-    {"ZeroBytes", [](const fs::path& at, FileKind) { Scratch::write(at, ""); }, "empty file"},
-};
-
-void PrintTo(const OddEntry& e, std::ostream* os) { *os << e.name; }
+using oddentries::OddEntry;
+using oddentries::oddEntries;
+using oddentries::oddReason;
 
 const FileKind kinds[] = {FileKind::Model,  FileKind::Material, FileKind::Image,
                           FileKind::Shader, FileKind::Sound,    FileKind::Records};
@@ -92,11 +69,7 @@ TEST_P(OddEntryTest, IsRefusedWithItsReasonForEveryKind) {
         EXPECT_FALSE(file.ok);
         EXPECT_FALSE(file.missing);
         EXPECT_TRUE(file.bytes.empty());
-        const std::string budget = std::to_string(fileBudget(kind));
-        const std::string reason =
-            *entry.reason ? std::string(entry.reason)
-                          : "too large: " + std::to_string(fileBudget(kind) + 1) + " bytes, limit " + budget;
-        EXPECT_EQ(file.reason, reason) << static_cast<int>(kind);
+        EXPECT_EQ(file.reason, oddReason(entry, kind)) << static_cast<int>(kind);
     }
 }
 

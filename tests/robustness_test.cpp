@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "GameProcess.h"
+#include "OddEntries.h"
 #include "core/FileGate.h"
 #include "PrivateDisplay.h"
 
@@ -375,38 +376,9 @@ INSTANTIATE_TEST_SUITE_P(Models, BrokenModel,
 // entry in the data folder would be: the game must not wait on it, read it
 // without end or hand it to a library. Each case puts the entry in place of
 // a model, a material library, a level texture and the font at once.
-struct OddEntry {
-    const char* name;
-    void (*make)(const fs::path& at, FileKind kind);
-    const char* reason;  // empty: the over-budget message, built from the budget
-};
-
-const OddEntry oddEntries[] = {
-    {"NamedPipe", [](const fs::path& at, FileKind) { ASSERT_EQ(mkfifo(at.c_str(), 0600), 0); }, "not a regular file"},
-    {"Folder", [](const fs::path& at, FileKind) { fs::create_directory(at); }, "not a regular file"},
-    {"DanglingLink", [](const fs::path& at, FileKind) { fs::create_symlink("nothing-here", at); }, "dangling link"},
-    {"LinkLoop",
-     [](const fs::path& at, FileKind) {
-         fs::create_symlink(at.filename().string() + ".other", at);
-         fs::create_symlink(at.filename(), at.string() + ".other");
-     },
-     "link loop"},
-    {"DevZeroByLink", [](const fs::path& at, FileKind) { fs::create_symlink("/dev/zero", at); }, "not a regular file"},
-    {"OverBudget",
-     [](const fs::path& at, FileKind kind) {
-         Sandbox::write(at, "v 0 0 0\n");
-         fs::resize_file(at, fileBudget(kind) + 1);
-     },
-     ""},
-    {"ZeroBytes", [](const fs::path& at, FileKind) { Sandbox::write(at, ""); }, "empty file"},
-};
-
-void PrintTo(const OddEntry& e, std::ostream* os) { *os << e.name; }
-
-std::string oddReason(const OddEntry& entry, FileKind kind) {
-    if (*entry.reason) return entry.reason;
-    return "too large: " + std::to_string(fileBudget(kind) + 1) + " bytes, limit " + std::to_string(fileBudget(kind));
-}
+using oddentries::OddEntry;
+using oddentries::oddEntries;
+using oddentries::oddReason;
 
 class OddEntryForAFile : public ::testing::TestWithParam<OddEntry> {};
 
