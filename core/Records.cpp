@@ -71,11 +71,14 @@ bool parseLine(const std::string& line, Entry& entry, std::string& why) {
         why = "the time is not a finite number: '" + shown(time) + "'";
         return false;
     }
-    if (!(seconds > 0.0)) {
+    // Judged as it is kept: a time under half a millisecond would be written
+    // as 0.000 and turned down on the next read.
+    const double kept = toMilliseconds(seconds);
+    if (!(kept > 0.0)) {
         why = "the time is not above zero: '" + shown(time) + "'";
         return false;
     }
-    if (seconds > MaxSeconds) {
+    if (kept > MaxSeconds) {
         why = "the time is over a day: '" + shown(time) + "'";
         return false;
     }
@@ -83,7 +86,7 @@ bool parseLine(const std::string& line, Entry& entry, std::string& why) {
         why = "not a date: '" + shown(date) + "'";
         return false;
     }
-    entry.seconds = toMilliseconds(seconds);
+    entry.seconds = kept;
     entry.date = date;
     return true;
 }

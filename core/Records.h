@@ -3,8 +3,8 @@
 // file a person can read:
 //
 //   # Quillmere best times: seconds, then the date of the run
-//   41.27 2026-12-16 16:08
-//   43.90 2026-12-15 21:40
+//   41.270 2026-12-16 16:08:31
+//   43.900 2026-12-15 21:40:05
 //
 // This is the player's own data, so it is handled with care: a write goes
 // to a temporary file in the same folder, is flushed to the disk and then
@@ -22,7 +22,7 @@ namespace records {
 
 struct Entry {
     double seconds = 0.0;
-    std::string date;  // "YYYY-MM-DD HH:MM"
+    std::string date;  // "YYYY-MM-DD HH:MM:SS"
 };
 
 // How many times the file keeps.

@@ -1,3 +1,6 @@
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -6,6 +9,23 @@
 #include "fuzz/FuzzTargets.h"
 
 namespace fuzz {
+
+namespace {
+
+// A size argument read as strtol reads a leading decimal number, for a
+// second opinion on parseSizeArgument: the number the text starts with,
+// when there is one that fits an int.
+bool referenceSize(const std::string& text, int& out) {
+    const char* start = text.c_str();
+    char* end = nullptr;
+    errno = 0;
+    const long value = std::strtol(start, &end, 10);
+    if (end == start || errno == ERANGE || value < INT_MIN || value > INT_MAX) return false;
+    out = static_cast<int>(value);
+    return true;
+}
+
+}  // namespace
 
 std::string commandLine(const std::uint8_t* data, std::size_t size) {
     // Arguments as the shell hands them over: zero-terminated strings.
@@ -45,6 +65,16 @@ std::string commandLine(const std::uint8_t* data, std::size_t size) {
         default: return "exit code " + std::to_string(code);
     }
     if (code != -1 && !anyOption) return "options handled where there were none";
+
+    // The width and height: every argument read as one.
+    for (std::size_t i = 1; i < arguments.size(); ++i) {
+        int read = -7, expected = -7;
+        const bool ok = parseSizeArgument(arguments[i].c_str(), read);
+        if (ok != referenceSize(arguments[i], expected))
+            return std::string(ok ? "a size read from '" : "no size read from '") + arguments[i] + "'";
+        if (ok && read != expected) return "the size read from '" + arguments[i] + "' is " + std::to_string(read);
+        if (!ok && read != -7) return "a size that was not read changed its output";
+    }
     return "";
 }
 

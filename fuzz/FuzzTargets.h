@@ -28,4 +28,8 @@ std::string commandLine(const std::uint8_t* data, std::size_t size);
 // pair then read through the file gate.
 std::string dataFolders(const std::uint8_t* data, std::size_t size);
 
+// The input as the best-times file: parsed, written back and read again,
+// then opened from a scratch folder, a run added and the file opened again.
+std::string records(const std::uint8_t* data, std::size_t size);
+
 }  // namespace fuzz

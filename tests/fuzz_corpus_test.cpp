@@ -24,6 +24,7 @@ const Target targets[] = {
     {"modelImport", fuzz::modelImport},
     {"commandLine", fuzz::commandLine},
     {"dataFolders", fuzz::dataFolders},
+    {"records", fuzz::records},
 };
 
 void PrintTo(const Target& t, std::ostream* os) { *os << t.name; }

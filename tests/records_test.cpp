@@ -93,6 +93,8 @@ TEST_F(RecordsFolder, EachKindOfContentKeepsWhatCanBeReadAndSaysWhatCannot) {
         {"a negative time", header + good + "-3.5 2026-12-16 16:08:10\n", 1, 41.27,
          "skipped line 3: the time is not above zero", false},
         {"a zero time", header + "0 2026-12-16 16:08:10\n" + good, 1, 41.27, "not above zero", false},
+        {"a time that rounds to zero milliseconds", header + "0.0004 2026-12-16 16:08:10\n" + good, 1, 41.27,
+         "not above zero", false},
         {"a time of a week", header + "604800 2026-12-16 16:08:10\n" + good, 1, 41.27, "the time is over a day", false},
         {"an infinite time", header + "inf 2026-12-16 16:08:10\n" + good, 1, 41.27, "not a finite number", false},
         {"words for a time", header + "fast 2026-12-16 16:08:10\n" + good, 1, 41.27, "not a time: 'fast'", false},
