@@ -63,11 +63,11 @@ uniform int cellShadingCol;
 // Fixed units: samplers of different types must never share a unit, also
 // before the frame has set them for the first time.
 #ifdef GL_ARB_shading_language_420pack
-layout(binding = 0) uniform sampler2D texUnit;
-layout(binding = 1) uniform sampler2DShadow shadowMap1;
-layout(binding = 2) uniform sampler2DShadow shadowMap2;
-layout(binding = 3) uniform samplerCubeShadow shadowCubeMap;
-layout(binding = 5) uniform sampler2D projectedTex;
+layout(binding = DIFFUSE_UNIT) uniform sampler2D texUnit;
+layout(binding = SHADOW_MAP1_UNIT) uniform sampler2DShadow shadowMap1;
+layout(binding = SHADOW_MAP2_UNIT) uniform sampler2DShadow shadowMap2;
+layout(binding = SHADOW_CUBE_MAP_UNIT) uniform samplerCubeShadow shadowCubeMap;
+layout(binding = PROJECTOR_UNIT) uniform sampler2D projectedTex;
 #else
 uniform sampler2D texUnit;
 uniform sampler2DShadow shadowMap1;
@@ -89,9 +89,10 @@ in vec4 projectorCoord;
 
 out vec4 fragColour;
 
-// The cube faces are rendered with a 90 degree perspective, near 0.2, far 100.
-const float CubeNear = 0.2;
-const float CubeFar = 100.0;
+// The cube faces are rendered with a 90 degree perspective between these
+// planes.
+const float CubeNear = CUBE_SHADOW_NEAR;
+const float CubeFar = CUBE_SHADOW_FAR;
 
 // Fill light from the sky above and the haze below; the game's lights have
 // almost no ambient share, and without it every face turned away from the
@@ -185,14 +186,14 @@ vec3 applyLight(int i, vec3 albedo, vec3 specColour, vec3 N, vec3 V, float visib
 void main() {
     // No discard anywhere in this program: it would cost the software
     // renderer its early depth test.
-    if (mode == 4) {
+    if (mode == LINES_MODE) {
         fragColour = dbg_color;
         return;
     }
-    // Particles (5) and on-screen text (6) alike: one texture fetch, tinted.
+    // Particles and on-screen text alike: one texture fetch, tinted.
     // One branch for both, so the text adds no work under the mask to the
     // other draws.
-    if (mode >= 5) {
+    if (mode == PARTICLES_MODE || mode == TEXT_MODE) {
         vec4 puff = texture(texUnit, uv);
         fragColour = puff * dbg_color;
         return;
@@ -201,7 +202,7 @@ void main() {
     vec4 base = material.diffuse;
     if (texBool == 1) base *= texture(texUnit, uv);
 
-    if (mode == 3) {
+    if (mode == SKY_MODE) {
         fragColour = vec4(base.rgb + material.emissive.rgb, 1.0);
         return;
     }

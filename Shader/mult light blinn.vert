@@ -1,11 +1,14 @@
 #version 330 core
-// One vertex stage for every pass: meshes (modes 1-3), debug lines (4),
-// instanced particle quads (5) and screen-space text (6). Compiled a second time with DEPTH_ONLY
-// defined for the shadow passes, where only the position is needed.
+// One vertex stage for every pass: meshes (objects, level, sky), debug
+// lines, instanced particle quads and screen-space text. Compiled a second
+// time with DEPTH_ONLY defined for the shadow passes, where only the
+// position is needed. The upper-case names are the game's numbers, defined
+// in front of this file by the shader build.
 
-// Meshes bind their positions to location 3 without asking; the particle
-// attributes sit at 0..2 so that both vertex layouts fit one program.
-layout(location = 3) in vec3 position;
+// Meshes bind their positions to a fixed location without asking; the
+// particle attributes sit below it so that both vertex layouts fit one
+// program.
+layout(location = POSITION_ATTRIBUTE) in vec3 position;
 
 uniform mat4 model;
 uniform mat4 meshModel;
@@ -28,9 +31,9 @@ void main() {
 
 in vec3 normal;
 in vec2 texCoord;
-layout(location = 0) in vec3 quadCorner;
-layout(location = 1) in vec4 particleCentreSize;
-layout(location = 2) in vec4 particleColour;
+layout(location = QUAD_CORNER_ATTRIBUTE) in vec3 quadCorner;
+layout(location = PARTICLE_CENTRE_SIZE_ATTRIBUTE) in vec4 particleCentreSize;
+layout(location = PARTICLE_COLOUR_ATTRIBUTE) in vec4 particleColour;
 
 uniform int mode;
 uniform int makeShadow;
@@ -57,7 +60,7 @@ void lightSpaceCoordinates(vec3 p) {
 void main() {
     instanceColour = vec4(1.0);
 
-    if (mode == 6) {
+    if (mode == TEXT_MODE) {
         // On-screen text: the pixel position rides in the particle corner,
         // the atlas coordinates in the particle centre; the colour is the
         // draw's tint. VP maps window pixels to clip space.
@@ -69,7 +72,7 @@ void main() {
         return;
     }
 
-    if (mode == 5) {
+    if (mode == PARTICLES_MODE) {
         // Camera-facing quad: the first two rows of VP are the eye's right
         // and up axes (scaled by the projection).
         vec3 right = normalize(vec3(VP[0][0], VP[1][0], VP[2][0]));
@@ -98,7 +101,7 @@ void main() {
     // The sky box is larger than the far plane reaches at its corners: pin
     // it just in front of the far plane so it is never clipped and always
     // stays behind the scene.
-    if (mode == 3 && makeShadow == 0) gl_Position.z = gl_Position.w * 0.99999;
+    if (mode == SKY_MODE && makeShadow == 0) gl_Position.z = gl_Position.w * 0.99999;
 }
 
 #endif

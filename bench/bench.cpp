@@ -39,6 +39,7 @@
 #include "app/Startup.h"
 #include "render/LightObject.h"
 #include "render/Shader.h"
+#include "render/ShaderInterface.h"
 #include "scene/ModelImport.h"
 
 namespace {
@@ -351,9 +352,7 @@ std::string readText(const std::string& path) {
 
 // The game's fragment stage with `define` set, linked with its vertex stage.
 GLuint buildFragmentVariant(GLuint gameVertexShader, const std::string& source, const char* define) {
-    const std::size_t versionEnd = source.find('\n');
-    const std::string text =
-        source.substr(0, versionEnd + 1) + "#define " + define + "\n" + source.substr(versionEnd + 1);
+    const std::string text = shaderif::withInterface(source, define);
     const char* pointer = text.c_str();
     const GLuint fragment = glCreateShader(GL_FRAGMENT_SHADER);
     glShaderSource(fragment, 1, &pointer, nullptr);

@@ -6,16 +6,19 @@
 
 #include "anim/HirarchicAnim.h"
 #include "core/PhaseHooks.h"
+#include "render/ShaderInterface.h"
 #include "scene/Player.h"
 #include "scene/SceneObject.h"
 
 namespace {
 constexpr float FaceFov = 90.0f;
-// The matrices draw from 0.2 on, but the face frusta cull from 1.2: whatever
-// lies wholly within 1.2 of the light along a face's axis is skipped there.
-constexpr float MatrixNear = 0.2f;
+// The matrices draw from the cube map's near plane on (the lookup in the
+// fragment stage turns distances back into depth with the same planes), but
+// the face frusta cull from 1.2: whatever lies wholly within 1.2 of the
+// light along a face's axis is skipped there.
+constexpr float MatrixNear = shaderif::CubeShadowNear;
 constexpr float CullNear = 1.2f;
-constexpr float FaceFar = 100.0f;
+constexpr float FaceFar = shaderif::CubeShadowFar;
 constexpr float ShadowOffsetFactor = 2.0f;
 
 // In the order of GL_TEXTURE_CUBE_MAP_POSITIVE_X + i. The up vectors follow

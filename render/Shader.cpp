@@ -42,14 +42,6 @@ const char* const lightMemberSuffixes[LightMemberCount] = {
 // The soft rim of a cone starts at this share of its angle.
 constexpr float ConeRimStart = 0.83f;
 
-// The source with `define` as the first line after its #version line.
-std::string withDefine(const std::string& source, const char* define) {
-    const std::size_t versionEnd = source.find('\n');
-    if (source.compare(0, 8, "#version") != 0 || versionEnd == std::string::npos)
-        return std::string("#define ") + define + "\n" + source;
-    return source.substr(0, versionEnd + 1) + "#define " + define + "\n" + source.substr(versionEnd + 1);
-}
-
 std::string readSource(const std::string& path) {
     GatedFile file = readGatedFile(path, FileKind::Shader);
     if (file.missing) fatalError("Failed to open shader file: " + path);
@@ -90,12 +82,12 @@ Shader::Shader(const std::string& vertexPath, const std::string& fragmentPath) {
 
     const std::string vertexSource = readSource(vertexPath);
     const std::string fragmentSource = readSource(fragmentPath);
-    loadShader(vertexSource, GL_VERTEX_SHADER, vertexShader);
-    loadShader(fragmentSource, GL_FRAGMENT_SHADER, fragmentShader);
+    loadShader(shaderif::withInterface(vertexSource), GL_VERTEX_SHADER, vertexShader);
+    loadShader(shaderif::withInterface(fragmentSource), GL_FRAGMENT_SHADER, fragmentShader);
     program = linkProgram(vertexShader, fragmentShader);
 
-    loadShader(withDefine(vertexSource, "DEPTH_ONLY"), GL_VERTEX_SHADER, depthVertexShader);
-    loadShader(withDefine(fragmentSource, "DEPTH_ONLY"), GL_FRAGMENT_SHADER, depthFragmentShader);
+    loadShader(shaderif::withInterface(vertexSource, "DEPTH_ONLY"), GL_VERTEX_SHADER, depthVertexShader);
+    loadShader(shaderif::withInterface(fragmentSource, "DEPTH_ONLY"), GL_FRAGMENT_SHADER, depthFragmentShader);
     depthProgram = linkProgram(depthVertexShader, depthFragmentShader);
 
     cellShadingAttLoc = glGetUniformLocation(program, "cellShadingAtt");

@@ -1,9 +1,13 @@
 #pragma once
 // What the C++ side and the shader pair ("mult light blinn.vert/.frag")
 // agree on: the values of the "mode" uniform, the texture unit of each
-// sampler and the fixed attribute locations. The GLSL spells the same
-// numbers out (layout qualifiers, `mode == N`); tests/shader_interface_test
-// checks the linked program against this header.
+// sampler, the fixed attribute locations and the cube shadow map's depth
+// range. The numbers are written only here: the shader build puts them in
+// front of both stages as #defines (withInterface), and the GLSL uses the
+// names (`mode == LINES_MODE`, `layout(location = POSITION_ATTRIBUTE)`).
+// tests/shader_interface_test checks the linked program against this
+// header.
+#include <string>
 
 namespace shaderif {
 
@@ -33,5 +37,18 @@ inline constexpr int PositionAttribute = 3;
 inline constexpr int QuadCornerAttribute = 0;
 inline constexpr int ParticleCentreSizeAttribute = 1;
 inline constexpr int ParticleColourAttribute = 2;
+
+// The depth range of the point light's cube shadow map: its faces are drawn
+// with these planes, and the lookup turns a distance back into their depth.
+inline constexpr float CubeShadowNear = 0.2f;
+inline constexpr float CubeShadowFar = 100.0f;
+
+// The #define lines of every number above, as the GLSL names them.
+std::string glslDefines();
+
+// `source` with the interface's #defines (and `define`, when given, before
+// them) right after its #version line, then a #line so that the compiler's
+// messages name the lines of the file itself.
+std::string withInterface(const std::string& source, const char* define = nullptr);
 
 }  // namespace shaderif

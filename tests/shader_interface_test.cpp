@@ -1,13 +1,14 @@
 // The game's shader pair against the names the C++ side uses for it
 // (render/ShaderInterface.h): attribute locations and sampler units read
-// back from the linked programs, and the draw modes the GLSL tells apart.
-#include <cctype>
-#include <fstream>
-#include <set>
-#include <sstream>
+// back from the linked programs, the draw modes told apart by drawing with
+// each, and the #defines the shader build puts in front of the GLSL.
+#include <array>
 #include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
+
+#include <glm/glm.hpp>
 
 #include "GlContext.h"
 #include "render/Shader.h"
@@ -18,73 +19,6 @@ namespace {
 const std::string shaderFolder = QUILLMERE_SOURCE_DIR "/Shader/";
 const std::string vertexFile = shaderFolder + "mult light blinn.vert";
 const std::string fragmentFile = shaderFolder + "mult light blinn.frag";
-
-std::string readFile(const std::string& path) {
-    std::ifstream file(path);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-// The source with its spacing made canonical: runs of white
-// space become one space, and none is left next to punctuation, so
-// "layout (location = 3) in" reads "layout(location=3)in".
-bool isWordChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
-
-std::string squeezed(const std::string& source) {
-    std::string out;
-    bool space = false;
-    for (char c : source) {
-        if (std::isspace(static_cast<unsigned char>(c))) {
-            space = true;
-            continue;
-        }
-        if (space && !out.empty() && isWordChar(out.back()) && isWordChar(c)) out += ' ';
-        space = false;
-        out += c;
-    }
-    return out;
-}
-
-// The number right after `at` in `text`, or -1 when there is none.
-int numberAt(const std::string& text, size_t at) {
-    size_t end = at;
-    while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end]))) ++end;
-    return end == at ? -1 : std::stoi(text.substr(at, end - at));
-}
-
-// The location a vertex input is declared at ("layout(location=N) in T name;"),
-// or -1 when it has no fixed location.
-int declaredLocation(const std::string& source, const std::string& name) {
-    const std::string text = squeezed(source);
-    const std::string head = "layout(location=";
-    for (size_t at = text.find(head); at != std::string::npos; at = text.find(head, at + 1)) {
-        const size_t number = at + head.size();
-        const int location = numberAt(text, number);
-        if (location < 0) continue;
-        size_t rest = text.find(')', number);
-        if (rest == std::string::npos || text.compare(rest, 4, ")in ") != 0) continue;
-        rest += 4;
-        const size_t typeEnd = text.find(' ', rest);  // the type, then the name
-        if (typeEnd == std::string::npos) continue;
-        const std::string declared = text.substr(typeEnd + 1, name.size() + 1);
-        if (declared == name + ";") return location;
-    }
-    return -1;
-}
-
-// Every N of a `mode == N` in the source.
-std::set<int> modeComparisons(const std::string& source) {
-    const std::string text = squeezed(source);
-    std::set<int> found;
-    const std::string head = "mode==";
-    for (size_t at = text.find(head); at != std::string::npos; at = text.find(head, at + 1)) {
-        if (at > 0 && isWordChar(text[at - 1])) continue;  // someOtherMode == N
-        const int mode = numberAt(text, at + head.size());
-        if (mode >= 0) found.insert(mode);
-    }
-    return found;
-}
 
 class ShaderInterfaceTest : public testgl::GlTest {};
 
@@ -100,23 +34,16 @@ TEST_F(ShaderInterfaceTest, AttributeLocationsOfBothProgramsAreTheNamedOnes) {
         {"particleCentreSize", shaderif::ParticleCentreSizeAttribute},
         {"particleColour", shaderif::ParticleColourAttribute},
     };
-    // As declared: every fixed attribute, used or not.
-    const std::string source = readFile(vertexFile);
-    for (const Case& c : cases) {
-        const int declared = declaredLocation(source, c.name);
-        ASSERT_NE(declared, -1) << c.name << " has no fixed location";
-        EXPECT_EQ(declared, c.location) << c.name << " as declared";
-    }
-    // As linked: the linker drops an attribute that no stage reads (-1),
-    // and places every other one where it was declared.
+    // The linker drops an attribute that no stage reads (-1: the particles'
+    // colour, which the fragment stage leaves for the draw's tint) and
+    // places every other one where the GLSL declared it.
     for (const Case& c : cases) {
         const GLint location = glGetAttribLocation(shader.program, c.name);
-        if (location != -1) {
-            EXPECT_EQ(location, c.location) << c.name << " as linked";
+        if (location != -1 || c.location == shaderif::PositionAttribute ||
+            c.location == shaderif::QuadCornerAttribute) {
+            EXPECT_EQ(location, c.location) << c.name;
         }
     }
-    EXPECT_EQ(glGetAttribLocation(shader.program, "position"), shaderif::PositionAttribute);
-    EXPECT_EQ(glGetAttribLocation(shader.program, "quadCorner"), shaderif::QuadCornerAttribute);
     // The shadow passes feed the meshes' position buffers to the depth-only
     // program through the same vertex arrays.
     EXPECT_EQ(glGetAttribLocation(shader.depthProgram, "position"), shaderif::PositionAttribute);
@@ -165,20 +92,123 @@ TEST_F(ShaderInterfaceTest, SamplerUnitsAreTheNamedOnes) {
     glDeleteProgram(bare);
 }
 
-// The GLSL tells the special draws apart by `mode == N`; every N it tests
-// is a named mode, and each special mode is tested somewhere. Objects and
-// the level take the default, lit path.
-TEST(ShaderInterface, TheShaderTestsExactlyTheNamedSpecialModes) {
-    std::set<int> tested;
-    for (const std::string& path : {vertexFile, fragmentFile}) {
-        const std::string source = readFile(path);
-        ASSERT_FALSE(source.empty()) << path;
-        for (int mode : modeComparisons(source)) tested.insert(mode);
+// A full-window quad drawn with the game's program in each mode into a
+// small target: the GLSL must take the path the C++ side means by the
+// number it sends. Lines draw their flat colour; particles and text a white
+// texel times theirs; the sky is pinned behind everything and loses to a
+// depth nearer than the far plane; objects and the level are lit.
+TEST_F(ShaderInterfaceTest, EachDrawModeTakesItsOwnPath) {
+    Shader shader(vertexFile, fragmentFile);
+    constexpr int Size = 8;
+    GLuint target = 0, colour = 0, depth = 0, white = 0, vao = 0, corners = 0;
+    glGenFramebuffers(1, &target);
+    glBindFramebuffer(GL_FRAMEBUFFER, target);
+    glGenRenderbuffers(1, &colour);
+    glBindRenderbuffer(GL_RENDERBUFFER, colour);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, Size, Size);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour);
+    glGenRenderbuffers(1, &depth);
+    glBindRenderbuffer(GL_RENDERBUFFER, depth);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, Size, Size);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
+    ASSERT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
+    glViewport(0, 0, Size, Size);
+
+    const unsigned char texel[4] = {255, 255, 255, 255};
+    glActiveTexture(GL_TEXTURE0 + shaderif::DiffuseUnit);
+    glGenTextures(1, &white);
+    glBindTexture(GL_TEXTURE_2D, white);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, texel);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+
+    // One strip in clip space, fed to the meshes' position and the quads'
+    // corner alike; the other attributes keep their constant values.
+    const float quad[] = {-1.0f, -1.0f, 0.0f, 1.0f, -1.0f, 0.0f, -1.0f, 1.0f, 0.0f, 1.0f, 1.0f, 0.0f};
+    glGenVertexArrays(1, &vao);
+    glBindVertexArray(vao);
+    glGenBuffers(1, &corners);
+    glBindBuffer(GL_ARRAY_BUFFER, corners);
+    glBufferData(GL_ARRAY_BUFFER, sizeof quad, quad, GL_STATIC_DRAW);
+    for (const int location : {shaderif::PositionAttribute, shaderif::QuadCornerAttribute}) {
+        glEnableVertexAttribArray(static_cast<GLuint>(location));
+        glVertexAttribPointer(static_cast<GLuint>(location), 3, GL_FLOAT, GL_FALSE, 0, nullptr);
     }
-    const std::set<int> special{shaderif::SkyMode, shaderif::LinesMode, shaderif::ParticlesMode, shaderif::TextMode};
-    EXPECT_EQ(tested, special);
-    EXPECT_EQ(tested.count(shaderif::ObjectMode), 0u);
-    EXPECT_EQ(tested.count(shaderif::LevelMode), 0u);
+    glVertexAttrib4f(static_cast<GLuint>(shaderif::ParticleCentreSizeAttribute), 0.0f, 0.0f, 0.0f, 1.0f);
+    glVertexAttrib4f(static_cast<GLuint>(shaderif::ParticleColourAttribute), 1.0f, 1.0f, 1.0f, 1.0f);
+    const GLint normal = glGetAttribLocation(shader.program, "normal");
+    ASSERT_GE(normal, 0);
+    glVertexAttrib3f(static_cast<GLuint>(normal), 0.0f, 0.0f, 1.0f);
+
+    shader.use();
+    const glm::mat4 identity(1.0f);
+    const GLuint program = shader.program;
+    glUniformMatrix4fv(glGetUniformLocation(program, "VP"), 1, GL_FALSE, &identity[0][0]);
+    glUniformMatrix4fv(glGetUniformLocation(program, "model"), 1, GL_FALSE, &identity[0][0]);
+    glUniformMatrix4fv(glGetUniformLocation(program, "meshModel"), 1, GL_FALSE, &identity[0][0]);
+    glUniform1i(glGetUniformLocation(program, "makeShadow"), 0);
+    glUniform4f(glGetUniformLocation(program, "dbg_color"), 1.0f, 0.0f, 1.0f, 1.0f);
+
+    // What the centre pixel holds after one draw in `mode` over a cleared
+    // target whose depth lies halfway.
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    glDisable(GL_BLEND);
+    const auto drawIn = [&](int mode) {
+        glClearColor(0.0f, 1.0f, 0.0f, 1.0f);
+        glClearDepth(0.75);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glUniform1i(glGetUniformLocation(program, "mode"), mode);
+        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+        std::array<unsigned char, 4> pixel{};
+        glReadPixels(Size / 2, Size / 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel.data());
+        return pixel;
+    };
+    const std::array<unsigned char, 4> magenta{255, 0, 255, 255}, cleared{0, 255, 0, 255};
+    EXPECT_EQ(drawIn(shaderif::LinesMode), magenta) << "the lines' flat colour";
+    EXPECT_EQ(drawIn(shaderif::ParticlesMode), magenta) << "a particle: the texel times its tint";
+    EXPECT_EQ(drawIn(shaderif::TextMode), magenta) << "text: the texel times its tint";
+    EXPECT_EQ(drawIn(shaderif::SkyMode), cleared) << "the sky, pinned to the far plane, behind a nearer depth";
+    for (const int lit : {shaderif::ObjectMode, shaderif::LevelMode}) {
+        const std::array<unsigned char, 4> pixel = drawIn(lit);
+        EXPECT_NE(pixel, magenta) << "mode " << lit << " is lit, not flat";
+        EXPECT_NE(pixel, cleared) << "mode " << lit << " is drawn where its depth wins";
+    }
+
+    glBindVertexArray(0);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDeleteBuffers(1, &corners);
+    glDeleteVertexArrays(1, &vao);
+    glDeleteTextures(1, &white);
+    glDeleteRenderbuffers(1, &depth);
+    glDeleteRenderbuffers(1, &colour);
+    glDeleteFramebuffers(1, &target);
+    glDisable(GL_DEPTH_TEST);
+}
+
+// The block the shader build puts in front of both stages: every number
+// under its GLSL name, the source's own lines numbered as in the file.
+TEST(ShaderInterface, TheDefinesCarryEveryNumberAndKeepTheLineNumbers) {
+    const std::string defines = shaderif::glslDefines();
+    const std::pair<const char*, std::string> expected[] = {
+        {"LINES_MODE", std::to_string(shaderif::LinesMode)},
+        {"SKY_MODE", std::to_string(shaderif::SkyMode)},
+        {"TEXT_MODE", std::to_string(shaderif::TextMode)},
+        {"SHADOW_CUBE_MAP_UNIT", std::to_string(shaderif::ShadowCubeMapUnit)},
+        {"SHADOW_MAP2_UNIT", std::to_string(shaderif::shadowMapUnit(1))},
+        {"POSITION_ATTRIBUTE", std::to_string(shaderif::PositionAttribute)},
+        {"CUBE_SHADOW_NEAR", "0.200000003"},
+        {"CUBE_SHADOW_FAR", "100.0"},
+    };
+    for (const auto& [name, value] : expected)
+        EXPECT_NE(defines.find(std::string("#define ") + name + " " + value + "\n"), std::string::npos)
+            << name << " in\n"
+            << defines;
+
+    const std::string source = "#version 330 core\nvoid main() {}\n";
+    const std::string built = shaderif::withInterface(source, "DEPTH_ONLY");
+    EXPECT_EQ(built.rfind("#version 330 core\n#define DEPTH_ONLY\n", 0), 0u) << built;
+    EXPECT_NE(built.find(defines + "#line 2\nvoid main() {}\n"), std::string::npos) << built;
 }
 
 }  // namespace
