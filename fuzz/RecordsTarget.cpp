@@ -34,8 +34,7 @@ std::string checkEntries(const std::vector<records::Entry>& entries) {
     for (const records::Entry& entry : entries) {
         if (!std::isfinite(entry.seconds) || !(entry.seconds > 0.0) || entry.seconds > records::MaxSeconds)
             return "an entry with a time out of range";
-        if (std::round(entry.seconds * 1000.0) / 1000.0 != entry.seconds)
-            return "an entry not kept to the millisecond";
+        if (std::round(entry.seconds * 1000.0) / 1000.0 != entry.seconds) return "an entry not kept to the millisecond";
         if (!records::validDate(entry.date)) return "an entry with a date that is not one";
     }
     return "";
