@@ -29,8 +29,9 @@ struct Entry {
 constexpr int Kept = 10;
 // A line longer than this is not one the game wrote.
 constexpr size_t MaxLineLength = 200;
-// A file larger than this is not one the game wrote either.
-constexpr size_t MaxFileBytes = 1 << 22;
+// A file larger than this is not one the game wrote either (the file gate's
+// budget for records, core/FileGate).
+constexpr size_t MaxFileBytes = 1 << 20;
 // A time over a day is no run of this level.
 constexpr double MaxSeconds = 24.0 * 60.0 * 60.0;
 
