@@ -65,26 +65,12 @@ peer_median() {
   rm -rf "$dump" "$home"
 }
 
-# Quillmere at 800x600 on the climb: Up held once the level is loaded, less
-# the first second of driving (two periods).
+. ../tools/climb.sh
+
+# Quillmere at 800x600 on the climb (tools/climb.sh): Up held once the level
+# is loaded until the win, less the first second of driving.
 game_median() {
-  local dump
-  dump=$(mktemp -d)
-  GALLIUM_HUD=frametime GALLIUM_HUD_VISIBLE=false GALLIUM_HUD_PERIOD=0.5 GALLIUM_HUD_DUMP_DIR="$dump" \
-    ./quillmere 800 600 >/dev/null 2>&1 &
-  local pid=$!
-  local window
-  window=$(timeout 120 xdotool search --sync --name '^Quillmere$' | head -n 1)
-  xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
-  local before=0
-  [ -f "$dump/frametime_(ms)" ] && before=$(wc -l <"$dump/frametime_(ms)")
-  xdotool keydown Up
-  sleep "$seconds"
-  xdotool keyup Up
-  kill "$pid" 2>/dev/null || true
-  wait "$pid" 2>/dev/null || true
-  values "$dump" "$((before + 2))" | median
-  rm -rf "$dump"
+  climb_frametimes 800 600 "$seconds" | sed '$d' | median
 }
 
 for round in $(seq 1 "$rounds"); do

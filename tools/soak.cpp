@@ -287,7 +287,16 @@ int main(int argc, char** argv) {
     else
         std::printf("soak: fewer than %ld frames, memory growth not measured\n", baselineFrame);
 
-    const bool ok = glErrors == 0 && badBodyFrames == 0 && growthKb < maxGrowthKb;
+#if defined(__SANITIZE_ADDRESS__)
+    // AddressSanitizer holds freed blocks back (its quarantine) and pads
+    // every one, so resident memory says nothing about the game here; this
+    // build's run is for what the sanitizers report.
+    const bool memoryJudged = false;
+    std::printf("soak: memory growth not judged under AddressSanitizer\n");
+#else
+    const bool memoryJudged = true;
+#endif
+    const bool ok = glErrors == 0 && badBodyFrames == 0 && (!memoryJudged || growthKb < maxGrowthKb);
     std::printf("soak: %s\n", ok ? "PASS" : "FAIL");
     std::fflush(stdout);
     return ok ? 0 : 1;
