@@ -57,8 +57,7 @@ std::string withInterface(const std::string& source, const char* define) {
     if (define != nullptr) block = std::string("#define ") + define + "\n";
     block += glslDefines();
     const std::size_t versionEnd = source.find('\n');
-    if (source.compare(0, 8, "#version") != 0 || versionEnd == std::string::npos)
-        return block + "#line 1\n" + source;
+    if (source.compare(0, 8, "#version") != 0 || versionEnd == std::string::npos) return block + "#line 1\n" + source;
     return source.substr(0, versionEnd + 1) + block + "#line 2\n" + source.substr(versionEnd + 1);
 }
 
