@@ -19,7 +19,9 @@ fi
 if [ $# -gt 0 ]; then
   files=("$@")
 else
-  mapfile -t files < <(git ls-files -- '*.cpp' '*.h')
+  # New files too, before they are added: a file committed unformatted
+  # would fail the check on a clean clone only.
+  mapfile -t files < <(git ls-files --cached --others --exclude-standard -- '*.cpp' '*.h')
 fi
 [ ${#files[@]} -eq 0 ] && exit 0
 if [ "$check" = 0 ]; then
