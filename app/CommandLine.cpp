@@ -41,6 +41,8 @@ std::string usageText() {
         "  M                sound off / on\n"
         "  F11 F12          fullscreen, save a screenshot (quillmere-<date>-<time>.png)\n"
         "  right-drag       free camera: turn it and look up / down with the mouse\n"
+        "  gamepad:         left stick or d-pad push the cube, Start pauses,\n"
+        "                   Back shows the key help, A restarts\n"
         "  keypad + - * /   cel shading: colour levels, light steps\n"
         "  Escape           quit\n"
         "\n"

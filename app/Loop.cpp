@@ -55,10 +55,15 @@ void beginPass(GLFWwindow* window, LoopState& state) {
     state.visible = followFramebufferSize(state.width, state.height);
 }
 
-void controlStep(GLFWwindow* window, LoopState& state) {
+ControlSnapshot readControls(GLFWwindow* window) {
     ControlSnapshot input = readKeyboard(window);
     input.merge(readGamepad());
-    const WantedActions wanted = stepControls(input, state.frameTime, currentControlView(), state.controls);
+    return input;
+}
+
+void controlStep(GLFWwindow* window, LoopState& state) {
+    const WantedActions wanted =
+        stepControls(readControls(window), state.frameTime, currentControlView(), state.controls);
     applyWantedActions(window, wanted);
     state.moved = wanted.moved;
     // Runs: a push starts the run's clock; a turn of the level or a push up

@@ -44,7 +44,10 @@ extern ClockQuery clockQuery;
 // Clears the window, takes the frame time (the clock, or fixedFrameTime),
 // polls events, reads Escape and fits the lens to the framebuffer.
 void beginPass(GLFWwindow* window, LoopState& state);
-// The controls: the keyboard's and the gamepad's snapshots, the step that answers it and the
+// Both devices' reading in this pass: the keyboard's snapshot and the
+// gamepad's, merged.
+ControlSnapshot readControls(GLFWwindow* window);
+// The controls: the devices' reading, the step that answers it and the
 // calls that carry the answer out; then the mouse look.
 void controlStep(GLFWwindow* window, LoopState& state);
 // The game itself: the pushed player's particles, the rules, the physics
