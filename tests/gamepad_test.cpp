@@ -67,8 +67,8 @@ constexpr float Inf = std::numeric_limits<float>::infinity();
 
 struct StickCase {
     const char* name;
-    float x, y;        // GLFW's axes: +y is the stick pulled back
-    glm::vec3 push;    // the force on the player
+    float x, y;      // GLFW's axes: +y is the stick pulled back
+    glm::vec3 push;  // the force on the player
     bool moved;
 };
 

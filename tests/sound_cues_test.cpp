@@ -124,7 +124,7 @@ TEST(ImpactGain, SilentBelowTheThresholdAndRisingToFull) {
     const struct {
         float impulse, gain;
     } cases[] = {
-        {0.0f, 0.0f}, {0.16f, 0.0f}, {ImpactThreshold, 0.0f}, {LoudImpact, 1.0f}, {LoudImpact * 5.0f, 1.0f},
+        {0.0f, 0.0f},          {0.16f, 0.0f}, {ImpactThreshold, 0.0f}, {LoudImpact, 1.0f}, {LoudImpact * 5.0f, 1.0f},
         {std::nanf(""), 0.0f},
     };
     for (const auto& c : cases) EXPECT_FLOAT_EQ(impactGain(c.impulse), c.gain) << c.impulse;
