@@ -81,8 +81,9 @@ TEST(SoundEngine, AMissingOrBrokenFileIsOneLineNamingItAndTheOtherSoundsPlay) {
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
     for (int i = 0; i < 60; ++i) {
-        hearJudgement(i % 20 == 5 ? rules::Judgement::Won : i % 20 == 15 ? rules::Judgement::Lost
-                                                                         : rules::Judgement::Playing);
+        hearJudgement(i % 20 == 5    ? rules::Judgement::Won
+                      : i % 20 == 15 ? rules::Judgement::Lost
+                                     : rules::Judgement::Playing);
         comforts.muted = i >= 20 && i < 30;
         comforts.paused = i >= 40 && i < 45;
         state.visible = i < 50;
