@@ -113,8 +113,12 @@ protected:
         folder = fs::temp_directory_path() / ("quillmere-sound-e2e-" + std::to_string(getpid()));
         fs::create_directories(folder);
         recording = (folder / "mix.wav").string();
+        // The win's time goes to a records file of the test's own, not the
+        // player's.
+        setenv("XDG_DATA_HOME", (folder / "data").c_str(), 1);
     }
     void TearDown() override {
+        unsetenv("XDG_DATA_HOME");
         unsetenv("ALSOFT_DRIVERS");
         unsetenv("ALSOFT_CONF");
         if (!HasFailure()) fs::remove_all(folder);
