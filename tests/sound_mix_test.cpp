@@ -4,6 +4,8 @@
 // sound, louder as the player speeds up; P and M give silence; a win plays
 // the fanfare once. And with no device the game says so in one line, keeps
 // the sound libraries' own complaints off the console and plays on.
+// (Not a *_e2e_test: the strict GL profile would only draw the same frames
+// again, and the mix does not depend on it.)
 #include <unistd.h>
 
 #include <chrono>
@@ -107,10 +109,10 @@ std::vector<std::pair<double, double>> fanfareStretches(const Recording& r) {
     return found;
 }
 
-class SoundE2eTest : public ::testing::Test {
+class SoundMixTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        folder = fs::temp_directory_path() / ("quillmere-sound-e2e-" + std::to_string(getpid()));
+        folder = fs::temp_directory_path() / ("quillmere-sound-mix-" + std::to_string(getpid()));
         fs::create_directories(folder);
         recording = (folder / "mix.wav").string();
         // The win's time goes to a records file of the test's own, not the
@@ -148,7 +150,7 @@ protected:
     Clock::time_point firstFrame;
 };
 
-TEST_F(SoundE2eTest, UpRollsLouderWithSpeedPauseAndMuteAreSilentAndAWinPlaysTheFanfareOnce) {
+TEST_F(SoundMixTest, UpRollsLouderWithSpeedPauseAndMuteAreSilentAndAWinPlaysTheFanfareOnce) {
     useBackEnd("wave", "[general]\nchannels = mono\nfrequency = 22050\n[wave]\nfile = " + recording + "\n");
     GameProcess game(QUILLMERE_EXE, {"640", "360"}, QUILLMERE_BINARY_DIR);
     ASSERT_NE(game.waitForWindow(60000), 0u) << game.err;
@@ -221,7 +223,7 @@ TEST_F(SoundE2eTest, UpRollsLouderWithSpeedPauseAndMuteAreSilentAndAWinPlaysTheF
 
 // ALSA asked for a card no machine has: no device, whatever this machine
 // has. ALSA and OpenAL Soft both have lines of their own to say about it.
-TEST_F(SoundE2eTest, WithoutADeviceOneLineAndTheGamePlaysOn) {
+TEST_F(SoundMixTest, WithoutADeviceOneLineAndTheGamePlaysOn) {
     useBackEnd("alsa", "[alsa]\ndevice = hw:42\n");
     GameProcess game(QUILLMERE_EXE, {"640", "360"}, QUILLMERE_BINARY_DIR);
     ASSERT_NE(game.waitForWindow(60000), 0u) << game.err;
