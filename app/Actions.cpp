@@ -74,6 +74,10 @@ void applyComforts(GLFWwindow* window, const WantedActions& wanted) {
         comforts.paused = !comforts.paused;
         printPlayerPlace(comforts.paused ? "Paused" : "Going on");
     }
+    if (wanted.flipMute) {
+        comforts.muted = !comforts.muted;
+        std::cout << (comforts.muted ? "sound: off" : "sound: on") << std::endl;
+    }
     if (wanted.flipFullscreen) switchFullscreen(window);
     if (wanted.screenshot) comforts.screenshotWanted = true;
 }

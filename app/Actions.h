@@ -9,7 +9,7 @@ struct GLFWwindow;
 // The play state as the controls' step reads it.
 ControlView currentControlView();
 
-// The comforts: F1, F2, P, F11 and F12, with their lines. `window` may be
+// The comforts: F1, F2, P, M, F11 and F12, with their lines. `window` may be
 // null (tests): fullscreen then only changes the flag.
 void applyComforts(GLFWwindow* window, const WantedActions& wanted);
 

@@ -1,6 +1,6 @@
 #pragma once
 // The player's comforts: the key help (F1), the frame-rate readout (F2),
-// pause (P), fullscreen (F11), the screenshot key (F12) and turning the free
+// pause (P), the sound's mute (M), fullscreen (F11), the screenshot key (F12) and turning the free
 // camera with the mouse. The text they show and the frame-rate meter are in
 // app/Hud, the fullscreen switch beside the window's start-up (app/Startup). The keys reach these through the controls
 // (app/Controls.h, app/Actions.h); the mouse arrives through the two event
@@ -14,6 +14,7 @@ struct ComfortState {
     bool frameRateShown = false;  // F2
     bool paused = false;          // P
     bool fullscreen = false;      // F11
+    bool muted = false;           // M (or --mute)
     // F12 was pressed: the pass saves its picture once it is drawn.
     bool screenshotWanted = false;
 };

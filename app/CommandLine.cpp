@@ -16,7 +16,7 @@ bool isOption(const char* argument) {
 std::string usageText() {
     std::string text =
         "Usage: quillmere [WIDTH HEIGHT]\n"
-        "       quillmere [--platform=x11|wayland] [WIDTH HEIGHT]\n"
+        "       quillmere [--platform=x11|wayland] [--mute] [WIDTH HEIGHT]\n"
         "       quillmere --help | --version\n"
         "\n"
         "Push a cube through a lit, shadowed level with the arrow keys; pass the goal\n"
@@ -25,6 +25,7 @@ std::string usageText() {
         "  WIDTH HEIGHT     window size in pixels (default 1600 900)\n"
         "  -h, --help       print this text and exit\n"
         "  --version        print the version and exit\n"
+        "  --mute           start with the sound off (M turns it on)\n"
         "  --platform=NAME  the window system, x11 or wayland (or QUILLMERE_PLATFORM=NAME);\n"
         "                   without it X11 whenever DISPLAY is set, else Wayland\n"
         "\n"
@@ -37,8 +38,11 @@ std::string usageText() {
         "  F1 F2            key help, frame-rate readout\n"
         "  R                restart from the start\n"
         "  P                pause / go on\n"
+        "  M                sound off / on\n"
         "  F11 F12          fullscreen, save a screenshot (quillmere-<date>-<time>.png)\n"
         "  right-drag       free camera: turn it and look up / down with the mouse\n"
+        "  gamepad:         left stick or d-pad push the cube, Start pauses,\n"
+        "                   Back shows the key help, A restarts\n"
         "  keypad + - * /   cel shading: colour levels, light steps\n"
         "  Escape           quit\n"
         "\n"
@@ -61,6 +65,7 @@ int handleOptions(int argc, char** argv, std::ostream& out, std::ostream& err) {
             out << usageText() << std::flush;
             return 0;
         }
+        if (std::strcmp(argument, "--mute") == 0) continue;
         if (const char* name = platformOptionValue(argument)) {
             const std::string error = platformNameError(name);
             if (error.empty()) continue;
@@ -75,6 +80,12 @@ int handleOptions(int argc, char** argv, std::ostream& out, std::ostream& err) {
         return 2;
     }
     return -1;
+}
+
+bool muteOption(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--mute") == 0) return true;
+    return false;
 }
 
 bool parseSizeArgument(const char* text, int& out) {

@@ -20,6 +20,9 @@ std::string usageText();
 // there is no option and the game should start.
 int handleOptions(int argc, char** argv, std::ostream& out, std::ostream& err);
 
+// Whether the arguments ask to start with the sound off (--mute).
+bool muteOption(int argc, char** argv);
+
 // Reads a decimal int the way stream extraction does: leading white space
 // skipped, reading stops at the first character that cannot continue the
 // number; fails when nothing is read or the number does not fit an int.

@@ -1,14 +1,25 @@
 #include "app/Controls.h"
 
+#include <algorithm>
+
 #define GLM_ENABLE_EXPERIMENTAL
 #include <glm/gtx/rotate_vector.hpp>
 
 using namespace controls;
 
+void ControlSnapshot::hold(Control c, float share) {
+    const int i = static_cast<int>(c);
+    if (!(share > 0.0f)) return;
+    down[i] = true;
+    amount[i] = std::max(amount[i], std::min(share, 1.0f));
+}
+
 void ControlSnapshot::merge(const ControlSnapshot& other) {
     for (int i = 0; i < ControlCount; ++i) {
         down[i] = down[i] || other.down[i];
         pressed[i] = pressed[i] || other.pressed[i];
+        // A key and a stick on the same control: the stronger push.
+        amount[i] = std::max(amount[i], other.amount[i]);
     }
 }
 
@@ -47,6 +58,7 @@ void comfortKeys(const ControlSnapshot& input, WantedActions& wanted) {
     wanted.flipPause = input.press(Control::Pause);
     wanted.flipFullscreen = input.press(Control::Fullscreen);
     wanted.screenshot = input.press(Control::Screenshot);
+    wanted.flipMute = input.press(Control::Mute);
 }
 
 void cooldownKeys(const ControlSnapshot& input, ControlState& state, WantedActions& wanted) {
@@ -86,7 +98,8 @@ void flyCamera(const ControlSnapshot& input, float dt, const glm::vec3& up, Want
 
 void pushPlayer(const ControlSnapshot& input, float dt, WantedActions& wanted) {
     // The arrows push with a force that the world applies for the whole step,
-    // so they need no dt; the vertical pushes are scaled by it.
+    // so they need no dt; the vertical pushes are scaled by it. A control
+    // held part of the way (a stick) pushes by that share.
     struct Push {
         Control control;
         glm::vec3 force;
@@ -99,7 +112,7 @@ void pushPlayer(const ControlSnapshot& input, float dt, WantedActions& wanted) {
     };
     for (const Push& p : pushes) {
         if (!input.held(p.control)) continue;
-        wanted.push += p.force;
+        wanted.push += p.force * input.share(p.control);
         wanted.moved = wanted.moved || p.moves;
     }
 }

@@ -18,6 +18,7 @@ enum class Control {
     Fullscreen,  // F11
     Screenshot,  // F12
     Restart,     // R: back to the start (not while paused)
+    Mute,        // M: sound off and on
     // The toggles, acting once per press when the cool-down allows.
     CellColourMore,     // keypad +
     CellColourLess,     // keypad -
@@ -51,14 +52,19 @@ constexpr int ControlCount = static_cast<int>(Control::Count);
 
 // One pass's reading of the controls. `down`: held at the end of the
 // reading; `pressed`: a new press since the pass before (a tap shorter than
-// a pass included), once per press however long it is held.
+// a pass included), once per press however long it is held. `amount`: how
+// far a held control is pushed, 0 to 1 (a key is all or nothing, a stick
+// in between).
 struct ControlSnapshot {
     std::array<bool, ControlCount> down{};
     std::array<bool, ControlCount> pressed{};
+    std::array<float, ControlCount> amount{};
 
     bool held(Control c) const { return down[static_cast<int>(c)]; }
     bool press(Control c) const { return pressed[static_cast<int>(c)]; }
-    void hold(Control c) { down[static_cast<int>(c)] = true; }
+    float share(Control c) const { return amount[static_cast<int>(c)]; }
+    // Held by `share` of the full push (1: all of it).
+    void hold(Control c, float share = 1.0f);
     void tap(Control c) { pressed[static_cast<int>(c)] = true; }
     // Another device's reading joins this one: held or pressed on either.
     void merge(const ControlSnapshot& other);
@@ -115,6 +121,7 @@ struct WantedActions {
     bool flipPause = false;
     bool flipFullscreen = false;
     bool screenshot = false;
+    bool flipMute = false;
     // Toggles, in the order a pass handles (and prints) them.
     bool flipFlyingView = false;
     bool flipWireFrame = false;

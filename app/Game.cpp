@@ -9,7 +9,9 @@
 #include "app/CommandLine.h"
 #include "app/GlDebug.h"
 #include "app/Loop.h"
+#include "app/Comforts.h"
 #include "app/Runs.h"
+#include "app/Sound.h"
 #include "app/Startup.h"
 #include "core/Console.h"
 #include "core/DataPaths.h"
@@ -19,12 +21,14 @@ int runGame(int argc, char** argv) {
     if (const int code = handleOptions(argc, argv, std::cout, std::cerr); code >= 0) return code;
 
     requestWindowPlatform(platformOption(argc, argv));
+    const bool muted = muteOption(argc, argv);
     if (!startWindowSystem()) fatalError("ERROR: Could not init glfw (" + windowSystemFailure() + ")");
 
-    // The sizes are the arguments that are not options.
+    // The sizes are the arguments that are not options (all of them known
+    // by now: handleOptions turned the others away).
     std::vector<char*> sizes;
     for (int i = 0; i < argc; ++i)
-        if (i == 0 || !platformOptionValue(argv[i])) sizes.push_back(argv[i]);
+        if (i == 0 || !isOption(argv[i])) sizes.push_back(argv[i]);
     argc = static_cast<int>(sizes.size());
     argv = sizes.data();
 
@@ -51,11 +55,15 @@ int runGame(int argc, char** argv) {
 
     buildGame(window);
     openRecords(std::cout);
+    // Last before the loop: the device's mixer starts playing from here.
+    comforts.muted = muted;
+    startSound(muted);
 
     LoopState state;
     while (state.running && !glfwWindowShouldClose(window)) runFramePass(window, state);
 
     cleanup();
+    stopSound();
     glfwTerminate();
     return 0;
 }

@@ -126,6 +126,8 @@ const char* glPassName(const PhasePosition& at) {
         case FramePhase::Shadow2End: return "the main pass";
         case FramePhase::DrawEnd: return "the text over the picture";
         case FramePhase::OverlayEnd: return "the present and the next frame's clear";
+        case FramePhase::SoundBegin: return "the sound";
+        case FramePhase::SoundEnd: return "the present and the next frame's clear";
     }
     return "the frame";
 }

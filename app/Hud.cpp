@@ -24,6 +24,7 @@ const char* const HelpLines[] = {
     "Space / C           free camera: rise / sink",
     "R                   restart from the start",
     "P                   pause / go on",
+    "M                   sound off / on",
     "F1                  this help",
     "F2                  frame rate",
     "F3                  wireframe",

@@ -11,9 +11,11 @@
 #include "app/GlDebug.h"
 #include "app/Globals.h"
 #include "app/Hud.h"
+#include "app/Gamepad.h"
 #include "app/Keyboard.h"
 #include "app/Runs.h"
 #include "app/Screenshot.h"
+#include "app/Sound.h"
 #include "app/World.h"
 #include "core/PhaseHooks.h"
 #include "scene/Player.h"
@@ -53,9 +55,15 @@ void beginPass(GLFWwindow* window, LoopState& state) {
     state.visible = followFramebufferSize(state.width, state.height);
 }
 
+ControlSnapshot readControls(GLFWwindow* window) {
+    ControlSnapshot input = readKeyboard(window);
+    input.merge(readGamepad());
+    return input;
+}
+
 void controlStep(GLFWwindow* window, LoopState& state) {
-    const ControlSnapshot input = readKeyboard(window);
-    const WantedActions wanted = stepControls(input, state.frameTime, currentControlView(), state.controls);
+    const WantedActions wanted =
+        stepControls(readControls(window), state.frameTime, currentControlView(), state.controls);
     applyWantedActions(window, wanted);
     state.moved = wanted.moved;
     // Runs: a push starts the run's clock; a turn of the level or a push up
@@ -84,6 +92,12 @@ void drawStep(const LoopState& state) {
     takeWantedScreenshot(state.width, state.height);
 }
 
+void soundPassStep(const LoopState& state) {
+    framePhase(FramePhase::SoundBegin);
+    soundStep(state);
+    framePhase(FramePhase::SoundEnd);
+}
+
 bool presentStep(GLFWwindow* window, const LoopState& state) {
     if (state.visible) {
         glfwSwapBuffers(window);
@@ -101,6 +115,7 @@ bool runFramePass(GLFWwindow* window, LoopState& state) {
     controlStep(window, state);
     worldStep(state);
     drawStep(state);
+    soundPassStep(state);
     return presentStep(window, state);
 }
 

@@ -44,7 +44,10 @@ extern ClockQuery clockQuery;
 // Clears the window, takes the frame time (the clock, or fixedFrameTime),
 // polls events, reads Escape and fits the lens to the framebuffer.
 void beginPass(GLFWwindow* window, LoopState& state);
-// The controls: the keyboard's snapshot, the step that answers it and the
+// Both devices' reading in this pass: the keyboard's snapshot and the
+// gamepad's, merged.
+ControlSnapshot readControls(GLFWwindow* window);
+// The controls: the devices' reading, the step that answers it and the
 // calls that carry the answer out; then the mouse look.
 void controlStep(GLFWwindow* window, LoopState& state);
 // The game itself: the pushed player's particles, the rules, the physics
@@ -52,6 +55,9 @@ void controlStep(GLFWwindow* window, LoopState& state);
 void worldStep(LoopState& state);
 // Renders the frame into the back buffer, unless the window has no area.
 void drawStep(const LoopState& state);
+// The sound follows the frame: the listener at the camera it was drawn
+// from, the world's sounds of this pass.
+void soundPassStep(const LoopState& state);
 // Presents the frame (or waits a moment while minimised) and reports a GL
 // error. Returns false when the loop must end before the next pass.
 bool presentStep(GLFWwindow* window, const LoopState& state);

@@ -2,8 +2,10 @@
 
 #include "app/Comforts.h"
 #include "app/Globals.h"
+#include "app/Gamepad.h"
 #include "app/Keyboard.h"
 #include "app/Runs.h"
+#include "app/Sound.h"
 #include "render/DebugDrawer.h"
 
 void resetPlayState() {
@@ -21,6 +23,8 @@ void resetPlayState() {
     flyFront = flyStartFront;
     comforts = ComfortState();
     forgetKeyPresses();
+    forgetGamepad();
+    forgetSounds();
     forgetMouseDrag();
     resetRuns();
     if (debugDrawer) debugDrawer->setDebugMode(0);

@@ -7,6 +7,7 @@
 #include "anim/HirarchicAnim.h"
 #include "app/Globals.h"
 #include "app/Runs.h"
+#include "app/Sound.h"
 #include "core/PhaseHooks.h"
 #include "core/Rules.h"
 #include "render/DebugDrawer.h"
@@ -31,6 +32,8 @@ void initPhysics() {
     // The overlay (F10) then shows the physics shapes as well; the drawer
     // records nothing while its mode is 0.
     dynamicsWorld->setDebugDrawer(debugDrawer);
+    // The sound hears the knocks in the contacts after every internal step.
+    listenToWorld(dynamicsWorld);
 }
 
 void updateScene(float dt) {
@@ -42,7 +45,10 @@ void updateScene(float dt) {
     hirarchicAnim->update(dt);
     trackingPos = cameraPosition;
 
-    switch (rules::judge(position.y, position.z)) {
+    const rules::Judgement judgement = rules::judge(position.y, position.z);
+    // The fanfare once per crossing, the fall sound once per fall.
+    hearJudgement(judgement);
+    switch (judgement) {
         case rules::Judgement::Lost:
             std::cout << "GameOver" << std::endl;
             playerObject->respawn(dynamicsWorld);

@@ -35,6 +35,7 @@
 #include "app/Globals.h"
 #include "app/Keyboard.h"
 #include "app/Loop.h"
+#include "app/Sound.h"
 #include "core/PhaseHooks.h"
 #include "app/Startup.h"
 #include "render/LightObject.h"
@@ -249,7 +250,7 @@ void warmFileCache() {
 
 // ---- frame phases ----
 
-constexpr int PhaseCount = static_cast<int>(FramePhase::OverlayEnd) + 1;
+constexpr int PhaseCount = static_cast<int>(FramePhase::SoundEnd) + 1;
 Clock::time_point phaseTime[PhaseCount];
 
 void onFramePhase(FramePhase phase) {
@@ -273,7 +274,19 @@ void onDrawEndReadback(FramePhase phase) {
     if (phase == FramePhase::OverlayEnd && readbackTarget) readBack(*readbackTarget);
 }
 
-enum Part { Shadow0, Shadow1, Shadow2, MainPass, Overlay, WorldStep, Particles, RestOfUpdate, Present, PartCount };
+enum Part {
+    Shadow0,
+    Shadow1,
+    Shadow2,
+    MainPass,
+    Overlay,
+    WorldStep,
+    Particles,
+    RestOfUpdate,
+    Sound,
+    Present,
+    PartCount
+};
 const char* const partNames[PartCount] = {"shadow pass light 0",
                                           "shadow pass light 1",
                                           "shadow pass light 2 (cube)",
@@ -282,9 +295,10 @@ const char* const partNames[PartCount] = {"shadow pass light 0",
                                           "world step",
                                           "particle simulation",
                                           "rest of the pass (clear, keys, update)",
+                                          "sound (listener, rolling, knocks)",
                                           "present (swap)"};
 const char* const partKeys[PartCount] = {"shadow0",    "shadow1",   "shadow2",        "main_pass", "overlay",
-                                         "world_step", "particles", "rest_of_update", "present"};
+                                         "world_step", "particles", "rest_of_update", "sound",     "present"};
 
 // The main pass of the minimum-shading floor: the game's own vertex stage
 // (the same geometry, particles included) and one texture fetch per
@@ -441,6 +455,10 @@ int main(int argc, char** argv) {
         return 0;
     }
 
+    // The player's sound, as the game starts it: with no device (this
+    // machine) its line is the no-device path's cost; ALSOFT_DRIVERS=null
+    // prices the whole path against OpenAL Soft's mixer.
+    startSound(false);
     LoopState state;
     state.fixedFrameTime = 1.0f / 60.0f;
     runFramePass(window, state);
@@ -550,7 +568,8 @@ int main(int argc, char** argv) {
         partMs[RestOfUpdate].push_back(msSince(t0, at(FramePhase::WorldStepBegin)) +
                                        msSince(at(FramePhase::WorldStepEnd), at(FramePhase::ParticlesBegin)) +
                                        msSince(at(FramePhase::ParticlesEnd), at(FramePhase::DrawBegin)));
-        partMs[Present].push_back(msSince(at(FramePhase::OverlayEnd), t1));
+        partMs[Sound].push_back(msSince(at(FramePhase::SoundBegin), at(FramePhase::SoundEnd)));
+        partMs[Present].push_back(msSince(at(FramePhase::SoundEnd), t1));
     }
 
     // ---- the shading cost table: each part of the main pass taken away in
@@ -780,6 +799,7 @@ int main(int argc, char** argv) {
 
     for (GLuint program : variantPrograms) glDeleteProgram(program);
     cleanup();
+    stopSound();
     glfwTerminate();
     // The floor is only meaningful when it draws the real frame's picture.
     if (differing != 0 || recorded.unhandledCalls != 0) {

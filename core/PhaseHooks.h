@@ -17,6 +17,8 @@ enum class FramePhase {
     Shadow2End,
     DrawEnd,     // the scene is complete in the back buffer
     OverlayEnd,  // the text over the picture too; not yet presented
+    SoundBegin,  // the sound's pass: listener, voices, knocks
+    SoundEnd,
 };
 
 // Parts of start-up. `path` names the file for ModelRead and ImageLoad, else

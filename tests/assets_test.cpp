@@ -18,8 +18,10 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
+#include <sndfile.h>
 
 #include "Picture.h"
+#include "core/SoundFiles.h"
 #include "scene/ModelImport.h"
 #include <unistd.h>
 
@@ -287,6 +289,68 @@ TEST_F(Level, GoalGateSpansTheTrackAtZ450) {
 }  // namespace
 
 namespace {
+
+// ------------------------------------------------------------------ sounds
+
+struct Sound {
+    int rate = 0, channels = 0;
+    std::vector<short> samples;
+};
+
+// Read through libsndfile as the game reads them; empty when it cannot.
+Sound readSound(const std::string& path) {
+    Sound sound;
+    SF_INFO info{};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    if (!file) return sound;
+    sound.rate = info.samplerate;
+    sound.channels = info.channels;
+    sound.samples.resize(static_cast<size_t>(info.frames * info.channels));
+    sound.samples.resize(static_cast<size_t>(sf_read_short(file, sound.samples.data(), info.frames * info.channels)));
+    sf_close(file);
+    return sound;
+}
+
+class SoundFiles : public ::testing::TestWithParam<soundfiles::SoundFile> {};
+
+TEST_P(SoundFiles, OpenWithTheStatedRateAndLengthAndAreHeardWithoutClipping) {
+    const soundfiles::SoundFile& f = GetParam();
+    const Sound sound = readSound(resources + f.file);
+    ASSERT_EQ(sound.rate, soundfiles::SampleRate) << f.file;
+    EXPECT_EQ(sound.channels, 1) << f.file << ": mono, or OpenAL cannot place it";
+    ASSERT_EQ(static_cast<int>(sound.samples.size()), f.frames) << f.file;
+
+    int peak = 0;
+    double energy = 0.0;
+    for (short s : sound.samples) {
+        peak = std::max(peak, std::abs(static_cast<int>(s)));
+        energy += static_cast<double>(s) * s;
+    }
+    const double rms = std::sqrt(energy / static_cast<double>(sound.samples.size())) / 32768.0;
+    EXPECT_GT(rms, 0.05) << f.file << " is all but silent";
+    // Full scale is where a sample clips; the generator stays well below.
+    EXPECT_LT(peak, 32000) << f.file << " reaches full scale";
+
+    // A loop's end runs on into its start without a jump much larger than
+    // the steps within the sound; a one-shot starts and ends at rest.
+    const int first = sound.samples.front(), last = sound.samples.back();
+    if (f.loops) {
+        double steps = 0.0;
+        for (size_t i = 1; i < sound.samples.size(); ++i) steps += std::abs(sound.samples[i] - sound.samples[i - 1]);
+        const double meanStep = steps / static_cast<double>(sound.samples.size() - 1);
+        EXPECT_LT(std::abs(last - first), 4.0 * meanStep + 1.0) << f.file << " clicks where it loops";
+    } else {
+        EXPECT_LT(std::abs(first), 200) << f.file << " starts with a click";
+        EXPECT_LT(std::abs(last), 200) << f.file << " ends with a click";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Generated, SoundFiles, ::testing::ValuesIn(soundfiles::Files),
+                         [](const ::testing::TestParamInfo<soundfiles::SoundFile>& info) {
+                             std::string name = info.param.file;
+                             name = name.substr(name.find('/') + 1);
+                             return name.substr(0, name.find('.'));
+                         });
 
 // Two runs of the generator give the same bytes: the build is reproducible
 // and nothing depends on uninitialised memory or the clock.

@@ -53,6 +53,7 @@ const ComfortKeyCase keyCases[] = {
     {GLFW_KEY_F1, &ComfortState::helpShown, "Key help shown\n", "Key help hidden\n"},
     {GLFW_KEY_F2, &ComfortState::frameRateShown, "Frame rate shown\n", "Frame rate hidden\n"},
     {GLFW_KEY_P, &ComfortState::paused, "Paused, player at ", "Going on, player at "},
+    {GLFW_KEY_M, &ComfortState::muted, "sound: off\n", "sound: on\n"},
     {GLFW_KEY_F11, &ComfortState::fullscreen, "", ""},
 };
 

@@ -78,6 +78,10 @@ TEST(CommandLine, OptionsAreAnsweredBeforeTheGameStarts) {
         {{"--platform=x11", "800", "600"}, -1, false, false, ""},
         {{"800", "600", "--platform=wayland"}, -1, false, false, ""},
         {{"--platform=wayland", "--version"}, 0, false, false, version.c_str()},
+        {{"--mute"}, -1, false, false, ""},
+        {{"800", "600", "--mute"}, -1, false, false, ""},
+        {{"--mute", "--version"}, 0, false, false, version.c_str()},
+        {{"--mute=yes"}, 2, false, true, ""},
     };
     for (const OptionCase& c : cases) {
         std::vector<std::string> storage = {"quillmere"};
@@ -102,6 +106,28 @@ TEST(CommandLine, OptionsAreAnsweredBeforeTheGameStarts) {
     }
 }
 
+TEST(CommandLine, MuteIsFoundAmongTheOtherArguments) {
+    const struct {
+        std::vector<std::string> args;
+        bool muted;
+    } cases[] = {
+        {{}, false},
+        {{"800", "600"}, false},
+        {{"--mute"}, true},
+        {{"800", "600", "--mute"}, true},
+        {{"--platform=x11", "--mute", "800", "600"}, true},
+        {{"--mute=yes"}, false},
+        {{"--mutex"}, false},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> storage = {"quillmere"};
+        storage.insert(storage.end(), c.args.begin(), c.args.end());
+        std::vector<char*> argv;
+        for (std::string& a : storage) argv.push_back(a.data());
+        EXPECT_EQ(muteOption(static_cast<int>(argv.size()), argv.data()), c.muted) << storage.back();
+    }
+}
+
 TEST(CommandLine, AnUnknownWindowSystemIsAnswered) {
     for (const char* bad : {"--platform=mir", "--platform=", "--platform=X11"}) {
         std::string storage[] = {"quillmere", bad, "800", "600"};
@@ -121,7 +147,8 @@ TEST(CommandLine, AnUnknownWindowSystemIsAnswered) {
 TEST(CommandLine, UsageNamesTheSizeTheControlsAndEveryPlaceLookedIn) {
     const std::string usage = usageText();
     for (const char* part : {"WIDTH HEIGHT", "1600 900", "--help", "--version", "--platform=NAME", "QUILLMERE_PLATFORM",
-                             "arrow keys", "Escape", "F10", "  R                restart", "quillmere/records.txt",
+                             "arrow keys", "Escape", "F10", "  R                restart", "--mute",
+                             "  M                sound off / on", "gamepad:", "quillmere/records.txt",
                              "the working directory: ", "beside the executable: ", "the installed data folder: "})
         EXPECT_THAT(usage, HasSubstr(part));
     // Places are shown as absolute folders, the working directory's too.

@@ -18,6 +18,7 @@
 
 #include "GameProcess.h"
 #include "PrivateDisplay.h"
+#include "core/SoundFiles.h"
 
 using testgame::GameProcess;
 using ::testing::HasSubstr;
@@ -95,6 +96,8 @@ void expectInstalledTree(const fs::path& prefix) {
     for (const char* model : models)
         EXPECT_TRUE(fs::is_regular_file(prefix / "share/quillmere/resources" / (std::string(model) + ".obj"))) << model;
     EXPECT_TRUE(fs::is_regular_file(prefix / "share/quillmere/resources/textures/cube.png"));
+    for (const soundfiles::SoundFile& sound : soundfiles::Files)
+        EXPECT_TRUE(fs::is_regular_file(prefix / "share/quillmere/resources" / sound.file)) << sound.file;
     for (const char* shader : {"mult light blinn.vert", "mult light blinn.frag"})
         EXPECT_TRUE(fs::is_regular_file(prefix / "share/quillmere/Shader" / shader)) << shader;
     for (int size : iconSizes) {

@@ -1,5 +1,5 @@
-// quillmere-assetgen <dir>: writes every model and texture the game loads
-// into <dir> (models) and <dir>/textures. The output depends on nothing but
+// quillmere-assetgen <dir>: writes every model, texture and sound the game
+// loads into <dir> (models), <dir>/textures and <dir>/sounds. The output depends on nothing but
 // this code, so two builds give byte-identical files.
 #include <algorithm>
 #include <cstdio>
@@ -12,6 +12,7 @@
 #include "assetgen_font.h"
 #include "assetgen_image.h"
 #include "assetgen_mesh.h"
+#include "assetgen_sounds.h"
 #include "assetgen_textures.h"
 
 using namespace assetgen;
@@ -412,6 +413,7 @@ int main(int argc, char** argv) {
     }
     const std::string dir = argv[1];
     std::filesystem::create_directories(dir + "/textures");
+    std::filesystem::create_directories(dir + "/sounds");
 
     ilInit();
     if (!writeTextures(dir + "/textures")) {
@@ -423,6 +425,10 @@ int main(int argc, char** argv) {
                     writeWinText(dir) && writeLevel(dir);
     if (!ok) {
         std::fprintf(stderr, "quillmere-assetgen: could not write the models into %s\n", dir.c_str());
+        return 1;
+    }
+    if (!writeSounds(dir)) {
+        std::fprintf(stderr, "quillmere-assetgen: could not write the sounds into %s/sounds\n", dir.c_str());
         return 1;
     }
     return 0;

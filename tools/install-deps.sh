@@ -11,6 +11,7 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config file
   libglfw3-dev libglew-dev libglm-dev libbullet-dev libassimp-dev libdevil-dev
+  libopenal-dev libsndfile1-dev libasound2-dev
   libgtest-dev libgmock-dev clang-format
   clang libclang-rt-dev
   libgl1-mesa-dri libglx-mesa0 mesa-utils

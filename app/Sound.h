@@ -1,0 +1,37 @@
+#pragma once
+// The game's sound: OpenAL Soft mixes on its own thread, the loop only
+// hands it new values once per pass (no waiting on the device, no
+// allocation, no look-up by name). Without a device everything here does
+// nothing after one line at start-up, and the game plays exactly as
+// without sound.
+#include "app/SoundCues.h"
+
+struct LoopState;
+class btDiscreteDynamicsWorld;
+
+// Opens the default device (quietly: the sound libraries' own complaints
+// stay off the console), loads the sound files and readies the voices.
+// Prints "sound: no audio device, playing without sound" when there is no
+// device, and one line per sound file it cannot read (that sound stays
+// silent). `muted`: the game starts muted (--mute).
+void startSound(bool muted);
+// Releases the voices, the sounds, the context and the device.
+void stopSound();
+// Whether a device is open and the voices play.
+bool soundPlaying();
+
+// The world's ears: set on the world once it exists, called after each of
+// its internal steps.
+void listenToWorld(btDiscreteDynamicsWorld* world);
+// The rules' verdict in this pass: the goal's fanfare and the fall's sound.
+void hearJudgement(rules::Judgement judgement);
+// As at start-up: nothing heard, no knock remembered, the rolling sound
+// silent.
+void forgetSounds();
+// What the world's ears have heard (tests).
+const soundcues::Heard& heardSounds();
+
+// One pass: the listener at the camera that drew the frame, the rolling
+// sound after the player, the knocks and cues heard since the last pass;
+// quiet while muted (comforts.muted) or minimised, held while paused.
+void soundStep(const LoopState& state);
