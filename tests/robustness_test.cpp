@@ -437,7 +437,8 @@ void addStraySampler(const Sandbox& box) {
     text.replace(text.rfind(end), end.size(),
                  "void main() {\n    shadedMain();\n    strayColour = fragColour + 1e-6 * texture(strayVolume, "
                  "vec3(0.5));\n}\n#endif");
-    text.replace(text.rfind(out), out.size(), "out vec4 strayColour;\nuniform sampler3D strayVolume;\nvec4 fragColour;");
+    text.replace(text.rfind(out), out.size(),
+                 "out vec4 strayColour;\nuniform sampler3D strayVolume;\nvec4 fragColour;");
     Sandbox::write(frag, text);
 }
 
