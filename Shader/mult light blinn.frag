@@ -2,7 +2,8 @@
 // Blinn-Phong over the lights that reach the draw, with shadows, the
 // projected image and cel shading; plus the unlit sky, flat debug lines,
 // particles and on-screen text. Compiled a second time with DEPTH_ONLY
-// defined for the shadow passes, where it writes nothing at all.
+// defined for the shadow passes, where it writes nothing at all, and a third
+// time with UNLIT defined for the main pass's unlit draws.
 //
 // The bench prices each part of the lit path by building the program again
 // with one of these defined and replaying the same frame: WITHOUT_LIGHT_LOOP,
@@ -16,6 +17,49 @@
 #ifdef DEPTH_ONLY
 
 void main() {}
+
+#elif defined(UNLIT)
+
+// The draws that light nothing (the sky, particles, text and debug lines) in
+// a program of their own: the software renderer runs every line of a shader
+// under a mask, so in the full program the sky's pixels would pay for the
+// whole light loop and the shadow lookups they never use.
+layout(std140) uniform Material {
+    vec4 diffuse;
+    vec4 ambient;
+    vec4 specular;
+    vec4 emissive;
+    float shininess;
+    int texCount;
+} material;
+
+uniform int mode;
+uniform vec4 dbg_color;
+uniform int texBool;
+
+#ifdef GL_ARB_shading_language_420pack
+layout(binding = 0) uniform sampler2D texUnit;
+#else
+uniform sampler2D texUnit;
+#endif
+
+in vec2 uv;
+
+out vec4 fragColour;
+
+void main() {
+    if (mode == 4) {
+        fragColour = dbg_color;
+        return;
+    }
+    if (mode >= 5) {
+        fragColour = texture(texUnit, uv) * dbg_color;
+        return;
+    }
+    vec4 base = material.diffuse;
+    if (texBool == 1) base *= texture(texUnit, uv);
+    fragColour = vec4(base.rgb + material.emissive.rgb, 1.0);
+}
 
 #else
 

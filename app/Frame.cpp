@@ -177,15 +177,25 @@ void drawScene() {
         glDepthFunc(GL_LESS);
         glDepthMask(GL_TRUE);
     }
+
+    // The sky and the particles light nothing: in the full program the
+    // software renderer would still run the light loop and the shadow
+    // lookups for every one of their pixels, under the mask.
+    if (unlitDraws) {
+        shader->useUnlit();
+        shader->setVP(VP);
+    }
     if (skyboxObject) skyboxObject->draw(useFrust, shader);
 
-    // The particles are unlit and the only draw that blends.
+    // The particles are the only draw that blends.
     shader->selectNoLights();
     if (blending) glEnable(GL_BLEND);
     playerObject->drawParticles(shader);
     // The win cloud too, once the game is won.
     if (gameWon) winTextObject->drawParticles(shader);
     glDisable(GL_BLEND);
+    // The debug overlay and the text draw with the full program.
+    if (unlitDraws) shader->use();
 
     // Debug overlay: only plain wireframe mode (1), as F10 sets it.
     if (debugDrawer->getDebugMode() == 1) drawDebugOverlay();

@@ -12,6 +12,7 @@ bool texFilterLinear = true;
 bool frustrumCulling = false;
 bool blending = true;
 bool depthPrePass = true;
+bool unlitDraws = true;
 bool settingsChanged = true;
 int cellShadingAtt = 0;
 int cellShadingCol = 0;

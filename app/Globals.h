@@ -39,6 +39,9 @@ extern bool settingsChanged;
 // program, then shades each visible pixel once (depth test equal). On by
 // default; the bench switches it to price it.
 extern bool depthPrePass;
+// The sky and the particles draw with the unlit program, which runs none of
+// the lit path's code. On by default; the bench switches it to price it.
+extern bool unlitDraws;
 extern int cellShadingAtt;
 extern int cellShadingCol;
 extern double levelAngle;

@@ -476,6 +476,7 @@ int main(int argc, char** argv) {
     const GLuint minimumProgram = buildMinimumShadingProgram(mainShader->vertexShader);
     if (minimumProgram == 0) return 1;
     glrecord::substituteProgram(mainShader->program, minimumProgram);
+    glrecord::substituteProgram(mainShader->unlitProgram, minimumProgram);
 
     // ---- warm-up: the particle pool fills (a particle lives 2 s) ----
     for (int i = 0; i < options.warmup; ++i) runFramePass(window, state);
@@ -618,6 +619,8 @@ int main(int argc, char** argv) {
         // The depth pre-pass is the game's own switch: a frame recorded
         // without it against the next one recorded with it.
         CostLine prePass{"without the depth pre-pass", "depth_pre_pass", -1, {}, {}, {}, {}};
+        // So is the unlit program of the sky and the particles.
+        CostLine unlit{"without the unlit program (sky, particles)", "unlit_program", -1, {}, {}, {}, {}};
         auto recordFrame = [&] {
             glrecord::beginRecording();
             runFramePass(window, state);
@@ -636,6 +639,17 @@ int main(int argc, char** argv) {
             prePass.savedMs.push_back(as.wallMs - without.wallMs);
             prePass.savedCpuMs.push_back(as.cpuMs - without.cpuMs);
 
+            unlitDraws = false;
+            recordFrame();
+            const glrecord::PassTime withoutUnlit = glrecord::replayTimed(-1);
+            unlitDraws = true;
+            recordFrame();
+            const glrecord::PassTime asUnlit = glrecord::replayTimed(-1);
+            unlit.withoutMs.push_back(withoutUnlit.wallMs);
+            unlit.withoutCpuMs.push_back(withoutUnlit.cpuMs);
+            unlit.savedMs.push_back(asUnlit.wallMs - withoutUnlit.wallMs);
+            unlit.savedCpuMs.push_back(asUnlit.cpuMs - withoutUnlit.cpuMs);
+
             // llvmpipe compiles a program's code on its first draws.
             if (round == 0)
                 for (const CostLine& line : costLines) glrecord::replayTimed(line.variant);
@@ -651,6 +665,7 @@ int main(int argc, char** argv) {
             }
         }
         costLines.push_back(prePass);
+        costLines.push_back(unlit);
         glfwSwapBuffers(window);
     }
 

@@ -79,6 +79,8 @@ Shader::Shader(const std::string& vertexPath, const std::string& fragmentPath) {
     depthProgram = 0;
     depthVertexShader = 0;
     depthFragmentShader = 0;
+    unlitProgram = 0;
+    unlitFragmentShader = 0;
 
     const std::string vertexSource = readSource(vertexPath);
     const std::string fragmentSource = readSource(fragmentPath);
@@ -89,6 +91,10 @@ Shader::Shader(const std::string& vertexPath, const std::string& fragmentPath) {
     loadShader(shaderif::withInterface(vertexSource, "DEPTH_ONLY"), GL_VERTEX_SHADER, depthVertexShader);
     loadShader(shaderif::withInterface(fragmentSource, "DEPTH_ONLY"), GL_FRAGMENT_SHADER, depthFragmentShader);
     depthProgram = linkProgram(depthVertexShader, depthFragmentShader);
+
+    // The unlit program shares the full program's vertex stage object.
+    loadShader(withDefine(fragmentSource, "UNLIT"), GL_FRAGMENT_SHADER, unlitFragmentShader);
+    unlitProgram = linkProgram(vertexShader, unlitFragmentShader);
 
     cellShadingAttLoc = glGetUniformLocation(program, "cellShadingAtt");
     cellShadingColLoc = glGetUniformLocation(program, "cellShadingCol");
@@ -116,6 +122,14 @@ Shader::Shader(const std::string& vertexPath, const std::string& fragmentPath) {
     depthMeshModelLoc = glGetUniformLocation(depthProgram, "meshModel");
     depthVpLoc = glGetUniformLocation(depthProgram, "VP");
 
+    unlitModelLoc = glGetUniformLocation(unlitProgram, "model");
+    unlitMeshModelLoc = glGetUniformLocation(unlitProgram, "meshModel");
+    unlitVpLoc = glGetUniformLocation(unlitProgram, "VP");
+    unlitModeLoc = glGetUniformLocation(unlitProgram, "mode");
+    unlitTexBoolLoc = glGetUniformLocation(unlitProgram, "texBool");
+    unlitDbgColorLoc = glGetUniformLocation(unlitProgram, "dbg_color");
+    unlitTexUnitLoc = glGetUniformLocation(unlitProgram, "texUnit");
+
     // The only place light uniform names are built: per-frame uploads use
     // these locations.
     lightLocations = new LightUniformLocations[MaxLights];
@@ -135,6 +149,8 @@ Shader::~Shader() {
     glDeleteProgram(depthProgram);
     glDeleteShader(depthVertexShader);
     glDeleteShader(depthFragmentShader);
+    glDeleteProgram(unlitProgram);
+    glDeleteShader(unlitFragmentShader);
     delete[] lightLocations;
 }
 
@@ -182,19 +198,28 @@ void Shader::loadShader(const std::string& source, GLenum type, GLuint& handle) 
 void Shader::use() {
     glUseProgram(program);
     depthCurrent = false;
+    unlitCurrent = false;
     uploaded = Uploaded();
 }
 
 void Shader::useDepth() {
     glUseProgram(depthProgram);
     depthCurrent = true;
+    unlitCurrent = false;
+    uploaded = Uploaded();
+}
+
+void Shader::useUnlit() {
+    glUseProgram(unlitProgram);
+    depthCurrent = false;
+    unlitCurrent = true;
     uploaded = Uploaded();
 }
 
 void Shader::setMode(int mode) {
     // The depth-only program has no mode: it draws positions only.
     if (depthCurrent || (uploaded.mode && uploaded.modeValue == mode)) return;
-    glUniform1i(modeLoc, mode);
+    glUniform1i(unlitCurrent ? unlitModeLoc : modeLoc, mode);
     uploaded.mode = true;
     uploaded.modeValue = mode;
 }
@@ -209,30 +234,38 @@ void Shader::setBias(const glm::mat4& bias) {
 
 void Shader::setModel(const glm::mat4& model) {
     if (uploaded.model && uploaded.modelValue == model) return;
-    glUniformMatrix4fv(depthCurrent ? depthModelLoc : modelLoc, 1, GL_FALSE, &model[0][0]);
+    glUniformMatrix4fv(depthCurrent   ? depthModelLoc
+                       : unlitCurrent ? unlitModelLoc
+                                      : modelLoc,
+                       1, GL_FALSE, &model[0][0]);
     uploaded.model = true;
     uploaded.modelValue = model;
 }
 
 void Shader::setVP(const glm::mat4& vp) {
     if (uploaded.vp && uploaded.vpValue == vp) return;
-    glUniformMatrix4fv(depthCurrent ? depthVpLoc : vpLoc, 1, GL_FALSE, &vp[0][0]);
+    glUniformMatrix4fv(depthCurrent ? depthVpLoc : unlitCurrent ? unlitVpLoc : vpLoc, 1, GL_FALSE, &vp[0][0]);
     uploaded.vp = true;
     uploaded.vpValue = vp;
 }
 
 void Shader::setMakeShadow(int makeShadow) {
-    if (!depthCurrent) glUniform1i(makeShadowLoc, makeShadow);
+    if (!depthCurrent && !unlitCurrent) glUniform1i(makeShadowLoc, makeShadow);
 }
 void Shader::setNumLights(int numLights) {
     glUniform1i(numLightsLoc, numLights);
     numLightsValue = numLights;
 }
-void Shader::setDbgColor(const glm::vec4& color) { glUniform4fv(dbgColorLoc, 1, &color[0]); }
+void Shader::setDbgColor(const glm::vec4& color) {
+    glUniform4fv(unlitCurrent ? unlitDbgColorLoc : dbgColorLoc, 1, &color[0]);
+}
 void Shader::setCamPos(const glm::vec3& camPos) { glUniform3fv(camPosLoc, 1, &camPos[0]); }
 void Shader::setMeshModel(const glm::mat4& meshModel) {
     if (uploaded.meshModel && uploaded.meshModelValue == meshModel) return;
-    glUniformMatrix4fv(depthCurrent ? depthMeshModelLoc : meshModelLoc, 1, GL_FALSE, &meshModel[0][0]);
+    glUniformMatrix4fv(depthCurrent   ? depthMeshModelLoc
+                       : unlitCurrent ? unlitMeshModelLoc
+                                      : meshModelLoc,
+                       1, GL_FALSE, &meshModel[0][0]);
     uploaded.meshModel = true;
     uploaded.meshModelValue = meshModel;
 }
@@ -241,7 +274,7 @@ void Shader::setCellShadingCol(int value) { glUniform1i(cellShadingColLoc, value
 
 void Shader::setTexBool(int value) {
     if (depthCurrent || (uploaded.texBool && uploaded.texBoolValue == value)) return;
-    glUniform1i(texBoolLoc, value);
+    glUniform1i(unlitCurrent ? unlitTexBoolLoc : texBoolLoc, value);
     uploaded.texBool = true;
     uploaded.texBoolValue = value;
 }
@@ -252,7 +285,7 @@ void Shader::bindTexture(GLuint texture) {
     if (uploaded.texture && uploaded.textureValue == texture) return;
     activateTexture(shaderif::DiffuseUnit);
     glBindTexture(GL_TEXTURE_2D, texture);
-    glUniform1i(texUnitLoc, shaderif::DiffuseUnit);
+    glUniform1i(unlitCurrent ? unlitTexUnitLoc : texUnitLoc, shaderif::DiffuseUnit);
     uploaded.texture = true;
     uploaded.textureValue = texture;
 }
@@ -321,7 +354,7 @@ void Shader::selectNoLights() {
 }
 
 void Shader::uploadLightList() {
-    if (depthCurrent) return;
+    if (depthCurrent || unlitCurrent) return;
     if (candidateCount == listedCount && std::equal(candidate, candidate + candidateCount, listed)) return;
     // Only the entries that differ from the list already uploaded.
     for (int k = 0; k < candidateCount; ++k)

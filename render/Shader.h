@@ -1,9 +1,10 @@
 #pragma once
 // The GLSL programs built from the one shader pair: the full program of the
-// main pass and a depth-only one for the shadow passes (the same files
-// compiled with DEPTH_ONLY defined). Construction compiles, links and looks
-// up every location once. The setters of per-draw values reach whichever
-// of the two is current and skip an upload that would change nothing.
+// main pass, a depth-only one for the shadow passes (the same files compiled
+// with DEPTH_ONLY defined) and an unlit one for the main pass's sky and
+// particles (UNLIT defined). Construction compiles, links and looks up every
+// location once. The setters of per-draw values reach whichever of the
+// three is current and skip an upload that would change nothing.
 #include <string>
 
 #include <GL/glew.h>
@@ -48,9 +49,17 @@ public:
     // meshModel and VP, and samples nothing.
     void useDepth();
     bool depthOnly() const { return depthCurrent; }
-    // Makes the program chosen by the last use() / useDepth() current again
-    // (a draw may follow other GL code), keeping what it was sent.
-    void bindCurrent() { glUseProgram(depthCurrent ? depthProgram : program); }
+    // Makes the unlit program current: the sky, the particles, text and
+    // lines without the lit path's code (llvmpipe would run all of it under
+    // the mask). It has model, meshModel, VP, mode, texBool, dbg_color and
+    // the Material block; VP must be set again after the switch.
+    void useUnlit();
+    bool unlitOnly() const { return unlitCurrent; }
+    // The program chosen by the last use() / useDepth() / useUnlit().
+    GLuint currentProgram() const { return depthCurrent ? depthProgram : unlitCurrent ? unlitProgram : program; }
+    // Makes that program current again (a draw may follow other GL code),
+    // keeping what it was sent.
+    void bindCurrent() { glUseProgram(currentProgram()); }
 
     void setMode(int mode);
     void setBias(const glm::mat4& bias);
@@ -113,6 +122,16 @@ public:
     GLint depthMeshModelLoc;
     GLint depthVpLoc;
 
+    GLuint unlitProgram;
+    GLuint unlitFragmentShader;
+    GLint unlitModelLoc;
+    GLint unlitMeshModelLoc;
+    GLint unlitVpLoc;
+    GLint unlitModeLoc;
+    GLint unlitTexBoolLoc;
+    GLint unlitDbgColorLoc;
+    GLint unlitTexUnitLoc;
+
 private:
     void loadShader(const std::string& source, GLenum type, GLuint& handle);
     GLuint linkProgram(GLuint vertex, GLuint fragment);
@@ -129,6 +148,7 @@ private:
     };
     Uploaded uploaded;
     bool depthCurrent = false;
+    bool unlitCurrent = false;
 
     // The lights as last uploaded; a light whose block is unchanged is not
     // uploaded again.

@@ -372,6 +372,49 @@ TEST_F(EffectsTest, F9BlendsTheParticlesAndOnlyThem) {
     }
 }
 
+// The unlit program only spares work: the sky and the particles look as the
+// full program draws them. A uniform it does not receive (VP after the
+// switch, the material block's binding, the particles' tint) would move the
+// sky, blacken it or leave the puffs untinted.
+TEST_F(EffectsTest, UnlitProgramLeavesTheSkyAndTheParticlesAsTheyAre) {
+    // The follow camera at the start, with the sky above the level and a
+    // grid of still puffs in front of the eye.
+    flyingView = false;
+    frame();
+    const glm::vec3 eye = cameraPosition;
+    const glm::vec3 ahead = glm::normalize(cameraTarget - cameraPosition);
+    int n = 0;
+    for (gx::scene::Particle& particle : playerObject->particles) {
+        particle.life = -1.0f;
+        if (n >= 25) continue;
+        particle.pos = eye + ahead * 6.0f + glm::vec3(static_cast<float>(n % 5 - 2), static_cast<float>(n / 5), 0.0f);
+        particle.speed = glm::vec3(0.0f);
+        particle.size = 0.8f;
+        particle.life = 100.0f;
+        particle.r = particle.g = particle.b = particle.a = 255;
+        ++n;
+    }
+    playerObject->simulateParticles(0.0f, eye);
+    const bool wasOn = unlitDraws;
+    auto drawn = [&](bool unlit) {
+        unlitDraws = unlit;
+        testing::internal::CaptureStdout();
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        drawScene();
+        testing::internal::GetCapturedStdout();
+        return readWindow();
+    };
+    const Picture full = drawn(false);
+    const Picture unlit = drawn(true);
+    unlitDraws = wasOn;
+    EXPECT_GT(distinctColours(full), 100u) << "the view shows the lit level and the sky";
+    EXPECT_EQ(shareChanged(unlit, full, 1), 0.0);
+    // Whatever draws after the frame finds the full program current.
+    GLint current = 0;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &current);
+    EXPECT_EQ(static_cast<GLuint>(current), mainShader->program);
+}
+
 // The depth pre-pass only spares work: lighting each pixel once, on the
 // surface that the depth pass found, gives the picture that lighting every
 // fragment in turn gives. A position that the depth-only and the lit builds

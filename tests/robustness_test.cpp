@@ -426,17 +426,19 @@ void addStraySampler(const Sandbox& box) {
     std::string text = Sandbox::read(frag);
     const std::string out = "out vec4 fragColour;";
     const std::string main = "void main()";
-    ASSERT_NE(text.find(out), std::string::npos);
-    ASSERT_NE(text.find(main), std::string::npos);
+    ASSERT_NE(text.rfind(out), std::string::npos);
+    ASSERT_NE(text.rfind(main), std::string::npos);
     const std::string end = "#endif";
     ASSERT_NE(text.rfind(end), std::string::npos);
     text.replace(text.rfind(main), main.size(), "void shadedMain()");
     // The shading variant is the last part of the file, closed by its #endif;
-    // the depth-only variant before it has no samplers and stays as it is.
+    // the depth-only and the unlit variants before it stay as they are (the
+    // lit draws of the main pass use the shading variant).
     text.replace(text.rfind(end), end.size(),
                  "void main() {\n    shadedMain();\n    strayColour = fragColour + 1e-6 * texture(strayVolume, "
                  "vec3(0.5));\n}\n#endif");
-    text.replace(text.find(out), out.size(), "out vec4 strayColour;\nuniform sampler3D strayVolume;\nvec4 fragColour;");
+    text.replace(text.rfind(out), out.size(),
+                 "out vec4 strayColour;\nuniform sampler3D strayVolume;\nvec4 fragColour;");
     Sandbox::write(frag, text);
 }
 

@@ -115,6 +115,66 @@ TEST_F(ShaderPairTest, DepthOnlyProgramKeepsThePositionTransformAlone) {
 // game draws meshes: positions at location 3, the other attributes where
 // the program put them, visible sides wound clockwise (every pass culls
 // GL_FRONT).
+// The main pass's sky and particles draw with a third build of the pair:
+// only what an unlit draw reads, so none of the lit path's code runs for
+// their pixels, and the per-draw setters reach it while it is current.
+TEST_F(ShaderPairTest, UnlitProgramHasNoLightingAndTakesThePerDrawValues) {
+    Shader shader(vertexPath, fragmentPath);
+    ASSERT_NE(shader.unlitProgram, 0u);
+    ASSERT_NE(shader.unlitProgram, shader.program);
+    GLint linked = GL_FALSE;
+    glGetProgramiv(shader.unlitProgram, GL_LINK_STATUS, &linked);
+    ASSERT_EQ(linked, GL_TRUE);
+    GLint count = 0;
+    glGetProgramiv(shader.unlitProgram, GL_ACTIVE_UNIFORMS, &count);
+    std::set<std::string> names;
+    for (GLint i = 0; i < count; ++i) {
+        char name[128];
+        GLint size = 0;
+        GLenum type = 0;
+        glGetActiveUniform(shader.unlitProgram, static_cast<GLuint>(i), sizeof name, nullptr, &size, &type, name);
+        names.insert(name);
+    }
+    for (const char* needed : {"model", "meshModel", "VP", "mode", "texBool", "dbg_color", "texUnit"})
+        EXPECT_EQ(names.count(needed), 1u) << needed;
+    for (const std::string& name : names) {
+        EXPECT_EQ(name.find("allLights"), std::string::npos) << name;
+        EXPECT_EQ(name.find("shadow"), std::string::npos) << name;
+        EXPECT_EQ(name.find("projected"), std::string::npos) << name;
+        EXPECT_NE(name, "drawLightCount");
+    }
+    EXPECT_NE(glGetUniformBlockIndex(shader.unlitProgram, "Material"), GL_INVALID_INDEX);
+    EXPECT_EQ(glGetAttribLocation(shader.unlitProgram, "position"), 3);
+
+    const glm::mat4 model = glm::translate(glm::mat4(1.0f), glm::vec3(1.0f, 2.0f, 3.0f));
+    shader.useUnlit();
+    EXPECT_TRUE(shader.unlitOnly());
+    EXPECT_EQ(shader.currentProgram(), shader.unlitProgram);
+    shader.setModel(model);
+    shader.setVP(glm::mat4(2.0f));
+    shader.setMode(shaderif::SkyMode);
+    shader.setDbgColor(glm::vec4(0.25f, 0.5f, 0.75f, 1.0f));
+    shader.selectNoLights();
+    glm::mat4 got(0.0f);
+    glGetUniformfv(shader.unlitProgram, shader.unlitModelLoc, &got[0][0]);
+    EXPECT_EQ(got, model);
+    glGetUniformfv(shader.unlitProgram, shader.unlitVpLoc, &got[0][0]);
+    EXPECT_EQ(got, glm::mat4(2.0f));
+    GLint mode = 0;
+    glGetUniformiv(shader.unlitProgram, shader.unlitModeLoc, &mode);
+    EXPECT_EQ(mode, shaderif::SkyMode);
+    glm::vec4 tint(0.0f);
+    glGetUniformfv(shader.unlitProgram, shader.unlitDbgColorLoc, &tint[0]);
+    EXPECT_EQ(tint, glm::vec4(0.25f, 0.5f, 0.75f, 1.0f));
+    // The full program kept its own values.
+    glGetUniformfv(shader.program, shader.modelLoc, &got[0][0]);
+    EXPECT_EQ(got, glm::mat4(0.0f));
+    shader.use();
+    EXPECT_FALSE(shader.unlitOnly());
+    EXPECT_EQ(shader.currentProgram(), shader.program);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
 struct TestMesh {
     GLuint vao = 0, buffers[3] = {0, 0, 0};
     GLsizei count = 0;
