@@ -38,7 +38,7 @@ uniform vec4 dbg_color;
 uniform int texBool;
 
 #ifdef GL_ARB_shading_language_420pack
-layout(binding = 0) uniform sampler2D texUnit;
+layout(binding = DIFFUSE_UNIT) uniform sampler2D texUnit;
 #else
 uniform sampler2D texUnit;
 #endif
@@ -48,11 +48,11 @@ in vec2 uv;
 out vec4 fragColour;
 
 void main() {
-    if (mode == 4) {
+    if (mode == LINES_MODE) {
         fragColour = dbg_color;
         return;
     }
-    if (mode >= 5) {
+    if (mode == PARTICLES_MODE || mode == TEXT_MODE) {
         fragColour = texture(texUnit, uv) * dbg_color;
         return;
     }

@@ -93,7 +93,7 @@ Shader::Shader(const std::string& vertexPath, const std::string& fragmentPath) {
     depthProgram = linkProgram(depthVertexShader, depthFragmentShader);
 
     // The unlit program shares the full program's vertex stage object.
-    loadShader(withDefine(fragmentSource, "UNLIT"), GL_FRAGMENT_SHADER, unlitFragmentShader);
+    loadShader(shaderif::withInterface(fragmentSource, "UNLIT"), GL_FRAGMENT_SHADER, unlitFragmentShader);
     unlitProgram = linkProgram(vertexShader, unlitFragmentShader);
 
     cellShadingAttLoc = glGetUniformLocation(program, "cellShadingAtt");
