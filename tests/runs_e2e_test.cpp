@@ -22,6 +22,7 @@
 #include "GameProcess.h"
 #include "Picture.h"
 #include "PrivateDisplay.h"
+#include "app/Runs.h"
 
 namespace {
 
@@ -237,12 +238,16 @@ TEST_F(RunsE2eTest, AWinKeepsItsTimeTheNextGameTellsTheBestAndRGoesBackToTheStar
     const size_t from = game.out.size();
     const double second = winRun(game, from, rest);
     ASSERT_GT(second, 0.0) << game.out;
-    if (second < first - 0.005) {
-        EXPECT_EQ(rest, "(new best)");
+    // The console shows hundredths, the file keeps milliseconds: which run
+    // is the faster is told within half a hundredth, and the best time is
+    // shown as the game rounds it everywhere (13.395 s as 13.40).
+    if (rest == "(new best)") {
+        EXPECT_LE(second, first + 0.005) << "a new best no slower than the kept " << first;
     } else {
-        char best[48];
-        std::snprintf(best, sizeof best, "(best %.2f s)", first);
-        EXPECT_EQ(rest, best);
+        char shown[32];
+        formatSeconds(first, shown, sizeof shown);
+        EXPECT_EQ(rest, "(best " + std::string(shown) + " s)");
+        EXPECT_GE(second, first - 0.005) << "not called a new best, yet faster than the kept " << first;
     }
     finish(game);
     EXPECT_EQ(countOf(recordsText(), "\n"), 3u) << "both runs kept:\n" << recordsText();
