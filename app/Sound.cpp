@@ -176,8 +176,11 @@ void forgetHeard() {
 void startSound(bool muted) {
     if (engine.device) return;
     // The libraries speak for themselves only if asked to: OpenAL Soft's
-    // log level (kept when the player set one) and ALSA's error handler.
+    // log level and PipeWire's (OpenAL Soft's first choice on Debian 13,
+    // whose client library complains of a missing server or config), both
+    // kept when the player set one, and ALSA's error handler.
     setenv("ALSOFT_LOGLEVEL", "0", 0);
+    setenv("PIPEWIRE_DEBUG", "0", 0);
     snd_lib_error_set_handler(quietAlsa);
     engine.device = alcOpenDevice(nullptr);
     if (engine.device) {
