@@ -1,11 +1,13 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/CommandLine.h"
+#include "core/WindowPlatform.h"
 #include "fuzz/FuzzTargets.h"
 
 namespace fuzz {
@@ -46,11 +48,21 @@ std::string commandLine(const std::uint8_t* data, std::size_t size) {
 
     std::ostringstream out, err;
     const int code = handleOptions(static_cast<int>(arguments.size()), argv.data(), out, err);
-    bool anyOption = false;
-    for (std::size_t i = 1; i < arguments.size(); ++i) anyOption = anyOption || isOption(arguments[i].c_str());
+    // Options the game itself takes (--mute, a known --platform=) start it;
+    // any other one must be answered here.
+    bool anyOption = false, otherOption = false;
+    for (std::size_t i = 1; i < arguments.size(); ++i) {
+        const char* argument = arguments[i].c_str();
+        if (!isOption(argument)) continue;
+        anyOption = true;
+        const char* platform = platformOptionValue(argument);
+        const bool forTheGame =
+            std::strcmp(argument, "--mute") == 0 || (platform != nullptr && platformNameError(platform).empty());
+        otherOption = otherOption || !forTheGame;
+    }
     switch (code) {
         case -1:
-            if (anyOption) return "an option was let through to the game";
+            if (otherOption) return "an option was let through to the game";
             if (!out.str().empty() || !err.str().empty()) return "the game's start printed option output";
             break;
         case 0:
