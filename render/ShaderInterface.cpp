@@ -6,13 +6,15 @@ namespace shaderif {
 
 namespace {
 
-void addInt(std::string& out, const char* name, int value) {
+void addDefine(std::string& out, const char* name, const std::string& value) {
     out += "#define ";
     out += name;
     out += ' ';
-    out += std::to_string(value);
+    out += value;
     out += '\n';
 }
+
+void addInt(std::string& out, const char* name, int value) { addDefine(out, name, std::to_string(value)); }
 
 void addFloat(std::string& out, const char* name, float value) {
     // Enough digits to give back the same float, and always a float literal
@@ -21,11 +23,7 @@ void addFloat(std::string& out, const char* name, float value) {
     std::snprintf(text, sizeof text, "%.9g", static_cast<double>(value));
     std::string literal = text;
     if (literal.find_first_of(".e") == std::string::npos) literal += ".0";
-    out += "#define ";
-    out += name;
-    out += ' ';
-    out += literal;
-    out += '\n';
+    addDefine(out, name, literal);
 }
 
 }  // namespace

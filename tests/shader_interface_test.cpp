@@ -100,19 +100,9 @@ TEST_F(ShaderInterfaceTest, SamplerUnitsAreTheNamedOnes) {
 TEST_F(ShaderInterfaceTest, EachDrawModeTakesItsOwnPath) {
     Shader shader(vertexFile, fragmentFile);
     constexpr int Size = 8;
-    GLuint target = 0, colour = 0, depth = 0, white = 0, vao = 0, corners = 0;
-    glGenFramebuffers(1, &target);
-    glBindFramebuffer(GL_FRAMEBUFFER, target);
-    glGenRenderbuffers(1, &colour);
-    glBindRenderbuffer(GL_RENDERBUFFER, colour);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, Size, Size);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour);
-    glGenRenderbuffers(1, &depth);
-    glBindRenderbuffer(GL_RENDERBUFFER, depth);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, Size, Size);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
-    ASSERT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
-    glViewport(0, 0, Size, Size);
+    const testgl::OffscreenTarget target(Size, Size);
+    ASSERT_TRUE(target.complete());
+    GLuint white = 0, vao = 0, corners = 0;
 
     const unsigned char texel[4] = {255, 255, 255, 255};
     glActiveTexture(GL_TEXTURE0 + shaderif::DiffuseUnit);
@@ -176,13 +166,9 @@ TEST_F(ShaderInterfaceTest, EachDrawModeTakesItsOwnPath) {
     }
 
     glBindVertexArray(0);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glDeleteBuffers(1, &corners);
     glDeleteVertexArrays(1, &vao);
     glDeleteTextures(1, &white);
-    glDeleteRenderbuffers(1, &depth);
-    glDeleteRenderbuffers(1, &colour);
-    glDeleteFramebuffers(1, &target);
     glDisable(GL_DEPTH_TEST);
 }
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <ostream>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -66,6 +67,21 @@ TEST_F(ShaderPairTest, BuildsAndDeclaresEveryNameTheProgramFeeds) {
     for (int i = 0; i < 6; ++i) EXPECT_EQ(offsets[i], expected[i]) << members[i];
 }
 
+// The active uniforms of a linked program, by name, with their types.
+std::map<std::string, GLenum> activeUniforms(GLuint program) {
+    GLint count = 0;
+    glGetProgramiv(program, GL_ACTIVE_UNIFORMS, &count);
+    std::map<std::string, GLenum> uniforms;
+    for (GLint i = 0; i < count; ++i) {
+        char name[128];
+        GLint size = 0;
+        GLenum type = 0;
+        glGetActiveUniform(program, static_cast<GLuint>(i), sizeof name, nullptr, &size, &type, name);
+        uniforms[name] = type;
+    }
+    return uniforms;
+}
+
 // The shadow passes' program comes from the same pair: it transforms the
 // position and nothing else, so it samples no texture (no shadow map can be
 // read while it is written) and shades nothing.
@@ -73,14 +89,9 @@ TEST_F(ShaderPairTest, DepthOnlyProgramKeepsThePositionTransformAlone) {
     Shader shader(vertexPath, fragmentPath);
     ASSERT_NE(shader.depthProgram, 0u);
     ASSERT_NE(shader.depthProgram, shader.program);
-    GLint count = 0;
-    glGetProgramiv(shader.depthProgram, GL_ACTIVE_UNIFORMS, &count);
+    const std::map<std::string, GLenum> uniforms = activeUniforms(shader.depthProgram);
     std::set<std::string> names;
-    for (GLint i = 0; i < count; ++i) {
-        char name[128];
-        GLint size = 0;
-        GLenum type = 0;
-        glGetActiveUniform(shader.depthProgram, static_cast<GLuint>(i), sizeof name, nullptr, &size, &type, name);
+    for (const auto& [name, type] : uniforms) {
         names.insert(name);
         EXPECT_EQ(type, static_cast<GLenum>(GL_FLOAT_MAT4)) << name;
     }
@@ -125,16 +136,8 @@ TEST_F(ShaderPairTest, UnlitProgramHasNoLightingAndTakesThePerDrawValues) {
     GLint linked = GL_FALSE;
     glGetProgramiv(shader.unlitProgram, GL_LINK_STATUS, &linked);
     ASSERT_EQ(linked, GL_TRUE);
-    GLint count = 0;
-    glGetProgramiv(shader.unlitProgram, GL_ACTIVE_UNIFORMS, &count);
     std::set<std::string> names;
-    for (GLint i = 0; i < count; ++i) {
-        char name[128];
-        GLint size = 0;
-        GLenum type = 0;
-        glGetActiveUniform(shader.unlitProgram, static_cast<GLuint>(i), sizeof name, nullptr, &size, &type, name);
-        names.insert(name);
-    }
+    for (const auto& [name, type] : activeUniforms(shader.unlitProgram)) names.insert(name);
     for (const char* needed : {"model", "meshModel", "VP", "mode", "texBool", "dbg_color", "texUnit"})
         EXPECT_EQ(names.count(needed), 1u) << needed;
     for (const std::string& name : names) {
