@@ -3,8 +3,8 @@
 // projected image and cel shading do what they are for.
 #include <algorithm>
 #include <cmath>
-#include <ostream>
 #include <map>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
