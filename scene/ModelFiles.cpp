@@ -51,6 +51,8 @@ private:
     size_t position = 0;
 };
 
+const char* const LeadingMaterial = "newmtl quillmere-before-the-first-material\n";
+
 }  // namespace
 
 GatedIOSystem::GatedIOSystem(std::string modelFile, std::string modelBytes)
@@ -74,7 +76,12 @@ Assimp::IOStream* GatedIOSystem::Open(const char* file, const char* mode) {
             std::cout << "Couldn't open file: " << file << ": " << gated.reason << std::endl;
         return nullptr;
     }
-    return new BytesStream(std::move(gated.bytes));
+    // Assimp 5.2 writes through a null material when a texture statement
+    // (map_Kd, bump with options, ...) comes before the library's first
+    // newmtl, which crashed the game on such a file. A material of our own
+    // at the top gives those statements somewhere harmless to land; no mesh
+    // uses it, since a mesh takes its material from usemtl.
+    return new BytesStream(std::string(LeadingMaterial) + std::move(gated.bytes));
 }
 
 void GatedIOSystem::Close(Assimp::IOStream* stream) { delete stream; }

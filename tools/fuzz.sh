@@ -4,6 +4,11 @@
 #
 #   tools/fuzz.sh            30 s per target
 #   tools/fuzz.sh 300        five minutes per target
+#   tools/fuzz.sh --fixed    a fixed seed and a fixed number of runs per
+#                            target (about 30 s each here): the same inputs
+#                            on every run, as CI needs. A fault found by a
+#                            timed run goes into the corpus, which the
+#                            fixed run then replays first.
 #
 # Seeds: the inputs that once found a fault (fuzz/corpus/<target>/, also run
 # as unit tests), small hand-made ones (fuzz/seeds/<target>/) and, for the
@@ -15,7 +20,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root="$(pwd)"
-seconds="${1:-30}"
+seconds=30
+fixed=0
+if [ "${1:-}" = --fixed ]; then fixed=1; else seconds="${1:-30}"; fi
 tools/install-deps.sh
 
 # A build folder made earlier with another compiler keeps it: start afresh.
@@ -45,9 +52,21 @@ for target in modelImport commandLine dataFolders records; do
     extra=(-dict=fuzz/obj.dict -max_len=65536)
     for built in build build-asan; do if [ -d "$built/resources" ]; then dirs+=("$built/resources"); fi; done
   fi
-  echo "fuzz: $target for $seconds s"
+  if [ "$fixed" = 1 ]; then
+    # Runs that take about 30 s each on a two-core CI machine.
+    case "$target" in
+      modelImport) runs=1200 ;;
+      commandLine) runs=200000 ;;
+      *) runs=15000 ;;
+    esac
+    bound=(-seed=1 -runs="$runs")
+    echo "fuzz: $target for $runs runs from seed 1"
+  else
+    bound=(-max_total_time="$seconds")
+    echo "fuzz: $target for $seconds s"
+  fi
   log="build-fuzz/$target.log"
-  if ! "build-fuzz/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+  if ! "build-fuzz/fuzz/fuzz_$target" "${bound[@]}" -timeout=10 -rss_limit_mb=2048 \
       -print_final_stats=1 -artifact_prefix="build-fuzz/faults/$target-" "${extra[@]}" "${dirs[@]}" \
       >"$log" 2>&1; then
     status=1
