@@ -25,15 +25,16 @@ void ControlSnapshot::merge(const ControlSnapshot& other) {
 
 bool PressTracker::read(Control c, bool down, bool stillDown) {
     const int i = static_cast<int>(c);
-    const bool press = (down && !isHeld[i]) || reported[i];
-    reported[i] = false;
+    // A press the read sees and the window's report of it are one press.
+    const bool press = (down && !isHeld[i]) || reported[i] > 0;
+    if (press && reported[i] > 0) --reported[i];
     isHeld[i] = down && stillDown;
     return press;
 }
 
 void PressTracker::forget() {
     isHeld.fill(false);
-    reported.fill(false);
+    reported.fill(0);
 }
 
 namespace {

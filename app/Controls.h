@@ -78,19 +78,23 @@ struct ControlSnapshot {
 // Two taps in two passes in a row are then two presses, a key held over many
 // passes is one. A key let go of and tapped again between the same two polls
 // still reads as held, though: the press the window reported counts then.
+// The window's presses are counted, not flagged: two taps within one slow
+// pass are two presses, the second acting on the next pass.
 class PressTracker {
 public:
     // One pass's reads of a control; returns whether it was pressed.
     bool read(Control c, bool down, bool stillDown);
-    // A press event from the window, counted at the next read.
-    void report(Control c) { reported[static_cast<int>(c)] = true; }
+    // A press event from the window, counted at the next read that has none
+    // of its own to count.
+    void report(Control c) { ++reported[static_cast<int>(c)]; }
     bool held(Control c) const { return isHeld[static_cast<int>(c)]; }
     // As at start-up: nothing held, nothing reported.
     void forget();
 
 private:
     std::array<bool, ControlCount> isHeld{};
-    std::array<bool, ControlCount> reported{};
+    // Presses the window reported that no read has counted yet.
+    std::array<int, ControlCount> reported{};
 };
 
 // What the step reads of the play state.

@@ -130,6 +130,20 @@ TEST_F(ComfortsTest, F12AsksForOneScreenshotPerPress) {
     pass({});
     pass({GLFW_KEY_F12});
     EXPECT_TRUE(comforts.screenshotWanted);
+    comforts.screenshotWanted = false;
+    pass({});
+
+    // Two taps within one slow pass, as the window reports them: two
+    // pictures, the second a pass later; then no more.
+    noteKeyEvent(GLFW_KEY_F12, GLFW_PRESS);
+    noteKeyEvent(GLFW_KEY_F12, GLFW_PRESS);
+    int pictures = 0;
+    for (const std::set<int>& keys : {std::set<int>{GLFW_KEY_F12}, std::set<int>{}, std::set<int>{}}) {
+        pass(keys);
+        pictures += comforts.screenshotWanted ? 1 : 0;
+        comforts.screenshotWanted = false;
+    }
+    EXPECT_EQ(pictures, 2);
 }
 
 TEST_F(ComfortsTest, WhilePausedTheKeysPushNothingButTheFreeCameraFlies) {

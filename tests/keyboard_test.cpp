@@ -125,9 +125,12 @@ TEST_F(KeyboardTest, WithStickyKeysEveryTapCountsAndAHoldCountsOnce) {
     out += step();
     EXPECT_EQ(out, "wireFrame switched on\nwireFrame switched Off\n");
 
-    // Two taps between the same two polls are one press to GLFW.
+    // Two taps between the same two polls read as one down key, but the
+    // window reports two presses: the second acts on the next pass.
     sticky.tap(GLFW_KEY_F10);
     sticky.tap(GLFW_KEY_F10);
+    out = step();
+    EXPECT_EQ(out, "debug on\n");
     out = step();
     out += step();
     EXPECT_EQ(out, "debug on\n");
@@ -175,6 +178,15 @@ TEST(PressTrackerTest, TellsPressesFromHoldsAndCountsReportedPresses) {
         EXPECT_FALSE(tracker.held(Control::Help)) << "one control's reads leave the others alone";
         ++i;
     }
+
+    // Two presses reported within one pass: one read each, the key's own
+    // sight of the first press no third.
+    tracker.report(Control::Pause);
+    tracker.report(Control::Pause);
+    EXPECT_TRUE(tracker.read(Control::Pause, true, false));
+    EXPECT_TRUE(tracker.read(Control::Pause, false, false));
+    EXPECT_FALSE(tracker.read(Control::Pause, false, false));
+
     tracker.read(Control::Pause, true, true);
     tracker.report(Control::Help);
     tracker.forget();
