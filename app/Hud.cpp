@@ -95,10 +95,11 @@ void centred(TextOverlay& text, int width, int middle, const char* const* lines,
     }
 }
 
-// The best three times under the key help.
-void bestTimesBlock(TextOverlay& text, int x, int y, int scale) {
+// The best three times, shown under the key help.
+int bestTimesLines(const char* lines[4]) {
     static char entries[3][64];
-    const char* lines[4] = {"Best times", "none yet", "", ""};
+    lines[0] = "Best times";
+    lines[1] = "none yet";
     int count = 2;
     const records::RecordsFile* kept = bestTimes();
     if (kept && !kept->best().empty()) {
@@ -112,20 +113,31 @@ void bestTimesBlock(TextOverlay& text, int x, int y, int scale) {
             ++count;
         }
     }
-    block(text, x, y, lines, count, scale);
+    return count;
 }
 
-// While a run is on: its time in the top right corner, under the frame-rate
-// readout when that is shown, and whether it can still be a record.
-void runTimeBlock(TextOverlay& text, int width, int top, int scale) {
-    char time[24];
+// While a run is on: its time, and whether it can still be a record.
+int runTimeLines(const char* lines[2]) {
+    static char time[24];
     formatRunTime(runClock.seconds(), time, sizeof time);
-    const char* lines[] = {time, "not a record"};
-    const int count = runClock.isRecord() ? 1 : 2;
-    int widest = 0;
-    for (int i = 0; i < count; ++i) widest = std::max(widest, TextOverlay::textWidth(lines[i], scale));
-    const int boxWidth = widest + 2 * Padding * scale;
-    block(text, width - Margin * scale - boxWidth, top, lines, count, scale);
+    lines[0] = time;
+    lines[1] = "not a record";
+    return runClock.isRecord() ? 1 : 2;
+}
+
+HudBlock measured(bool shown, const char* const* lines, int count) {
+    HudBlock b{shown, count, 0};
+    for (int i = 0; i < count; ++i) b.widest = std::max(b.widest, TextOverlay::textWidth(lines[i], 1));
+    return b;
+}
+
+HudBox boxAt(int x, int y, const HudBlock& b, int scale) {
+    return {x, y, (b.widest + 2 * Padding) * scale, (b.lines * TextOverlay::CellHeight + 2 * Padding - 1) * scale,
+            scale};
+}
+
+void draw(TextOverlay& text, const HudBox& box, const char* const* lines, int count) {
+    if (box.scale > 0) block(text, box.x, box.y, lines, count, box.scale);
 }
 
 // A finished run: its time large in the middle under the win text, and
@@ -151,6 +163,41 @@ void resultBlock(TextOverlay& text, int width, int height, int scale) {
 
 }  // namespace
 
+HudLayout layoutHud(int width, int height, HudBlock help, HudBlock bestTimes, HudBlock frameRate, HudBlock runTime) {
+    HudLayout layout;
+    const int scale = hudScale(width, height);
+    const int margin = Margin * scale;
+
+    // The right side, top down. The readout's figures change every half
+    // second: the side is as wide as its widest figures, so that the left
+    // side's scale does not flicker with them.
+    static const int readoutWidest = TextOverlay::textWidth("000.0 fps  000.0 ms", 1);
+    int top = margin;
+    int sideLeft = width;
+    if (frameRate.shown) {
+        layout.frameRate = boxAt(0, top, frameRate, scale);
+        layout.frameRate.x = width - margin - layout.frameRate.width;
+        sideLeft =
+            std::min(sideLeft, width - margin - (std::max(frameRate.widest, readoutWidest) + 2 * Padding) * scale);
+        top += layout.frameRate.height + scale + margin;
+    }
+    if (runTime.shown) {
+        layout.runTime = boxAt(0, top, runTime, scale);
+        layout.runTime.x = width - margin - layout.runTime.width;
+        sideLeft = std::min(sideLeft, layout.runTime.x);
+    }
+
+    // The left side at the largest scale that keeps a margin to the right.
+    if (!help.shown) return layout;
+    int leftScale = scale;
+    const int widest = std::max(help.widest, bestTimes.shown ? bestTimes.widest : 0);
+    while (leftScale > 1 && margin + (widest + 2 * Padding) * leftScale + margin > sideLeft) --leftScale;
+    layout.help = boxAt(margin, margin, help, leftScale);
+    if (bestTimes.shown)
+        layout.bestTimes = boxAt(margin, margin + layout.help.height + leftScale + margin, bestTimes, leftScale);
+    return layout;
+}
+
 int hudScale(int width, int height) {
     static const int helpWidth = widestHelpLine() + 2 * (Margin + Padding);
     static const int helpHeight = HelpLineCount * TextOverlay::CellHeight + 2 * (Margin + Padding);
@@ -165,28 +212,28 @@ void drawHud(int width, int height, float frameTime) {
     if (!overlay) overlay = std::make_unique<TextOverlay>(dataPath(AtlasFile), AtlasFile);
 
     const int scale = hudScale(width, height);
-    const int margin = Margin * scale;
     TextOverlay& text = *overlay;
     text.begin(width, height);
-    int cornerTop = margin;
-    if (comforts.helpShown) {
-        block(text, margin, margin, HelpLines, HelpLineCount, scale);
-        const int helpBottom = margin + HelpLineCount * TextOverlay::CellHeight * scale + 2 * Padding * scale;
-        bestTimesBlock(text, margin, helpBottom + margin, scale);
-    }
-    if (comforts.frameRateShown) {
-        char line[48];
-        if (meter.measured())
-            std::snprintf(line, sizeof line, "%.1f fps  %.1f ms", static_cast<double>(meter.framesPerSecond()),
-                          static_cast<double>(meter.frameMilliseconds()));
-        else
-            std::snprintf(line, sizeof line, "-- fps  -- ms");
-        const char* lines[] = {line};
-        const int boxWidth = TextOverlay::textWidth(line, scale) + 2 * Padding * scale;
-        block(text, width - margin - boxWidth, margin, lines, 1, scale);
-        cornerTop += TextOverlay::CellHeight * scale + 2 * Padding * scale + margin;
-    }
-    if (runClock.running()) runTimeBlock(text, width, cornerTop, scale);
+
+    const char* best[4];
+    const int bestCount = comforts.helpShown ? bestTimesLines(best) : 0;
+    char rate[48];
+    if (meter.measured())
+        std::snprintf(rate, sizeof rate, "%.1f fps  %.1f ms", static_cast<double>(meter.framesPerSecond()),
+                      static_cast<double>(meter.frameMilliseconds()));
+    else
+        std::snprintf(rate, sizeof rate, "-- fps  -- ms");
+    const char* rateLines[] = {rate};
+    const char* run[2];
+    const int runCount = runClock.running() ? runTimeLines(run) : 0;
+    const HudLayout layout =
+        layoutHud(width, height, measured(comforts.helpShown, HelpLines, HelpLineCount),
+                  measured(comforts.helpShown, best, bestCount), measured(comforts.frameRateShown, rateLines, 1),
+                  measured(runClock.running(), run, runCount));
+    draw(text, layout.help, HelpLines, HelpLineCount);
+    draw(text, layout.bestTimes, best, bestCount);
+    draw(text, layout.frameRate, rateLines, 1);
+    draw(text, layout.runTime, run, runCount);
     if (runNews.resultShown) resultBlock(text, width, height, scale);
     if (runNews.fellShownFor > 0.0f) {
         const char* lines[] = {FellMessage};

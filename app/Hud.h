@@ -12,6 +12,30 @@ extern const int HelpLineCount;
 // number, at least 1, that keeps the key help inside the window.
 int hudScale(int width, int height);
 
+// A block of text lines as the layout sees it: shown or not, how many lines
+// and its widest line in font pixels (TextOverlay::textWidth at scale 1).
+struct HudBlock {
+    bool shown = false;
+    int lines = 0;
+    int widest = 0;
+};
+
+// Where a block goes: its backdrop's top left, size and the font scale it
+// is drawn at (0: not shown).
+struct HudBox {
+    int x = 0, y = 0, width = 0, height = 0, scale = 0;
+};
+
+struct HudLayout {
+    HudBox help, bestTimes, frameRate, runTime;
+};
+
+// The key help and the best times down the left side, the frame-rate
+// readout and the run's time down the right at hudScale. Where the two
+// sides would meet (a window too narrow for both at that scale) the left
+// side gets a smaller scale; they never overlap unless even scale 1 does.
+HudLayout layoutHud(int width, int height, HudBlock help, HudBlock bestTimes, HudBlock frameRate, HudBlock runTime);
+
 // Notes the pass's frame time for the readout and draws what is switched
 // on over the finished frame.
 void drawHud(int width, int height, float frameTime);

@@ -14,6 +14,7 @@
 #include "app/Comforts.h"
 #include "app/Globals.h"
 #include "app/Hud.h"
+#include "render/TextOverlay.h"
 
 namespace {
 
@@ -277,6 +278,69 @@ TEST(HudScaleTest, WholeNumbersThatKeepTheHelpInsideTheWindow) {
     for (const Case& c : {Case{640, 360, 1}, Case{800, 600, 2}, Case{1600, 900, 3}, Case{1920, 1080, 3},
                           Case{3840, 2160, 7}, Case{200, 100, 1}, Case{1, 1, 1}, Case{400, 2000, 1}})
         EXPECT_EQ(hudScale(c.width, c.height), c.scale) << c.width << " x " << c.height;
+}
+
+// Every block the corner and the left side can show, at the window sizes
+// players use: inside the window, never over each other, the right side at
+// the readable scale, and the left side shrunk only where it has to be.
+TEST(HudLayoutTest, TheBlocksNeverOverlapAndShrinkOnlyWhereTheyMust) {
+    auto block = [](std::initializer_list<const char*> lines, bool shown = true) {
+        HudBlock b{shown, static_cast<int>(lines.size()), 0};
+        for (const char* line : lines) b.widest = std::max(b.widest, TextOverlay::textWidth(line, 1));
+        return b;
+    };
+    HudBlock help{true, HelpLineCount, 0};
+    for (int i = 0; i < HelpLineCount; ++i)
+        help.widest = std::max(help.widest, TextOverlay::textWidth(HelpLines[i], 1));
+    const HudBlock best = block({"Best times", "1. 00:12.34  2026-12-16 23:59", "2. 00:13.40  2026-12-16 23:58",
+                                 "3. 01:02.03  2026-12-15 08:00"});
+    const HudBlock rate = block({"7.4 fps  135.2 ms"});
+    const HudBlock run = block({"00:12.34", "not a record"});
+    const HudBlock hidden{};
+
+    struct Size {
+        int width, height;
+        bool helpShrinks;  // with the readout shown beside it
+    };
+    for (const Size size : {Size{640, 360, false}, Size{800, 600, true}, Size{1024, 768, false}, Size{1280, 720, false},
+                            Size{1600, 900, false}, Size{1920, 1080, false}, Size{3840, 2160, false}}) {
+        for (int shown = 0; shown < 8; ++shown) {
+            const bool helpOn = shown & 1, rateOn = shown & 2, runOn = shown & 4;
+            const HudLayout layout = layoutHud(size.width, size.height, helpOn ? help : hidden, helpOn ? best : hidden,
+                                               rateOn ? rate : hidden, runOn ? run : hidden);
+            SCOPED_TRACE(::testing::Message() << size.width << " x " << size.height << ", help " << helpOn
+                                              << ", readout " << rateOn << ", run " << runOn);
+            const HudBox boxes[] = {layout.help, layout.bestTimes, layout.frameRate, layout.runTime};
+            const bool wanted[] = {helpOn, helpOn, rateOn, runOn};
+            const int scale = hudScale(size.width, size.height);
+            for (int i = 0; i < 4; ++i) {
+                EXPECT_EQ(boxes[i].scale > 0, wanted[i]) << "block " << i;
+                if (!wanted[i]) continue;
+                EXPECT_GE(boxes[i].x, 0) << "block " << i;
+                EXPECT_LE(boxes[i].x + boxes[i].width, size.width) << "block " << i;
+                EXPECT_GE(boxes[i].y, 0) << "block " << i;
+                for (int j = i + 1; j < 4; ++j) {
+                    if (!wanted[j]) continue;
+                    const bool apart =
+                        boxes[i].x + boxes[i].width <= boxes[j].x || boxes[j].x + boxes[j].width <= boxes[i].x ||
+                        boxes[i].y + boxes[i].height <= boxes[j].y || boxes[j].y + boxes[j].height <= boxes[i].y;
+                    EXPECT_TRUE(apart) << "blocks " << i << " and " << j << " overlap";
+                }
+            }
+            if (rateOn) {
+                EXPECT_EQ(layout.frameRate.scale, scale);
+            }
+            if (runOn) {
+                EXPECT_EQ(layout.runTime.scale, scale);
+            }
+            if (helpOn) {
+                EXPECT_EQ(layout.bestTimes.scale, layout.help.scale);
+                EXPECT_GT(layout.bestTimes.y, layout.help.y + layout.help.height) << "best times under the help";
+                const bool shrinks = rateOn && size.helpShrinks;
+                EXPECT_EQ(layout.help.scale < scale, shrinks) << "help at " << layout.help.scale << " of " << scale;
+            }
+        }
+    }
 }
 
 }  // namespace
