@@ -17,6 +17,8 @@ const char* const HelpLines[] = {
     "Left / Right        push it left / right",
     "Page Up / Page Down push it down / up",
     "I / O               tilt the level",
+    "Pad stick / d-pad   push the cube",
+    "Pad Start/Back/A    pause / this help / restart",
     "K                   follow / free camera",
     "W / S               free camera: fly forward / back",
     "A / D               free camera: turn left / right",
