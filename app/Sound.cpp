@@ -40,6 +40,8 @@ struct Engine {
     // change.
     bool held = false;
     float listenerGain = 1.0f;
+    // Pass time since the device was last asked whether it is there.
+    float sinceDeviceAsked = 0.0f;
     soundcues::RollVoice rollVoice;
 };
 Engine engine;
@@ -171,7 +173,18 @@ void forgetHeard() {
     fallCued = false;
 }
 
+// OpenAL Soft's ALC_EXT_disconnect; a device without the extension is
+// taken to stay.
+bool askDevice() {
+    if (!alcIsExtensionPresent(engine.device, "ALC_EXT_disconnect")) return true;
+    ALCint connected = ALC_TRUE;
+    alcGetIntegerv(engine.device, alcGetEnumValue(engine.device, "ALC_CONNECTED"), 1, &connected);
+    return connected != ALC_FALSE;
+}
+
 }  // namespace
+
+bool (*soundDeviceConnected)() = askDevice;
 
 void startSound(bool muted) {
     if (engine.device) return;
@@ -246,6 +259,16 @@ void forgetSounds() {
 const soundcues::Heard& heardSounds() { return worldEar.heard; }
 
 void soundStep(const LoopState& state) {
+    if (engine.context) {
+        engine.sinceDeviceAsked += state.frameTime;
+        if (engine.sinceDeviceAsked >= 1.0f) {
+            engine.sinceDeviceAsked = 0.0f;
+            if (!soundDeviceConnected()) {
+                std::cout << "sound: audio device lost, playing without sound" << std::endl;
+                stopSound();
+            }
+        }
+    }
     if (!engine.context) {
         forgetHeard();
         return;

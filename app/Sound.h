@@ -28,10 +28,15 @@ void hearJudgement(rules::Judgement judgement);
 // As at start-up: nothing heard, no knock remembered, the rolling sound
 // silent.
 void forgetSounds();
+// Whether the open device is still there (a USB headset pulled out, a
+// sound server gone): asked about once a second. Tests replace it.
+extern bool (*soundDeviceConnected)();
 // What the world's ears have heard (tests).
 const soundcues::Heard& heardSounds();
 
 // One pass: the listener at the camera that drew the frame, the rolling
 // sound after the player, the knocks and cues heard since the last pass;
-// quiet while muted (comforts.muted) or minimised, held while paused.
+// quiet while muted (comforts.muted) or minimised, held while paused. A
+// device that has gone is let go of with one line, "sound: audio device
+// lost, playing without sound", and the game plays on.
 void soundStep(const LoopState& state);

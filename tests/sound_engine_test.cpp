@@ -100,4 +100,44 @@ TEST(SoundEngine, AMissingOrBrokenFileIsOneLineNamingItAndTheOtherSoundsPlay) {
     fs::remove_all(folder);
 }
 
+// A device pulled out mid-game: one line within about a second of passes,
+// then the game plays on without sound and says nothing more.
+TEST(SoundEngine, ADeviceThatGoesIsLetGoOfWithOneLine) {
+    setenv("ALSOFT_DRIVERS", "null", 1);
+    testing::internal::CaptureStdout();
+    startSound(false);
+    testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(soundPlaying());
+
+    bool (*const ask)() = soundDeviceConnected;
+    EXPECT_TRUE(ask()) << "the null device stays";
+    static bool there = true;
+    soundDeviceConnected = [] { return there; };
+    LoopState state;
+    state.frameTime = 1.0f / 30.0f;
+    testing::internal::CaptureStdout();
+    for (int i = 0; i < 30; ++i) soundStep(state);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "a device that stays is not named";
+    EXPECT_TRUE(soundPlaying());
+
+    there = false;
+    testing::internal::CaptureStdout();
+    int passes = 0;
+    while (soundPlaying() && passes < 100) {
+        soundStep(state);
+        ++passes;
+    }
+    for (int i = 0; i < 60; ++i) {
+        hearJudgement(i == 10 ? rules::Judgement::Won : rules::Judgement::Playing);
+        soundStep(state);
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "sound: audio device lost, playing without sound\n");
+    EXPECT_FALSE(soundPlaying());
+    EXPECT_LE(passes, 31) << "noticed within about a second";
+
+    soundDeviceConnected = ask;
+    there = true;
+    unsetenv("ALSOFT_DRIVERS");
+}
+
 }  // namespace
