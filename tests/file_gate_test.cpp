@@ -126,29 +126,12 @@ TEST(FileGate, AnUnreadableFileSaysWhy) {
 
 const char* const triangleObj = "mtllib tri.mtl\nusemtl red\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
 
+// The library reaches Assimp through the gate, also when statements come
+// before its first newmtl: texture statements there made Assimp write
+// through a null material, and the game crashed on such a file.
 TEST(ModelFiles, TheMaterialLibraryComesThroughTheGate) {
-    Scratch scratch;
-    Scratch::write(scratch / "tri.obj", triangleObj);
-    Scratch::write(scratch / "tri.mtl", "newmtl red\nKd 1 0 0\n");
-    Assimp::Importer importer;
-    ::testing::internal::CaptureStdout();
-    const aiScene* scene =
-        gx::scene::readModel(importer, (scratch / "tri.obj").string(), "tri.obj", gx::scene::ModelImportFlags);
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
-    ASSERT_NE(scene, nullptr) << importer.GetErrorString();
-    ASSERT_EQ(scene->mNumMeshes, 1u);
-    const aiMaterial* material = scene->mMaterials[scene->mMeshes[0]->mMaterialIndex];
-    aiColor4D diffuse;
-    ASSERT_EQ(aiGetMaterialColor(material, AI_MATKEY_COLOR_DIFFUSE, &diffuse), AI_SUCCESS);
-    EXPECT_EQ(diffuse.r, 1.0f);
-    EXPECT_EQ(diffuse.g, 0.0f);
-}
-
-// Texture statements before a library's first newmtl made Assimp write
-// through a null material: the game crashed on such a file.
-TEST(ModelFiles, StatementsBeforeTheFirstMaterialAreHarmless) {
-    const char* const leads[] = {"map_Kd a.png\n",       "map_d a\n", "map_Ks a\n", "bump -bm 1 a\n",
-                                 "map_Kd -clamp on a\n", "Kd 0 1 0\n"};
+    const char* const leads[] = {
+        "", "map_Kd a.png\n", "map_d a\n", "map_Ks a\n", "bump -bm 1 a\n", "map_Kd -clamp on a\n", "Kd 0 1 0\n"};
     for (const char* lead : leads) {
         SCOPED_TRACE(lead);
         Scratch scratch;
@@ -158,10 +141,10 @@ TEST(ModelFiles, StatementsBeforeTheFirstMaterialAreHarmless) {
         ::testing::internal::CaptureStdout();
         const aiScene* scene =
             gx::scene::readModel(importer, (scratch / "tri.obj").string(), "tri.obj", gx::scene::ModelImportFlags);
-        ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
         ASSERT_NE(scene, nullptr) << importer.GetErrorString();
         ASSERT_EQ(scene->mNumMeshes, 1u);
-        // The mesh still wears the material it names, untextured.
+        // The mesh wears the material it names, untextured.
         const aiMaterial* material = scene->mMaterials[scene->mMeshes[0]->mMaterialIndex];
         aiColor4D diffuse;
         ASSERT_EQ(aiGetMaterialColor(material, AI_MATKEY_COLOR_DIFFUSE, &diffuse), AI_SUCCESS);
