@@ -19,6 +19,7 @@
 #include <sstream>
 
 #include "GameProcess.h"
+#include "PrivateDisplay.h"
 #include "app/CommandLine.h"
 #include "app/Loop.h"
 
@@ -27,6 +28,12 @@ using ::testing::HasSubstr;
 using ::testing::Not;
 
 namespace {
+
+// Escape taps and close requests go to the focused window of the display:
+// on a display shared with another test's game they could end that game
+// instead of this one.
+const ::testing::Environment* const display =
+    ::testing::AddGlobalTestEnvironment(new testgame::PrivateDisplay("1024x768x24"));
 
 struct SizeCase {
     const char* text;
