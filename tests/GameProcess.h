@@ -19,6 +19,8 @@
 #include <thread>
 #include <vector>
 
+#include "TextCount.h"
+
 namespace testgame {
 
 class GameProcess {
@@ -212,5 +214,29 @@ private:
 
     int outFd = -1, errFd = -1;
 };
+
+// Where the camera was in the last frame, as the game tells it: a tap of
+// Space writes the tracking position, which the world update keeps at the
+// eye of the frame before. (Space also lifts the free camera a little, which
+// the follow camera does not use.)
+struct Place {
+    float x = 0.0f, y = 0.0f, z = 0.0f;
+    bool known = false;
+};
+
+inline Place reportedCamera(GameProcess& game) {
+    const std::string tail = " - tracking pos\n";
+    const size_t before = countOf(game.out, tail);
+    game.tapKey("space");
+    for (int i = 0; i < 600 && countOf(game.out, tail) == before && !game.exited; ++i) game.pump(50);
+    Place place;
+    const size_t end = game.out.rfind(tail);
+    if (countOf(game.out, tail) == before || end == std::string::npos) return place;
+    const size_t newline = game.out.rfind('\n', end);
+    const size_t start = newline == std::string::npos ? 0 : newline + 1;
+    place.known =
+        std::sscanf(game.out.substr(start, end - start).c_str(), "%f - %f - %f", &place.x, &place.y, &place.z) == 3;
+    return place;
+}
 
 }  // namespace testgame

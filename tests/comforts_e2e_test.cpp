@@ -19,6 +19,7 @@
 #include "GameProcess.h"
 #include "Picture.h"
 #include "PrivateDisplay.h"
+#include "TextCount.h"
 // After gtest: its names clash with X11's macros.
 #include <X11/Xlib.h>
 
@@ -58,12 +59,6 @@ double shareChanged(const Picture& a, const Picture& b, int x0, int y0, int x1, 
     return all ? static_cast<double>(changed) / all : 0.0;
 }
 double shareChanged(const Picture& a, const Picture& b) { return shareChanged(a, b, 0, 0, a.width, a.height); }
-
-size_t countOf(const std::string& text, const std::string& part) {
-    size_t n = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-    return n;
-}
 
 // The rest of the line after the last `start` in `text`.
 std::string lastLine(const std::string& text, const std::string& start) {

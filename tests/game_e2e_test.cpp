@@ -18,10 +18,13 @@
 #include "GameProcess.h"
 #include "Picture.h"
 #include "PrivateDisplay.h"
+#include "TextCount.h"
 
 namespace {
 
 using testgame::GameProcess;
+using testgame::Place;
+using testgame::reportedCamera;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
@@ -52,12 +55,6 @@ std::string shotPath(const char* name) {
     return std::string(QUILLMERE_BINARY_DIR) + "/e2e-" + name + "-" + std::to_string(getpid()) + ".png";
 }
 
-size_t countOf(const std::string& text, const std::string& part) {
-    size_t n = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-    return n;
-}
-
 // The lines of the toggles' answers, in the order the game wrote them.
 std::vector<std::string> toggleLines(const std::string& out) {
     std::vector<std::string> lines;
@@ -67,30 +64,6 @@ std::vector<std::string> toggleLines(const std::string& out) {
         if (line.find(" switched ") != std::string::npos || line == "debug on") lines.push_back(line);
     }
     return lines;
-}
-
-struct Place {
-    float x = 0.0f, y = 0.0f, z = 0.0f;
-    bool known = false;
-};
-
-// Where the camera was in the last frame, as the game tells it: a tap of
-// Space writes the tracking position, which the world update keeps at the
-// eye of the frame before. (Space also lifts the free camera a little, which
-// the follow camera does not use.)
-Place reportedCamera(GameProcess& game) {
-    const std::string tail = " - tracking pos\n";
-    const size_t before = countOf(game.out, tail);
-    game.tapKey("space");
-    for (int i = 0; i < 600 && countOf(game.out, tail) == before && !game.exited; ++i) game.pump(50);
-    Place place;
-    const size_t end = game.out.rfind(tail);
-    if (countOf(game.out, tail) == before || end == std::string::npos) return place;
-    const size_t newline = game.out.rfind('\n', end);
-    const size_t start = newline == std::string::npos ? 0 : newline + 1;
-    place.known =
-        std::sscanf(game.out.substr(start, end - start).c_str(), "%f - %f - %f", &place.x, &place.y, &place.z) == 3;
-    return place;
 }
 
 // Share of the pixels of the rectangle [x0, x1) x [y0, y1) (rows from the

@@ -15,6 +15,7 @@
 #include "KeyScript.h"
 #include "app/Keyboard.h"
 #include "app/Loop.h"
+#include "TextCount.h"
 
 namespace {
 
@@ -25,12 +26,6 @@ constexpr double PassSeconds = 1.0 / 60.0;
 // advances it by PassSeconds.
 double now = 0.0;
 double scriptedClock() { return now; }
-
-size_t countOf(const std::string& text, const std::string& part) {
-    size_t n = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-    return n;
-}
 
 class ScriptedPlaythrough : public testgl::GlTest {
 protected:

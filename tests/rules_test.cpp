@@ -11,17 +11,12 @@
 #include "GameFixture.h"
 #include "anim/HirarchicAnim.h"
 #include "render/LightObject.h"
+#include "TextCount.h"
 
 namespace {
 
 using gamefix::bodyOrigin;
 using gamefix::placePlayer;
-
-size_t countOf(const std::string& text, const std::string& part) {
-    size_t n = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-    return n;
-}
 
 void expectVec(const btVector3& actual, const btVector3& expected, float tolerance, const char* what) {
     EXPECT_NEAR(actual.x(), expected.x(), tolerance) << what;

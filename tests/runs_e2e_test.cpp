@@ -23,10 +23,13 @@
 #include "Picture.h"
 #include "PrivateDisplay.h"
 #include "app/Runs.h"
+#include "TextCount.h"
 
 namespace {
 
 using testgame::GameProcess;
+using testgame::Place;
+using testgame::reportedCamera;
 using ::testing::HasSubstr;
 using ::testing::Not;
 namespace fs = std::filesystem;
@@ -37,12 +40,6 @@ const ::testing::Environment* const display =
 using testpic::Picture;
 
 Picture loadPicture(const std::string& path) { return testpic::loadPicture(path, testpic::Rows::FromTop); }
-
-size_t countOf(const std::string& text, const std::string& part) {
-    size_t n = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-    return n;
-}
 
 // Share of the pixels of [x0, x1) x [y0, y1) (rows from the top) that are
 // the text's white: the level, lit and shaded, has next to none of it.
@@ -68,27 +65,6 @@ double timeLine(const std::string& out, size_t from, std::string& rest) {
     if (std::sscanf(out.c_str() + at, "Time: %lf s %63[^\n]", &seconds, tail) != 2) return -1.0;
     rest = tail;
     return seconds;
-}
-
-struct Place {
-    float x = 0.0f, y = 0.0f, z = 0.0f;
-    bool known = false;
-};
-
-// Where the follow camera was in the last frame, as a tap of Space prints it.
-Place reportedCamera(GameProcess& game) {
-    const std::string tail = " - tracking pos\n";
-    const size_t before = countOf(game.out, tail);
-    game.tapKey("space");
-    for (int i = 0; i < 600 && countOf(game.out, tail) == before && !game.exited; ++i) game.pump(50);
-    Place place;
-    const size_t end = game.out.rfind(tail);
-    if (countOf(game.out, tail) == before || end == std::string::npos) return place;
-    const size_t newline = game.out.rfind('\n', end);
-    const size_t start = newline == std::string::npos ? 0 : newline + 1;
-    place.known =
-        std::sscanf(game.out.substr(start, end - start).c_str(), "%f - %f - %f", &place.x, &place.y, &place.z) == 3;
-    return place;
 }
 
 class RunsE2eTest : public ::testing::Test {

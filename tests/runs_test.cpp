@@ -22,6 +22,7 @@
 #include "app/Loop.h"
 #include "app/Runs.h"
 #include "core/Rules.h"
+#include "TextCount.h"
 
 namespace {
 
@@ -45,12 +46,6 @@ void scriptedFramebuffer(GLFWwindow* window, int* width, int* height) {
         return;
     }
     glfwGetFramebufferSize(window, width, height);
-}
-
-size_t countOf(const std::string& text, const std::string& part) {
-    size_t n = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-    return n;
 }
 
 // The level's body back to its start pose (the tests turn it).

@@ -23,6 +23,7 @@
 
 #include "GameProcess.h"
 #include "PrivateDisplay.h"
+#include "TextCount.h"
 
 namespace {
 
@@ -34,12 +35,6 @@ using Clock = std::chrono::steady_clock;
 
 const ::testing::Environment* const display =
     ::testing::AddGlobalTestEnvironment(new testgame::PrivateDisplay("1024x768x24"));
-
-size_t countOf(const std::string& text, const std::string& part) {
-    size_t n = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-    return n;
-}
 
 // The recording: mono samples at its own rate.
 struct Recording {
