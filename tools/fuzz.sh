@@ -5,7 +5,7 @@
 #   tools/fuzz.sh            30 s per target
 #   tools/fuzz.sh 300        five minutes per target
 #   tools/fuzz.sh --fixed    a fixed seed and a fixed number of runs per
-#                            target (about 30 s each here): the same inputs
+#                            target (15 to 40 s each here): the same inputs
 #                            on every run, as CI needs. A fault found by a
 #                            timed run goes into the corpus, which the
 #                            fixed run then replays first.
@@ -53,10 +53,11 @@ for target in modelImport commandLine dataFolders records; do
     for built in build build-asan; do if [ -d "$built/resources" ]; then dirs+=("$built/resources"); fi; done
   fi
   if [ "$fixed" = 1 ]; then
-    # Runs that take about 30 s each on a two-core CI machine.
+    # Runs that take 15 to 40 s each on a two-core CI machine.
     case "$target" in
-      modelImport) runs=1200 ;;
+      modelImport) runs=600 ;;
       commandLine) runs=200000 ;;
+      dataFolders) runs=10000 ;;
       *) runs=15000 ;;
     esac
     bound=(-seed=1 -runs="$runs")
