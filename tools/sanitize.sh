@@ -15,7 +15,12 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root="$(pwd)"
 tools/install-deps.sh
+# -O1 and line tables only (-g1): the sanitizers' reports keep their file
+# and line, and the build takes about 4 minutes here instead of 11 with -O2
+# and full debug information (the links of some forty test programs).
+flags="-O1 -g1 -DNDEBUG"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLMERE_SANITIZE=ON \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$flags" -DCMAKE_C_FLAGS_RELWITHDEBINFO="$flags" \
   -DQUILLMERE_WERROR="${QUILLMERE_WERROR:-OFF}" >/dev/null
 # The build runs the test binaries to list their tests.
 ASAN_OPTIONS=detect_leaks=0 cmake --build build-asan -j"$(nproc)" \
