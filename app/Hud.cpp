@@ -55,21 +55,25 @@ const glm::vec4 Backdrop(0.0f, 0.0f, 0.0f, 0.62f);
 std::unique_ptr<TextOverlay> overlay;
 FrameRateMeter meter;
 
-int widestHelpLine() {
-    int widest = 0;
-    for (int i = 0; i < HelpLineCount; ++i) widest = std::max(widest, TextOverlay::textWidth(HelpLines[i], 1));
-    return widest;
+HudBox boxAt(int x, int y, const HudBlock& b, int scale) {
+    return {x, y, (b.widest + 2 * Padding) * scale, (b.lines * TextOverlay::CellHeight + 2 * Padding - 1) * scale,
+            scale};
+}
+
+// A block of lines on its backdrop, where the box says (nothing when it is
+// not shown).
+void draw(TextOverlay& text, const HudBox& box, const char* const* lines, int count) {
+    if (box.scale <= 0) return;
+    const int pad = Padding * box.scale;
+    const int lineHeight = TextOverlay::CellHeight * box.scale;
+    text.box(box.x, box.y, box.x + box.width, box.y + box.height, Backdrop);
+    for (int i = 0; i < count; ++i)
+        text.text(box.x + pad, box.y + pad + i * lineHeight, lines[i], box.scale, i == 0 && count > 1 ? Heading : Ink);
 }
 
 // A block of lines on a backdrop with its top left at (x, y).
 void block(TextOverlay& text, int x, int y, const char* const* lines, int count, int scale) {
-    int widest = 0;
-    for (int i = 0; i < count; ++i) widest = std::max(widest, TextOverlay::textWidth(lines[i], scale));
-    const int pad = Padding * scale;
-    const int lineHeight = TextOverlay::CellHeight * scale;
-    text.box(x, y, x + widest + 2 * pad, y + count * lineHeight + 2 * pad - scale, Backdrop);
-    for (int i = 0; i < count; ++i)
-        text.text(x + pad, y + pad + i * lineHeight, lines[i], scale, i == 0 && count > 1 ? Heading : Ink);
+    draw(text, boxAt(x, y, measureHudBlock(true, lines, count), scale), lines, count);
 }
 
 // The largest whole scale up to `wanted` at which a line fits the width.
@@ -127,21 +131,6 @@ int runTimeLines(const char* lines[2]) {
     return runClock.isRecord() ? 1 : 2;
 }
 
-HudBlock measured(bool shown, const char* const* lines, int count) {
-    HudBlock b{shown, count, 0};
-    for (int i = 0; i < count; ++i) b.widest = std::max(b.widest, TextOverlay::textWidth(lines[i], 1));
-    return b;
-}
-
-HudBox boxAt(int x, int y, const HudBlock& b, int scale) {
-    return {x, y, (b.widest + 2 * Padding) * scale, (b.lines * TextOverlay::CellHeight + 2 * Padding - 1) * scale,
-            scale};
-}
-
-void draw(TextOverlay& text, const HudBox& box, const char* const* lines, int count) {
-    if (box.scale > 0) block(text, box.x, box.y, lines, count, box.scale);
-}
-
 // A finished run: its time large in the middle under the win text, and
 // whether it is the new best.
 void resultBlock(TextOverlay& text, int width, int height, int scale) {
@@ -164,6 +153,12 @@ void resultBlock(TextOverlay& text, int width, int height, int scale) {
 }
 
 }  // namespace
+
+HudBlock measureHudBlock(bool shown, const char* const* lines, int count) {
+    HudBlock b{shown, count, 0};
+    for (int i = 0; i < count; ++i) b.widest = std::max(b.widest, TextOverlay::textWidth(lines[i], 1));
+    return b;
+}
 
 HudLayout layoutHud(int width, int height, HudBlock help, HudBlock bestTimes, HudBlock frameRate, HudBlock runTime) {
     HudLayout layout;
@@ -201,7 +196,7 @@ HudLayout layoutHud(int width, int height, HudBlock help, HudBlock bestTimes, Hu
 }
 
 int hudScale(int width, int height) {
-    static const int helpWidth = widestHelpLine() + 2 * (Margin + Padding);
+    static const int helpWidth = measureHudBlock(true, HelpLines, HelpLineCount).widest + 2 * (Margin + Padding);
     static const int helpHeight = HelpLineCount * TextOverlay::CellHeight + 2 * (Margin + Padding);
     return std::max(1, std::min({height / 300, width / helpWidth, height / helpHeight}));
 }
@@ -219,19 +214,19 @@ void drawHud(int width, int height, float frameTime) {
 
     const char* best[4];
     const int bestCount = comforts.helpShown ? bestTimesLines(best) : 0;
-    char rate[48];
-    if (meter.measured())
+    char rate[48] = "";
+    if (comforts.frameRateShown && meter.measured())
         std::snprintf(rate, sizeof rate, "%.1f fps  %.1f ms", static_cast<double>(meter.framesPerSecond()),
                       static_cast<double>(meter.frameMilliseconds()));
-    else
+    else if (comforts.frameRateShown)
         std::snprintf(rate, sizeof rate, "-- fps  -- ms");
     const char* rateLines[] = {rate};
     const char* run[2];
     const int runCount = runClock.running() ? runTimeLines(run) : 0;
-    const HudLayout layout =
-        layoutHud(width, height, measured(comforts.helpShown, HelpLines, HelpLineCount),
-                  measured(comforts.helpShown, best, bestCount), measured(comforts.frameRateShown, rateLines, 1),
-                  measured(runClock.running(), run, runCount));
+    const HudLayout layout = layoutHud(width, height, measureHudBlock(comforts.helpShown, HelpLines, HelpLineCount),
+                                       measureHudBlock(comforts.helpShown, best, bestCount),
+                                       measureHudBlock(comforts.frameRateShown, rateLines, 1),
+                                       measureHudBlock(runClock.running(), run, runCount));
     draw(text, layout.help, HelpLines, HelpLineCount);
     draw(text, layout.bestTimes, best, bestCount);
     draw(text, layout.frameRate, rateLines, 1);

@@ -20,6 +20,9 @@ struct HudBlock {
     int widest = 0;
 };
 
+// A block's line count and widest line, measured.
+HudBlock measureHudBlock(bool shown, const char* const* lines, int count);
+
 // Where a block goes: its backdrop's top left, size and the font scale it
 // is drawn at (0: not shown).
 struct HudBox {

@@ -14,7 +14,6 @@
 #include "app/Comforts.h"
 #include "app/Globals.h"
 #include "app/Hud.h"
-#include "render/TextOverlay.h"
 
 namespace {
 
@@ -284,14 +283,10 @@ TEST(HudScaleTest, WholeNumbersThatKeepTheHelpInsideTheWindow) {
 // players use: inside the window, never over each other, the right side at
 // the readable scale, and the left side shrunk only where it has to be.
 TEST(HudLayoutTest, TheBlocksNeverOverlapAndShrinkOnlyWhereTheyMust) {
-    auto block = [](std::initializer_list<const char*> lines, bool shown = true) {
-        HudBlock b{shown, static_cast<int>(lines.size()), 0};
-        for (const char* line : lines) b.widest = std::max(b.widest, TextOverlay::textWidth(line, 1));
-        return b;
+    auto block = [](std::initializer_list<const char*> lines) {
+        return measureHudBlock(true, lines.begin(), static_cast<int>(lines.size()));
     };
-    HudBlock help{true, HelpLineCount, 0};
-    for (int i = 0; i < HelpLineCount; ++i)
-        help.widest = std::max(help.widest, TextOverlay::textWidth(HelpLines[i], 1));
+    const HudBlock help = measureHudBlock(true, HelpLines, HelpLineCount);
     const HudBlock best = block({"Best times", "1. 00:12.34  2026-12-16 23:59", "2. 00:13.40  2026-12-16 23:58",
                                  "3. 01:02.03  2026-12-15 08:00"});
     const HudBlock rate = block({"7.4 fps  135.2 ms"});
