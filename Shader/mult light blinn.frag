@@ -124,6 +124,11 @@ in vec3 worldPos;
 in vec3 worldNormal;
 in vec2 uv;
 in vec4 instanceColour;
+// The far lights, lit per vertex (see the vertex stage).
+in vec3 vertexLightFront;
+in vec3 vertexLightBack;
+in vec3 vertexShineFront;
+in vec3 vertexShineBack;
 // Shadow-map coordinates of lights 0 and 1 and the projector's clip
 // coordinates: linear in the position, so the vertex stage computes them and
 // the interpolation gives every fragment exactly its own.
@@ -257,10 +262,14 @@ void main() {
     // The triangle's own plane tells which side that is: at a smooth
     // silhouette the interpolated normal may already lean away from the eye
     // while the triangle still faces it, and must keep its direction there.
+    float backSide = 0.0;
 #ifndef WITHOUT_FACE_SIDE
     vec3 face = cross(dFdx(worldPos), dFdy(worldPos));
     if (dot(face, V) < 0.0) face = -face;
-    if (dot(N, face) < 0.0) N = -N;
+    if (dot(N, face) < 0.0) {
+        N = -N;
+        backSide = 1.0;
+    }
 #endif
     vec3 albedo = base.rgb;
 
@@ -308,6 +317,8 @@ void main() {
         colour += applyLight(i, albedo, material.specular.rgb, N, V, i < 3 ? visible[i] : 1.0);
     }
 #endif
+    colour += albedo * mix(vertexLightFront, vertexLightBack, backSide)
+            + material.specular.rgb * mix(vertexShineFront, vertexShineBack, backSide);
     colour += material.emissive.rgb;
 
     // Strong coloured lights (the blue spot over the start runs at eight

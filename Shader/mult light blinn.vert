@@ -41,6 +41,45 @@ uniform int makeShadow;
 uniform mat4 shadowMatrix[2];
 uniform mat4 projectorVP;
 
+// The lights that a blend between the vertices lights as well as every
+// pixel would (far, unshadowed, without a cone: the CPU picks them per draw),
+// summed here once per vertex instead of in every fragment's light loop.
+// Both sides of the surface, since the fragment stage may turn the normal.
+struct Light {
+    vec4 position;
+    vec4 intensities;
+    float attenuationConst;
+    float attenuationLin;
+    float attenuationQuad;
+    float ambientCoefficient;
+    float coneAngle;
+    float coneCosOuter;
+    float coneCosInner;
+    vec4 coneDirection;
+    mat4 depthMVP;
+};
+const int MaxLights = 10;
+uniform Light allLights[MaxLights];
+uniform int vertexLights[MaxLights];
+uniform int vertexLightCount;
+uniform vec3 camPos;
+
+layout(std140) uniform Material {
+    vec4 diffuse;
+    vec4 ambient;
+    vec4 specular;
+    vec4 emissive;
+    float shininess;
+    int texCount;
+} material;
+
+// Times the albedo (ambient and diffuse) and times the specular colour, for
+// the side the normal points to and for the other one.
+out vec3 vertexLightFront;
+out vec3 vertexLightBack;
+out vec3 vertexShineFront;
+out vec3 vertexShineBack;
+
 out vec3 worldPos;
 out vec3 worldNormal;
 out vec2 uv;
@@ -57,8 +96,44 @@ void lightSpaceCoordinates(vec3 p) {
     projectorCoord = projectorVP * position;
 }
 
+void vertexLighting(vec3 p, vec3 n) {
+    vertexLightFront = vec3(0.0);
+    vertexLightBack = vec3(0.0);
+    vertexShineFront = vec3(0.0);
+    vertexShineBack = vec3(0.0);
+    vec3 N = normalize(n);
+    vec3 V = normalize(camPos - p);
+    int count = min(vertexLightCount, MaxLights);
+    for (int k = 0; k < count; ++k) {
+        int i = vertexLights[k];
+        vec3 toLight = allLights[i].position.xyz - p;
+        float dist = length(toLight);
+        vec3 L = toLight / max(dist, 1e-4);
+        float attenuation = 1.0 / (allLights[i].attenuationConst + allLights[i].attenuationLin * dist
+                                   + allLights[i].attenuationQuad * dist * dist);
+        vec3 intensity = allLights[i].intensities.rgb;
+        vec3 ambient = allLights[i].ambientCoefficient * intensity;
+        float nDotL = dot(N, L);
+        float nDotH = dot(N, normalize(L + V));
+        float shineFront = 0.0;
+        float shineBack = 0.0;
+        if (material.shininess > 0.0) {
+            if (nDotL > 0.0) shineFront = pow(max(nDotH, 0.0), material.shininess);
+            if (nDotL < 0.0) shineBack = pow(max(-nDotH, 0.0), material.shininess);
+        }
+        vertexLightFront += ambient + intensity * (max(nDotL, 0.0) * attenuation);
+        vertexLightBack += ambient + intensity * (max(-nDotL, 0.0) * attenuation);
+        vertexShineFront += intensity * (shineFront * attenuation);
+        vertexShineBack += intensity * (shineBack * attenuation);
+    }
+}
+
 void main() {
     instanceColour = vec4(1.0);
+    vertexLightFront = vec3(0.0);
+    vertexLightBack = vec3(0.0);
+    vertexShineFront = vec3(0.0);
+    vertexShineBack = vec3(0.0);
 
     if (mode == TEXT_MODE) {
         // On-screen text: the pixel position rides in the particle corner,
@@ -97,6 +172,7 @@ void main() {
     uv = texCoord;
     gl_Position = VP * p;
     lightSpaceCoordinates(worldPos);
+    vertexLighting(worldPos, worldNormal);
 
     // The sky box is larger than the far plane reaches at its corners: pin
     // it just in front of the far plane so it is never clipped and always

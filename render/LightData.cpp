@@ -10,6 +10,19 @@ constexpr float NoCone = 360.0f;
 // A light whose share of a pixel stays below one step of an 8-bit channel
 // changes nothing on screen.
 constexpr float SmallestVisible = 1.0f / 255.0f;
+// What a blend between a triangle's corners may miss of a light's share, as a
+// factor of (longest edge / distance)^2. The worst case is a light straight
+// above the middle of a flat square: the blend misses 0.45 of the share there
+// at a ratio of 1, 0.16 at 0.5 and 0.045 at 0.25, all under ratio^2.
+constexpr float BlendErrorFactor = 1.0f;
+// What the blend may change of a pixel: under the reference picture's
+// tolerance of three steps, and invisible on a smooth gradient.
+constexpr float BlendTolerance = 2.0f / 255.0f;
+
+float attenuationAt(const LightData& light, float distance) {
+    return 1.0f /
+           (light.attenuationConst + light.attenuationLin * distance + light.attenuationQuad * distance * distance);
+}
 
 }  // namespace
 
@@ -26,8 +39,7 @@ bool lightReaches(const LightData& light, const glm::vec3& centre, float radius)
     // Diffuse and specular each add at most intensity * attenuation; the
     // ambient share is not attenuated.
     const float nearest = distance - radius;
-    const float attenuation =
-        1.0f / (light.attenuationConst + light.attenuationLin * nearest + light.attenuationQuad * nearest * nearest);
+    const float attenuation = attenuationAt(light, nearest);
     if (strongest * (light.ambientCoefficient + 2.0f * attenuation) <= SmallestVisible) return false;
 
     if (light.coneAngle < NoCone) {
@@ -43,4 +55,17 @@ bool lightReaches(const LightData& light, const glm::vec3& centre, float radius)
             return false;
     }
     return true;
+}
+
+bool lightSmoothOver(const LightData& light, const glm::vec3& centre, float radius, float longestEdge,
+                     float specularPeak) {
+    if (light.position.w == 0.0f || light.coneAngle < NoCone) return false;
+    const float nearest = glm::length(centre - glm::vec3(light.position)) - radius;
+    if (!(nearest > longestEdge) || !(longestEdge >= 0.0f)) return false;
+    const float strongest = std::max(light.intensities.r, std::max(light.intensities.g, light.intensities.b));
+    const float share = strongest * attenuationAt(light, nearest);
+    const float ratio = longestEdge / nearest;
+    // A highlight can sit between the corners, where the blend misses all of
+    // it: only a dim one may be blended.
+    return share * BlendErrorFactor * ratio * ratio <= BlendTolerance && share * specularPeak <= BlendTolerance;
 }

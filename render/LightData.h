@@ -23,3 +23,12 @@ struct LightData {
 // somewhere on the sphere and, for a spot light, its cone (or its ambient
 // share) can reach it. A dark light reaches nothing, a direction everything.
 bool lightReaches(const LightData& light, const glm::vec3& centre, float radius);
+
+// True when the light can be lit at a mesh's vertices and blended across its
+// triangles instead of at every pixel, without a pixel moving by more than
+// about one step of an 8-bit channel: an unshadowed point light without a
+// cone, far from the sphere compared with the mesh's longest triangle edge,
+// and faint enough there that the highlight a blend could miss (the material's
+// strongest specular colour, `specularPeak`) stays under that step too.
+bool lightSmoothOver(const LightData& light, const glm::vec3& centre, float radius, float longestEdge,
+                     float specularPeak);

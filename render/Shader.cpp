@@ -68,7 +68,10 @@ void assignSamplerUnits(GLuint program) {
         const GLint location = glGetUniformLocation(program, sampler.name);
         if (location >= 0) glUniform1i(location, sampler.unit);
     }
-    glUseProgram(static_cast<GLuint>(previous));
+    // A program deleted while it was in use lives only until another one is
+    // made current: the call above ended it, and it cannot come back.
+    const GLuint restore = static_cast<GLuint>(previous);
+    glUseProgram(restore != 0 && glIsProgram(restore) ? restore : 0);
 }
 
 Shader::Shader(const std::string& vertexPath, const std::string& fragmentPath) {
@@ -113,10 +116,13 @@ Shader::Shader(const std::string& vertexPath, const std::string& fragmentPath) {
     meshModelLoc = glGetUniformLocation(program, "meshModel");
     texBoolLoc = glGetUniformLocation(program, "texBool");
     drawLightCountLoc = glGetUniformLocation(program, "drawLightCount");
+    vertexLightCountLoc = glGetUniformLocation(program, "vertexLightCount");
     for (int i = 0; i < 2; ++i)
         shadowMatrixLoc[i] = glGetUniformLocation(program, ("shadowMatrix[" + std::to_string(i) + "]").c_str());
     for (int i = 0; i < MaxLights; ++i)
         drawLightsLoc[i] = glGetUniformLocation(program, ("drawLights[" + std::to_string(i) + "]").c_str());
+    for (int i = 0; i < MaxLights; ++i)
+        vertexLightsLoc[i] = glGetUniformLocation(program, ("vertexLights[" + std::to_string(i) + "]").c_str());
 
     depthModelLoc = glGetUniformLocation(depthProgram, "model");
     depthMeshModelLoc = glGetUniformLocation(depthProgram, "meshModel");
@@ -269,7 +275,10 @@ void Shader::setMeshModel(const glm::mat4& meshModel) {
     uploaded.meshModel = true;
     uploaded.meshModelValue = meshModel;
 }
-void Shader::setCellShadingAtt(int value) { glUniform1i(cellShadingAttLoc, value); }
+void Shader::setCellShadingAtt(int value) {
+    glUniform1i(cellShadingAttLoc, value);
+    cellShadingAttValue = value;
+}
 void Shader::setCellShadingCol(int value) { glUniform1i(cellShadingColLoc, value); }
 
 void Shader::setTexBool(int value) {
@@ -340,26 +349,42 @@ bool Shader::lightReaches(int index, const glm::vec3& centre, float radius) cons
     return ::lightReaches(lightValues[index], centre, radius);
 }
 
-void Shader::selectLights(const glm::vec3& centre, float radius) {
+void Shader::selectLights(const glm::vec3& centre, float radius, float longestEdge, float specularPeak) {
     candidateCount = 0;
+    vertexCandidateCount = 0;
     const int count = std::min(lightCount, numLightsValue);
-    for (int i = 0; i < count; ++i)
-        if (lightReaches(i, centre, radius)) candidate[candidateCount++] = i;
+    const bool blend = cellShadingAttValue <= 0 && longestEdge >= 0.0f;
+    for (int i = 0; i < count; ++i) {
+        if (!lightReaches(i, centre, radius)) continue;
+        // The shadowed lights need their shadow lookup per pixel.
+        if (blend && i >= ShadowedLights && lightSmoothOver(lightValues[i], centre, radius, longestEdge, specularPeak))
+            vertexCandidate[vertexCandidateCount++] = i;
+        else
+            candidate[candidateCount++] = i;
+    }
     uploadLightList();
 }
 
 void Shader::selectNoLights() {
     candidateCount = 0;
+    vertexCandidateCount = 0;
     uploadLightList();
 }
 
 void Shader::uploadLightList() {
     if (depthCurrent || unlitCurrent) return;
-    if (candidateCount == listedCount && std::equal(candidate, candidate + candidateCount, listed)) return;
+    uploadList(drawLightsLoc, drawLightCountLoc, candidate, candidateCount, listed, listedCount);
+    uploadList(vertexLightsLoc, vertexLightCountLoc, vertexCandidate, vertexCandidateCount, vertexListed,
+               vertexListedCount);
+}
+
+void Shader::uploadList(const GLint* entryLocations, GLint countLocation, const int* wanted, int wantedCount,
+                        int* uploadedList, int& uploadedCount) {
+    if (wantedCount == uploadedCount && std::equal(wanted, wanted + wantedCount, uploadedList)) return;
     // Only the entries that differ from the list already uploaded.
-    for (int k = 0; k < candidateCount; ++k)
-        if (k >= listedCount || listed[k] != candidate[k]) glUniform1i(drawLightsLoc[k], candidate[k]);
-    glUniform1i(drawLightCountLoc, candidateCount);
-    std::copy(candidate, candidate + candidateCount, listed);
-    listedCount = candidateCount;
+    for (int k = 0; k < wantedCount; ++k)
+        if (k >= uploadedCount || uploadedList[k] != wanted[k]) glUniform1i(entryLocations[k], wanted[k]);
+    glUniform1i(countLocation, wantedCount);
+    std::copy(wanted, wanted + wantedCount, uploadedList);
+    uploadedCount = wantedCount;
 }

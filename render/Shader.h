@@ -37,6 +37,8 @@ void assignSamplerUnits(GLuint program);
 class Shader {
 public:
     static constexpr int MaxLights = 10;
+    // Lights 0 to 2 own the shadow maps; their lookups are per pixel.
+    static constexpr int ShadowedLights = 3;
 
     Shader(const std::string& vertexPath, const std::string& fragmentPath);
     ~Shader();
@@ -74,10 +76,16 @@ public:
     void setCellShadingCol(int value);
     void setTexBool(int value);
 
-    // Per-draw light list of the main pass: the lights set with setLight
+    // Per-draw light lists of the main pass: the lights set with setLight
     // whose contribution can exceed 1/255 somewhere on the sphere, and, for
-    // spot lights, whose cone can reach it. Uploaded only when it changes.
-    void selectLights(const glm::vec3& centre, float radius);
+    // spot lights, whose cone can reach it. Of those, the ones that a blend
+    // between the vertices lights as well as every pixel would
+    // (lightSmoothOver, given the mesh's longest triangle edge and its
+    // material's strongest specular colour) go to the vertex stage's list,
+    // unless cel shading is on (its steps are per light and per pixel);
+    // the rest to the fragment stage's. Uploaded only when they change.
+    // Without an edge (negative) every light is lit per pixel.
+    void selectLights(const glm::vec3& centre, float radius, float longestEdge = -1.0f, float specularPeak = 1.0f);
     // An unlit draw (sky, particles, lines): no light code runs at all.
     void selectNoLights();
     // True when light `index`, as set with setLight, can reach the sphere.
@@ -112,6 +120,8 @@ public:
     GLint shadowMatrixLoc[2];
     GLint drawLightsLoc[MaxLights];
     GLint drawLightCountLoc;
+    GLint vertexLightsLoc[MaxLights];
+    GLint vertexLightCountLoc;
     // Owned; MaxLights entries, built once at construction.
     LightUniformLocations* lightLocations;
 
@@ -137,6 +147,8 @@ private:
     GLuint linkProgram(GLuint vertex, GLuint fragment);
     void uploadShadowMatrix(int index);
     void uploadLightList();
+    static void uploadList(const GLint* entryLocations, GLint countLocation, const int* wanted, int wantedCount,
+                           int* uploadedList, int& uploadedCount);
 
     // What the current program last received since use() / useDepth(); the
     // values of another program or of direct GL calls are not tracked.
@@ -162,4 +174,10 @@ private:
     int listedCount = -1;
     int candidate[MaxLights] = {};
     int candidateCount = 0;
+    // The same for the vertex stage's list.
+    int vertexListed[MaxLights] = {};
+    int vertexListedCount = -1;
+    int vertexCandidate[MaxLights] = {};
+    int vertexCandidateCount = 0;
+    int cellShadingAttValue = 0;
 };

@@ -203,6 +203,15 @@ void SceneObject::buildMeshes(const aiScene* scene) {
             indices.insert(indices.end(), face.mIndices, face.mIndices + 3);
         }
         myMesh.numFaces = static_cast<int>(indices.size() / 3);
+        myMesh.longestEdge = 0.0f;
+        for (std::size_t k = 0; mesh->HasPositions() && k + 2 < indices.size(); k += 3)
+            for (std::size_t e = 0; e < 3; ++e) {
+                const unsigned from = indices[k + e];
+                const unsigned to = indices[k + (e + 1) % 3];
+                if (from >= mesh->mNumVertices || to >= mesh->mNumVertices) continue;
+                myMesh.longestEdge =
+                    std::max(myMesh.longestEdge, (mesh->mVertices[from] - mesh->mVertices[to]).Length());
+            }
 
         materialBindingPoint = MaterialBindingPoint;
 
@@ -242,6 +251,8 @@ void SceneObject::buildMeshes(const aiScene* scene) {
         std::cout << "Material Name:  " << materialName.C_Str() << std::endl;
         std::cout << block.diffuse[0] << "-" << block.diffuse[1] << "-" << block.diffuse[2] << std::endl;
 
+        myMesh.specularPeak =
+            block.shininess > 0.0f ? std::max(block.specular[0], std::max(block.specular[1], block.specular[2])) : 0.0f;
         myMesh.uniformBlockIndex = uploadArray(GL_UNIFORM_BUFFER, sizeof(MyMaterial), &block);
         meshes.push_back(myMesh);
     }

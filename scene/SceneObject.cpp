@@ -100,7 +100,8 @@ void SceneObject::drawMeshes(Shader* pass, const glm::mat4& model, const glm::ma
         const glm::mat4 world = model * meshMatrix;
         // The sphere goes where the mesh is drawn, as large as it is drawn.
         const glm::vec3 centre = glm::vec3(world * glm::vec4(mesh.center, 1.0f));
-        const float radius = mesh.radius * largestScale(world);
+        const float scale = largestScale(world);
+        const float radius = mesh.radius * scale;
         if (mode != shaderif::SkyMode && frustum.sphereInFrustum(centre, radius) == FrustumResult::Outside) continue;
 
         // A culled object costs no GL call at all.
@@ -117,7 +118,7 @@ void SceneObject::drawMeshes(Shader* pass, const glm::mat4& model, const glm::ma
                 pass->selectNoLights();
             } else {
                 // The lights see the mesh at its true size.
-                pass->selectLights(centre, radius);
+                pass->selectLights(centre, radius, mesh.longestEdge * scale, mesh.specularPeak);
             }
             if (mesh.texIndex != 0) {
                 pass->bindTexture(mesh.texIndex);

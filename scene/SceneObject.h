@@ -31,6 +31,11 @@ public:
         GLuint uniformBlockIndex = 0;  // buffer holding this mesh's MyMaterial
         glm::vec3 center{0.0f, 0.0f, 0.0f};
         float radius = 0.0f;
+        // What the lights ask of the mesh before they light it per vertex
+        // (lightSmoothOver): its longest triangle edge, and its material's
+        // strongest specular colour (0 without highlights).
+        float longestEdge = 0.0f;
+        float specularPeak = 0.0f;
         int numFaces = 0;  // the index buffer holds 3 * numFaces indices
         glm::mat4 transform{1.0f};
     };

@@ -33,10 +33,10 @@ TEST_F(ShaderPairTest, BuildsAndDeclaresEveryNameTheProgramFeeds) {
     ASSERT_EQ(linked, GL_TRUE);
 
     for (const char* name :
-         {"model",      "meshModel",     "VP",          "makeShadow",   "mode",           "dbg_color",
-          "texUnit",    "texBool",       "camPos",      "numLights",    "shadowMatrix",   "shadowMap1",
-          "shadowMap2", "shadowCubeMap", "projectorVP", "projectedTex", "cellShadingAtt", "cellShadingCol",
-          "drawLights", "drawLightCount"})
+         {"model",      "meshModel",      "VP",           "makeShadow",      "mode",           "dbg_color",
+          "texUnit",    "texBool",        "camPos",       "numLights",       "shadowMatrix",   "shadowMap1",
+          "shadowMap2", "shadowCubeMap",  "projectorVP",  "projectedTex",    "cellShadingAtt", "cellShadingCol",
+          "drawLights", "drawLightCount", "vertexLights", "vertexLightCount"})
         EXPECT_NE(glGetUniformLocation(shader.program, name), -1) << name;
     for (int i = 0; i < Shader::MaxLights; ++i) {
         const LightUniformLocations& loc = shader.lightLocations[i];
@@ -198,6 +198,16 @@ struct Soup {
         }
     }
     void floor(float half, float y) { quad({half, y, -half}, {-half, y, -half}, {-half, y, half}, {half, y, half}); }
+    // The same floor in cells x cells quads.
+    void floorGrid(float half, float y, int cells) {
+        const float step = 2.0f * half / static_cast<float>(cells);
+        for (int i = 0; i < cells; ++i)
+            for (int j = 0; j < cells; ++j) {
+                const float x0 = -half + step * static_cast<float>(i), z0 = -half + step * static_cast<float>(j);
+                const float x1 = x0 + step, z1 = z0 + step;
+                quad({x1, y, z0}, {x0, y, z0}, {x0, y, z1}, {x1, y, z1});
+            }
+    }
     void box(glm::vec3 lo, glm::vec3 hi) {
         auto C = [&](int x, int y, int z) { return glm::vec3(x ? hi.x : lo.x, y ? hi.y : lo.y, z ? hi.z : lo.z); };
         quad(C(1, 1, 0), C(0, 1, 0), C(0, 1, 1), C(1, 1, 1));
@@ -421,10 +431,12 @@ protected:
 
     // Every scene here fits in a sphere of radius 100 about the origin: the
     // draws get every light that can reach it.
-    std::string render(const std::vector<TestMesh>& scene, float lightRadius = 100.0f) {
+    // With a longest edge, the far lights may be lit per vertex.
+    std::string render(const std::vector<TestMesh>& scene, float lightRadius = 100.0f, float longestEdge = -1.0f,
+                       float specularPeak = 1.0f) {
         testgl::OffscreenTarget target(Size, Size);
         EXPECT_TRUE(target.complete());
-        shader->selectLights(glm::vec3(0.0f), lightRadius);
+        shader->selectLights(glm::vec3(0.0f), lightRadius, longestEdge, specularPeak);
         glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         for (const TestMesh& m : scene) draw(m);
@@ -509,6 +521,64 @@ TEST_F(ShadingTest, LightLeftOutOfTheListChangesNoPixel) {
     const std::string brighter = render({floor}, 14.2f);
     EXPECT_GT(brightness(pixelAt(brighter, {0.0f, 0.0f, 0.0f})),
               brightness(pixelAt(without, {0.0f, 0.0f, 0.0f})) + 10.0f);
+}
+
+// A far, faint lamp that the draw's list hands to the vertex stage lights
+// the floor as lighting every pixel does, within two steps of a channel;
+// a near one, a shiny floor or cel shading keep it in the per-pixel loop.
+TEST_F(ShadingTest, FarLampsLitPerVertexMatchLightingEveryPixel) {
+    constexpr float Half = 10.0f;
+    constexpr int Cells = 8;
+    Soup floorSoup;
+    floorSoup.floorGrid(Half, 0.0f, Cells);
+    const TestMesh floor = upload(floorSoup);
+    const float edge = 2.0f * Half / Cells * std::sqrt(2.0f);
+    const float radius = Half * std::sqrt(2.0f);
+    Material matte;
+    matte.diffuse = glm::vec4(0.8f, 0.8f, 0.8f, 1.0f);
+    Material sheen = matte;
+    sheen.specular = glm::vec4(0.9f, 0.9f, 0.9f, 1.0f);
+    sheen.shininess = 8.0f;
+    topCamera();
+    shader->setNumLights(4);
+    const GLint vertexCountLoc = glGetUniformLocation(shader->program, "vertexLightCount");
+    ASSERT_NE(vertexCountLoc, -1);
+    const struct {
+        const char* what;
+        glm::vec3 lamp;
+        float strength;
+        const Material& material;
+        int cel;
+        bool perVertex;
+    } cases[] = {
+        {"far and faint, matte", {6.0f, 40.0f, -3.0f}, 0.4f, matte, 0, true},
+        {"far and faint, shiny", {6.0f, 40.0f, -3.0f}, 0.4f, sheen, 0, false},
+        {"near", {2.0f, 4.0f, 1.0f}, 0.4f, matte, 0, false},
+        {"far and faint, cel shading on", {6.0f, 40.0f, -3.0f}, 0.4f, matte, 3, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        setMaterial(c.material);
+        shader->setCellShadingAtt(c.cel);
+        const float specularPeak = c.material.shininess > 0.0f ? c.material.specular.r : 0.0f;
+        shader->setLight(light(glm::vec4(c.lamp, 1.0f), glm::vec3(c.strength), 1.0f, 0.002f, 0.001f), 3);
+        const std::string perPixel = render({floor}, radius);
+        const std::string split = render({floor}, radius, edge, specularPeak);
+        GLint vertexLights = -1;
+        glGetUniformiv(shader->program, vertexCountLoc, &vertexLights);
+        EXPECT_EQ(vertexLights, c.perVertex ? 1 : 0);
+        int largest = 0;
+        for (size_t i = 0; i < split.size(); ++i)
+            largest = std::max(
+                largest, std::abs(static_cast<unsigned char>(split[i]) - static_cast<unsigned char>(perPixel[i])));
+        EXPECT_LE(largest, 2);
+        // The lamp itself shows: it is lit, not left out.
+        shader->setLight(light(glm::vec4(c.lamp, 1.0f), glm::vec3(0.0f), 1.0f, 0.002f, 0.001f), 3);
+        const std::string dark = render({floor}, radius);
+        EXPECT_GT(brightness(pixelAt(split, {0.0f, 0.0f, 0.0f})),
+                  brightness(pixelAt(dark, {0.0f, 0.0f, 0.0f})) + 30.0f);
+    }
+    shader->setCellShadingAtt(0);
 }
 
 // The light's view of the scene goes into a depth map; a floor point behind
