@@ -151,11 +151,6 @@ const vec3 GroundFill = vec3(0.16, 0.13, 0.11);
 const vec3 HazeColour = vec3(0.62, 0.66, 0.74);
 const float HazeDensity = 0.0022;
 
-float quantise(float value, int steps) {
-    if (steps <= 0) return value;
-    return floor(value * float(steps) + 0.5) / float(steps);
-}
-
 // A 2D depth map seen through depthMVP. One lookup: with linear filtering
 // the comparison already blends the four nearest texels, and every further
 // tap costs the software renderer dearly, in every pass.
@@ -190,6 +185,37 @@ float slopeTo(vec3 N, vec3 L) {
     return min(sqrt(max(1.0 - nDotL * nDotL, 0.0)) / max(nDotL, 0.05), 8.0);
 }
 
+// The cel steps as floats, set once per fragment: blending the stepped and
+// the smooth value costs llvmpipe less than a branch, which it runs on both
+// sides anyway. celOn is 0 or 1, so the blend picks one of them exactly.
+float celSteps;
+float celInverse;
+float celOn;
+
+// One light's share, from its direction L (towards the light) and its
+// attenuation at this fragment.
+vec3 shade(vec3 intensity, float ambientCoefficient, vec3 L, float attenuation, vec3 albedo, vec3 specColour,
+           vec3 N, vec3 V, float visible) {
+    vec3 ambient = ambientCoefficient * intensity * albedo;
+
+    float diffuseCoef = max(dot(N, L), 0.0);
+    float specularCoef = 0.0;
+#ifndef WITHOUT_SPECULAR
+    if (diffuseCoef > 0.0 && material.shininess > 0.0) {
+        vec3 H = normalize(L + V);
+        specularCoef = pow(max(dot(N, H), 0.0), material.shininess);
+    }
+#endif
+
+    float light = diffuseCoef * attenuation * visible;
+    float shine = specularCoef * attenuation * visible;
+#ifndef WITHOUT_CEL
+    light = mix(light, floor(light * celSteps + 0.5) * celInverse, celOn);
+    shine = mix(shine, step(0.5, shine) * attenuation, celOn);
+#endif
+    return ambient + intensity * (albedo * light + specColour * shine);
+}
+
 vec3 applyLight(int i, vec3 albedo, vec3 specColour, vec3 N, vec3 V, float visible) {
     vec4 lightPos = allLights[i].position;
     vec3 L;
@@ -208,28 +234,8 @@ vec3 applyLight(int i, vec3 albedo, vec3 specColour, vec3 N, vec3 V, float visib
             attenuation *= smoothstep(allLights[i].coneCosOuter, allLights[i].coneCosInner, cosAngle);
         }
     }
-
-    vec3 intensity = allLights[i].intensities.rgb;
-    vec3 ambient = allLights[i].ambientCoefficient * intensity * albedo;
-
-    float diffuseCoef = max(dot(N, L), 0.0);
-    float specularCoef = 0.0;
-#ifndef WITHOUT_SPECULAR
-    if (diffuseCoef > 0.0 && material.shininess > 0.0) {
-        vec3 H = normalize(L + V);
-        specularCoef = pow(max(dot(N, H), 0.0), material.shininess);
-    }
-#endif
-
-    float light = diffuseCoef * attenuation * visible;
-    float shine = specularCoef * attenuation * visible;
-#ifndef WITHOUT_CEL
-    if (cellShadingAtt > 0) {
-        light = quantise(light, cellShadingAtt);
-        shine = step(0.5, shine) * attenuation;
-    }
-#endif
-    return ambient + intensity * (albedo * light + specColour * shine);
+    return shade(allLights[i].intensities.rgb, allLights[i].ambientCoefficient, L, attenuation, albedo, specColour, N,
+                 V, visible);
 }
 
 void main() {
@@ -247,6 +253,10 @@ void main() {
         fragColour = puff * dbg_color;
         return;
     }
+
+    celSteps = float(max(cellShadingAtt, 0));
+    celOn = min(celSteps, 1.0);
+    celInverse = 1.0 / max(celSteps, 1.0);
 
     vec4 base = material.diffuse;
     if (texBool == 1) base *= texture(texUnit, uv);
@@ -312,7 +322,16 @@ void main() {
 #ifndef WITHOUT_LIGHT_LOOP
     // One copy of the light code in a loop over the draw's own lights.
     int count = min(min(drawLightCount, numLights), MaxLights);
-    for (int k = 0; k < count; ++k) {
+    // The sun, when the list starts with it: a direction that reaches every
+    // draw, lit outside the loop with its own short code and constant
+    // indices (in the loop it would also run the point lights' code under
+    // the mask). Picked, not weighted: an unset slot's direction is no
+    // number, and 0 times that is none either.
+    int first = count > 0 && drawLights[0] == 0 && allLights[0].position.w == 0.0 ? 1 : 0;
+    vec3 sun = shade(allLights[0].intensities.rgb, allLights[0].ambientCoefficient,
+                     normalize(allLights[0].position.xyz), 1.0, albedo, material.specular.rgb, N, V, visible[0]);
+    colour += first == 1 ? sun : vec3(0.0);
+    for (int k = first; k < count; ++k) {
         int i = drawLights[k];
         colour += applyLight(i, albedo, material.specular.rgb, N, V, i < 3 ? visible[i] : 1.0);
     }
