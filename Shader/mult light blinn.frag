@@ -254,10 +254,6 @@ void main() {
         return;
     }
 
-    celSteps = float(max(cellShadingAtt, 0));
-    celOn = min(celSteps, 1.0);
-    celInverse = 1.0 / max(celSteps, 1.0);
-
     vec4 base = material.diffuse;
     if (texBool == 1) base *= texture(texUnit, uv);
 
@@ -265,6 +261,10 @@ void main() {
         fragColour = vec4(base.rgb + material.emissive.rgb, 1.0);
         return;
     }
+
+    celSteps = float(max(cellShadingAtt, 0));
+    celOn = min(celSteps, 1.0);
+    celInverse = 1.0 / max(celSteps, 1.0);
 
     vec3 N = normalize(worldNormal);
     vec3 V = normalize(camPos - worldPos);

@@ -96,11 +96,8 @@ void lightSpaceCoordinates(vec3 p) {
     projectorCoord = projectorVP * position;
 }
 
+// Adds to the four sums, which main() starts at zero for every vertex.
 void vertexLighting(vec3 p, vec3 n) {
-    vertexLightFront = vec3(0.0);
-    vertexLightBack = vec3(0.0);
-    vertexShineFront = vec3(0.0);
-    vertexShineBack = vec3(0.0);
     vec3 N = normalize(n);
     vec3 V = normalize(camPos - p);
     int count = min(vertexLightCount, MaxLights);

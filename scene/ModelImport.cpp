@@ -66,7 +66,27 @@ void pointAttribute(GLint location, GLint components) {
     glVertexAttribPointer(static_cast<GLuint>(location), components, GL_FLOAT, GL_FALSE, 0, nullptr);
 }
 
+// The longest edge of the mesh's triangles (`indices`, three per triangle),
+// in model units; an index past the vertices is skipped.
+float longestEdge(const aiMesh* mesh, const std::vector<unsigned>& indices) {
+    float longest = 0.0f;
+    if (!mesh->HasPositions()) return longest;
+    for (std::size_t k = 0; k + 2 < indices.size(); k += 3)
+        for (std::size_t e = 0; e < 3; ++e) {
+            const unsigned from = indices[k + e];
+            const unsigned to = indices[k + (e + 1) % 3];
+            if (from < mesh->mNumVertices && to < mesh->mNumVertices)
+                longest = std::max(longest, (mesh->mVertices[from] - mesh->mVertices[to]).Length());
+        }
+    return longest;
+}
+
 }  // namespace
+
+float SceneObject::specularPeak(const MyMaterial& material) {
+    if (material.shininess <= 0.0f) return 0.0f;
+    return std::max(material.specular[0], std::max(material.specular[1], material.specular[2]));
+}
 
 btCollisionShape* buildCollisionShape(const aiScene* scene) {
     std::vector<btConvexHullShape*> hulls;
@@ -203,15 +223,7 @@ void SceneObject::buildMeshes(const aiScene* scene) {
             indices.insert(indices.end(), face.mIndices, face.mIndices + 3);
         }
         myMesh.numFaces = static_cast<int>(indices.size() / 3);
-        myMesh.longestEdge = 0.0f;
-        for (std::size_t k = 0; mesh->HasPositions() && k + 2 < indices.size(); k += 3)
-            for (std::size_t e = 0; e < 3; ++e) {
-                const unsigned from = indices[k + e];
-                const unsigned to = indices[k + (e + 1) % 3];
-                if (from >= mesh->mNumVertices || to >= mesh->mNumVertices) continue;
-                myMesh.longestEdge =
-                    std::max(myMesh.longestEdge, (mesh->mVertices[from] - mesh->mVertices[to]).Length());
-            }
+        myMesh.longestEdge = longestEdge(mesh, indices);
 
         materialBindingPoint = MaterialBindingPoint;
 
@@ -251,8 +263,7 @@ void SceneObject::buildMeshes(const aiScene* scene) {
         std::cout << "Material Name:  " << materialName.C_Str() << std::endl;
         std::cout << block.diffuse[0] << "-" << block.diffuse[1] << "-" << block.diffuse[2] << std::endl;
 
-        myMesh.specularPeak =
-            block.shininess > 0.0f ? std::max(block.specular[0], std::max(block.specular[1], block.specular[2])) : 0.0f;
+        myMesh.specularPeak = specularPeak(block);
         myMesh.uniformBlockIndex = uploadArray(GL_UNIFORM_BUFFER, sizeof(MyMaterial), &block);
         meshes.push_back(myMesh);
     }

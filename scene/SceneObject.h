@@ -49,6 +49,8 @@ public:
         float shininess;
         int texCount;
     };
+    // The strongest specular colour of a material, 0 when it has no highlights.
+    static float specularPeak(const MyMaterial& material);
 
     // The matrix is replaced in place by matrix * scale(scale) and copied to
     // modelMatrix; the shader must outlive the object.

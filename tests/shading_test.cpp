@@ -560,7 +560,7 @@ TEST_F(ShadingTest, FarLampsLitPerVertexMatchLightingEveryPixel) {
         SCOPED_TRACE(c.what);
         setMaterial(c.material);
         shader->setCellShadingAtt(c.cel);
-        const float specularPeak = c.material.shininess > 0.0f ? c.material.specular.r : 0.0f;
+        const float specularPeak = gx::scene::SceneObject::specularPeak(c.material.block());
         shader->setLight(light(glm::vec4(c.lamp, 1.0f), glm::vec3(c.strength), 1.0f, 0.002f, 0.001f), 3);
         const std::string perPixel = render({floor}, radius);
         const std::string split = render({floor}, radius, edge, specularPeak);
