@@ -84,9 +84,17 @@ uniform Light allLights[MaxLights];
 uniform int numLights;
 // The lights that can reach the current draw, by index into allLights. The
 // software renderer runs both sides of every branch, but it leaves a loop
-// once all lanes are done: the lights left out cost nothing.
+// once all lanes are done: the lights left out cost nothing. Past the sun
+// (slot 0, when it heads the list) the list holds point lights without a
+// cone only, so the loop carries no direction or cone code: under the mask
+// every turn would run it, and read the light's cone through a per-pixel
+// index.
 uniform int drawLights[MaxLights];
 uniform int drawLightCount;
+// The draw's one other light, lit per pixel outside the loop: a spot or a
+// direction other than the sun (-1: none). Its index is the same for every
+// pixel, so its values are read once, not per pixel.
+uniform int drawShapedLight;
 
 layout(std140) uniform Material {
     vec4 diffuse;
@@ -216,6 +224,7 @@ vec3 shade(vec3 intensity, float ambientCoefficient, vec3 L, float attenuation, 
     return ambient + intensity * (albedo * light + specColour * shine);
 }
 
+// Any light: a direction, a point or a spot.
 vec3 applyLight(int i, vec3 albedo, vec3 specColour, vec3 N, vec3 V, float visible) {
     vec4 lightPos = allLights[i].position;
     vec3 L;
@@ -234,6 +243,17 @@ vec3 applyLight(int i, vec3 albedo, vec3 specColour, vec3 N, vec3 V, float visib
             attenuation *= smoothstep(allLights[i].coneCosOuter, allLights[i].coneCosInner, cosAngle);
         }
     }
+    return shade(allLights[i].intensities.rgb, allLights[i].ambientCoefficient, L, attenuation, albedo, specColour, N,
+                 V, visible);
+}
+
+// A point light without a cone: the loop's light.
+vec3 applyPointLight(int i, vec3 albedo, vec3 specColour, vec3 N, vec3 V, float visible) {
+    vec3 toLight = allLights[i].position.xyz - worldPos;
+    float dist = length(toLight);
+    vec3 L = toLight / max(dist, 1e-4);
+    float attenuation = 1.0 / (allLights[i].attenuationConst + allLights[i].attenuationLin * dist
+                               + allLights[i].attenuationQuad * dist * dist);
     return shade(allLights[i].intensities.rgb, allLights[i].ambientCoefficient, L, attenuation, albedo, specColour, N,
                  V, visible);
 }
@@ -331,9 +351,14 @@ void main() {
     vec3 sun = shade(allLights[0].intensities.rgb, allLights[0].ambientCoefficient,
                      normalize(allLights[0].position.xyz), 1.0, albedo, material.specular.rgb, N, V, visible[0]);
     colour += first == 1 ? sun : vec3(0.0);
+    // Run whether the draw has one or not, and picked like the sun.
+    int shaped = clamp(drawShapedLight, 0, MaxLights - 1);
+    float shapedVisible = shaped == 0 ? visible[0] : shaped == 1 ? visible[1] : shaped == 2 ? visible[2] : 1.0;
+    vec3 shapedColour = applyLight(shaped, albedo, material.specular.rgb, N, V, shapedVisible);
+    colour += drawShapedLight >= 0 ? shapedColour : vec3(0.0);
     for (int k = first; k < count; ++k) {
         int i = drawLights[k];
-        colour += applyLight(i, albedo, material.specular.rgb, N, V, i < 3 ? visible[i] : 1.0);
+        colour += applyPointLight(i, albedo, material.specular.rgb, N, V, i < 3 ? visible[i] : 1.0);
     }
 #endif
     colour += albedo * mix(vertexLightFront, vertexLightBack, backSide)

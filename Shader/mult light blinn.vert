@@ -45,6 +45,9 @@ uniform mat4 projectorVP;
 // pixel would (far, unshadowed, without a cone: the CPU picks them per draw),
 // summed here once per vertex instead of in every fragment's light loop.
 // Both sides of the surface, since the fragment stage may turn the normal.
+// A draw reached by more than one spot or extra direction gets the further
+// ones here too (the fragment stage lights one of them), so any kind of
+// light is handled.
 struct Light {
     vec4 position;
     vec4 intensities;
@@ -103,11 +106,21 @@ void vertexLighting(vec3 p, vec3 n) {
     int count = min(vertexLightCount, MaxLights);
     for (int k = 0; k < count; ++k) {
         int i = vertexLights[k];
-        vec3 toLight = allLights[i].position.xyz - p;
-        float dist = length(toLight);
-        vec3 L = toLight / max(dist, 1e-4);
-        float attenuation = 1.0 / (allLights[i].attenuationConst + allLights[i].attenuationLin * dist
-                                   + allLights[i].attenuationQuad * dist * dist);
+        vec4 lightPos = allLights[i].position;
+        vec3 L;
+        float attenuation = 1.0;
+        if (lightPos.w == 0.0) {
+            L = normalize(lightPos.xyz);
+        } else {
+            vec3 toLight = lightPos.xyz - p;
+            float dist = length(toLight);
+            L = toLight / max(dist, 1e-4);
+            attenuation = 1.0 / (allLights[i].attenuationConst + allLights[i].attenuationLin * dist
+                                 + allLights[i].attenuationQuad * dist * dist);
+            if (allLights[i].coneAngle < 360.0)
+                attenuation *= smoothstep(allLights[i].coneCosOuter, allLights[i].coneCosInner,
+                                          dot(-L, allLights[i].coneDirection.xyz));
+        }
         vec3 intensity = allLights[i].intensities.rgb;
         vec3 ambient = allLights[i].ambientCoefficient * intensity;
         float nDotL = dot(N, L);

@@ -1084,16 +1084,29 @@ struct ListTracker {
     const Variant* v = nullptr;
     std::vector<GLint> values;
     GLint count = 0;
+    GLint single = -1;
 
+    // The list's entries are 0 to listLength - 1, its count listLength and
+    // the single value listLength + 1.
     int slotOf(GLint location) const {
         for (int k = 0; k < v->listLength; ++k)
             if (v->listLocations[k] == location) return k;
-        return location == v->countLocation ? v->listLength : -1;
+        if (location == v->countLocation) return v->listLength;
+        return location >= 0 && location == v->singleLocation ? v->listLength + 1 : -1;
+    }
+    void set(int slot, GLint value) {
+        if (slot < v->listLength)
+            values[static_cast<std::size_t>(slot)] = value;
+        else if (slot == v->listLength)
+            count = value;
+        else
+            single = value;
     }
     void read() {
         values.assign(static_cast<std::size_t>(v->listLength), 0);
         for (int k = 0; k < v->listLength; ++k) glGetUniformiv(v->program, v->listLocations[k], &values[k]);
         glGetUniformiv(v->program, v->countLocation, &count);
+        if (v->singleLocation >= 0) glGetUniformiv(v->program, v->singleLocation, &single);
     }
     // Needs v->program current.
     void uploadFiltered() const {
@@ -1102,10 +1115,12 @@ struct ListTracker {
             if (values[static_cast<std::size_t>(k)] != v->leaveOut)
                 glUniform1i(v->listLocations[kept++], values[static_cast<std::size_t>(k)]);
         glUniform1i(v->countLocation, kept);
+        if (v->singleLocation >= 0) glUniform1i(v->singleLocation, single == v->leaveOut ? -1 : single);
     }
     void uploadRecorded() const {
         for (int k = 0; k < v->listLength; ++k) glUniform1i(v->listLocations[k], values[static_cast<std::size_t>(k)]);
         glUniform1i(v->countLocation, count);
+        if (v->singleLocation >= 0) glUniform1i(v->singleLocation, single);
     }
 };
 
@@ -1193,10 +1208,7 @@ PassTime replayTimed(int id) {
                 std::memcpy(&value, c.f, sizeof value);
                 const int slot = filtering && current == v->program ? list.slotOf(c.i0) : -1;
                 if (slot >= 0) {
-                    if (slot < v->listLength)
-                        list.values[static_cast<std::size_t>(slot)] = value;
-                    else
-                        list.count = value;
+                    list.set(slot, value);
                     list.uploadFiltered();
                 } else {
                     glUniform1i(translate(c.i0), value);

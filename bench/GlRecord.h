@@ -31,14 +31,17 @@ void replayMinimal();
 // instead (0: with itself; the uniforms reach `with` by name, every value
 // `program` holds is copied over first) and may leave the value `leaveOut`
 // out of an int list uniform of `program` (its entries at `listLocations`,
-// its length at `countLocation`): a light left out of every draw's list.
-// The program's own list is as recorded again after the replay.
+// its length at `countLocation`) and out of a single int uniform
+// (`singleLocation`, set to -1 where it holds that value): a light left out
+// of every draw's per-pixel lights. The program's own values are as
+// recorded again after the replay.
 struct Variant {
     GLuintLike program = 0;
     GLuintLike with = 0;
     const int* listLocations = nullptr;
     int listLength = 0;
     int countLocation = -1;
+    int singleLocation = -1;
     int leaveOut = -1;
 };
 int prepareVariant(const Variant& variant);

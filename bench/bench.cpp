@@ -605,6 +605,7 @@ int main(int argc, char** argv) {
             v.listLocations = mainShader->drawLightsLoc;
             v.listLength = Shader::MaxLights;
             v.countLocation = mainShader->drawLightCountLoc;
+            v.singleLocation = mainShader->drawShapedLightLoc;
             v.leaveOut = static_cast<int>(i);
             const LightData& data = lights[i]->data;
             const char* kind = data.position.w == 0.0f ? "direction" : data.coneAngle < 360.0f ? "spot" : "point";

@@ -59,7 +59,7 @@ bool lightReaches(const LightData& light, const glm::vec3& centre, float radius)
 
 bool lightSmoothOver(const LightData& light, const glm::vec3& centre, float radius, float longestEdge,
                      float specularPeak) {
-    if (light.position.w == 0.0f || light.coneAngle < NoCone) return false;
+    if (!plainPointLight(light)) return false;
     const float nearest = glm::length(centre - glm::vec3(light.position)) - radius;
     if (!(nearest > longestEdge) || !(longestEdge >= 0.0f)) return false;
     const float strongest = std::max(light.intensities.r, std::max(light.intensities.g, light.intensities.b));

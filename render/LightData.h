@@ -19,6 +19,10 @@ struct LightData {
     glm::mat4 projection{1.0f};
 };
 
+// A point light without a cone: the kind the fragment stage's light loop
+// handles (the shader tests the same condition).
+inline bool plainPointLight(const LightData& light) { return light.position.w != 0.0f && !(light.coneAngle < 360.0f); }
+
 // True when the light's contribution can exceed one step of an 8-bit channel
 // somewhere on the sphere and, for a spot light, its cone (or its ambient
 // share) can reach it. A dark light reaches nothing, a direction everything.

@@ -117,6 +117,7 @@ Shader::Shader(const std::string& vertexPath, const std::string& fragmentPath) {
     texBoolLoc = glGetUniformLocation(program, "texBool");
     drawLightCountLoc = glGetUniformLocation(program, "drawLightCount");
     vertexLightCountLoc = glGetUniformLocation(program, "vertexLightCount");
+    drawShapedLightLoc = glGetUniformLocation(program, "drawShapedLight");
     for (int i = 0; i < 2; ++i)
         shadowMatrixLoc[i] = glGetUniformLocation(program, ("shadowMatrix[" + std::to_string(i) + "]").c_str());
     for (int i = 0; i < MaxLights; ++i)
@@ -352,15 +353,24 @@ bool Shader::lightReaches(int index, const glm::vec3& centre, float radius) cons
 void Shader::selectLights(const glm::vec3& centre, float radius, float longestEdge, float specularPeak) {
     candidateCount = 0;
     vertexCandidateCount = 0;
+    shapedCandidate = -1;
     const int count = std::min(lightCount, numLightsValue);
     const bool blend = cellShadingAttValue <= 0 && longestEdge >= 0.0f;
     for (int i = 0; i < count; ++i) {
         if (!lightReaches(i, centre, radius)) continue;
+        const LightData& light = lightValues[i];
         // The shadowed lights need their shadow lookup per pixel.
-        if (blend && i >= ShadowedLights && lightSmoothOver(lightValues[i], centre, radius, longestEdge, specularPeak))
+        if (blend && i >= ShadowedLights && lightSmoothOver(light, centre, radius, longestEdge, specularPeak)) {
             vertexCandidate[vertexCandidateCount++] = i;
-        else
+        } else if (i == 0 && light.position.w == 0.0f) {
+            candidate[candidateCount++] = i;  // the sun, at the head of the list
+        } else if (plainPointLight(light)) {
             candidate[candidateCount++] = i;
+        } else if (shapedCandidate < 0) {
+            shapedCandidate = i;
+        } else {
+            vertexCandidate[vertexCandidateCount++] = i;
+        }
     }
     uploadLightList();
 }
@@ -368,6 +378,7 @@ void Shader::selectLights(const glm::vec3& centre, float radius, float longestEd
 void Shader::selectNoLights() {
     candidateCount = 0;
     vertexCandidateCount = 0;
+    shapedCandidate = -1;
     uploadLightList();
 }
 
@@ -376,6 +387,10 @@ void Shader::uploadLightList() {
     uploadList(drawLightsLoc, drawLightCountLoc, candidate, candidateCount, listed, listedCount);
     uploadList(vertexLightsLoc, vertexLightCountLoc, vertexCandidate, vertexCandidateCount, vertexListed,
                vertexListedCount);
+    if (shapedCandidate != shapedListed) {
+        glUniform1i(drawShapedLightLoc, shapedCandidate);
+        shapedListed = shapedCandidate;
+    }
 }
 
 void Shader::uploadList(const GLint* entryLocations, GLint countLocation, const int* wanted, int wantedCount,

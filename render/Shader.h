@@ -83,8 +83,12 @@ public:
     // (lightSmoothOver, given the mesh's longest triangle edge and its
     // material's strongest specular colour) go to the vertex stage's list,
     // unless cel shading is on (its steps are per light and per pixel);
-    // the rest to the fragment stage's. Uploaded only when they change.
-    // Without an edge (negative) every light is lit per pixel.
+    // the rest are lit per pixel. There the fragment stage's loop takes the
+    // sun (a direction in slot 0) and point lights without a cone; the
+    // first other light (a spot, or a direction elsewhere) is the draw's
+    // shaped light, lit outside the loop, and any further one goes to the
+    // vertex stage (no draw of the level has two). Uploaded only when they
+    // change. Without an edge (negative) every light is lit per pixel.
     void selectLights(const glm::vec3& centre, float radius, float longestEdge = -1.0f, float specularPeak = 1.0f);
     // An unlit draw (sky, particles, lines): no light code runs at all.
     void selectNoLights();
@@ -120,6 +124,7 @@ public:
     GLint shadowMatrixLoc[2];
     GLint drawLightsLoc[MaxLights];
     GLint drawLightCountLoc;
+    GLint drawShapedLightLoc;
     GLint vertexLightsLoc[MaxLights];
     GLint vertexLightCountLoc;
     // Owned; MaxLights entries, built once at construction.
@@ -179,5 +184,8 @@ private:
     int vertexListedCount = -1;
     int vertexCandidate[MaxLights] = {};
     int vertexCandidateCount = 0;
+    // The shaped light as last uploaded (-2: nothing uploaded yet).
+    int shapedListed = -2;
+    int shapedCandidate = -1;
     int cellShadingAttValue = 0;
 };

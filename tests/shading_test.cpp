@@ -32,11 +32,29 @@ TEST_F(ShaderPairTest, BuildsAndDeclaresEveryNameTheProgramFeeds) {
     glGetProgramiv(shader.program, GL_LINK_STATUS, &linked);
     ASSERT_EQ(linked, GL_TRUE);
 
-    for (const char* name :
-         {"model",      "meshModel",      "VP",           "makeShadow",      "mode",           "dbg_color",
-          "texUnit",    "texBool",        "camPos",       "numLights",       "shadowMatrix",   "shadowMap1",
-          "shadowMap2", "shadowCubeMap",  "projectorVP",  "projectedTex",    "cellShadingAtt", "cellShadingCol",
-          "drawLights", "drawLightCount", "vertexLights", "vertexLightCount"})
+    for (const char* name : {"model",
+                             "meshModel",
+                             "VP",
+                             "makeShadow",
+                             "mode",
+                             "dbg_color",
+                             "texUnit",
+                             "texBool",
+                             "camPos",
+                             "numLights",
+                             "shadowMatrix",
+                             "shadowMap1",
+                             "shadowMap2",
+                             "shadowCubeMap",
+                             "projectorVP",
+                             "projectedTex",
+                             "cellShadingAtt",
+                             "cellShadingCol",
+                             "drawLights",
+                             "drawLightCount",
+                             "drawShapedLight",
+                             "vertexLights",
+                             "vertexLightCount"})
         EXPECT_NE(glGetUniformLocation(shader.program, name), -1) << name;
     for (int i = 0; i < Shader::MaxLights; ++i) {
         const LightUniformLocations& loc = shader.lightLocations[i];
@@ -579,6 +597,63 @@ TEST_F(ShadingTest, FarLampsLitPerVertexMatchLightingEveryPixel) {
                   brightness(pixelAt(dark, {0.0f, 0.0f, 0.0f})) + 30.0f);
     }
     shader->setCellShadingAtt(0);
+}
+
+// Each kind of light lights its own shape wherever it sits: the fragment
+// stage's loop takes point lights only, so a spot or a direction in an
+// unshadowed slot is lit beside the loop, and a second one in the same draw
+// at the vertices. A spot that reached the loop would light the whole floor,
+// a direction there would light it as a lamp near the floor, and a light
+// that fell between the paths would leave its pool dark.
+TEST_F(ShadingTest, SpotsAndDirectionsLightTheirOwnShapeInAnySlot) {
+    Soup floorSoup;
+    floorSoup.floorGrid(10.0f, 0.0f, 16);
+    const TestMesh floor = upload(floorSoup);
+    topCamera();
+    shader->setNumLights(7);
+    const auto spotOver = [](glm::vec3 ground) {
+        LightData l =
+            light(glm::vec4(ground + glm::vec3(0.0f, 8.0f, 0.0f), 1.0f), glm::vec3(1.0f), 1.0f, 0.002f, 0.001f);
+        l.coneAngle = 15.0f;
+        l.coneDirection = glm::vec4(0.0f, -1.0f, 0.0f, 1.0f);
+        return l;
+    };
+    const glm::vec3 poolA(-5.0f, 0.0f, -5.0f), poolB(5.0f, 0.0f, 5.0f), aside(5.0f, 0.0f, -5.0f);
+    const LightData sideways = light(glm::vec4(0.3f, 1.0f, 0.2f, 0.0f), glm::vec3(0.5f));
+    const LightData dark = light(glm::vec4(0, 10, 0, 1), glm::vec3(0.0f));
+    struct Slot {
+        int index;
+        LightData data;
+    };
+    const struct {
+        const char* what;
+        std::vector<Slot> slots;
+        std::vector<glm::vec3> pools;  // lit by a spot of the case
+        bool direction;                // the floor is lit evenly as well
+    } cases[] = {
+        {"a spot in an unshadowed slot", {{4, spotOver(poolA)}}, {poolA}, false},
+        {"a direction in an unshadowed slot", {{3, sideways}}, {}, true},
+        {"a direction and a spot", {{3, sideways}, {5, spotOver(poolA)}}, {poolA}, true},
+        {"two spots", {{4, spotOver(poolA)}, {6, spotOver(poolB)}}, {poolA, poolB}, false},
+    };
+    for (int i = 3; i < 7; ++i) shader->setLight(dark, i);
+    const std::string unlit = render({floor});
+    const float base = brightness(pixelAt(unlit, aside));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const Slot& slot : c.slots) shader->setLight(slot.data, slot.index);
+        const std::string lit = render({floor});
+        // Outside every pool: dark, or lit by the direction alone and as much
+        // at the far corners of the floor as beside the pools.
+        if (c.direction)
+            EXPECT_GT(brightness(pixelAt(lit, aside)), base + 150.0f);
+        else
+            EXPECT_NEAR(brightness(pixelAt(lit, aside)), base, 12.0f);
+        EXPECT_NEAR(brightness(pixelAt(lit, {-5.0f, 0.0f, 5.0f})), brightness(pixelAt(lit, aside)), 3.0f);
+        for (const glm::vec3& pool : c.pools)
+            EXPECT_GT(brightness(pixelAt(lit, pool)), brightness(pixelAt(lit, aside)) + 150.0f) << pool.x;
+        for (const Slot& slot : c.slots) shader->setLight(dark, slot.index);
+    }
 }
 
 // The light's view of the scene goes into a depth map; a floor point behind
