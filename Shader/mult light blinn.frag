@@ -224,19 +224,23 @@ vec3 shade(vec3 intensity, float ambientCoefficient, vec3 L, float attenuation, 
     return ambient + intensity * (albedo * light + specColour * shine);
 }
 
+// A point light's direction from this fragment and its fall-off here.
+float pointFalloff(int i, out vec3 L) {
+    vec3 toLight = allLights[i].position.xyz - worldPos;
+    float dist = length(toLight);
+    L = toLight / max(dist, 1e-4);
+    return 1.0 / (allLights[i].attenuationConst + allLights[i].attenuationLin * dist
+                  + allLights[i].attenuationQuad * dist * dist);
+}
+
 // Any light: a direction, a point or a spot.
 vec3 applyLight(int i, vec3 albedo, vec3 specColour, vec3 N, vec3 V, float visible) {
-    vec4 lightPos = allLights[i].position;
     vec3 L;
     float attenuation = 1.0;
-    if (lightPos.w == 0.0) {
-        L = normalize(lightPos.xyz);
+    if (allLights[i].position.w == 0.0) {
+        L = normalize(allLights[i].position.xyz);
     } else {
-        vec3 toLight = lightPos.xyz - worldPos;
-        float dist = length(toLight);
-        L = toLight / max(dist, 1e-4);
-        attenuation = 1.0 / (allLights[i].attenuationConst + allLights[i].attenuationLin * dist
-                             + allLights[i].attenuationQuad * dist * dist);
+        attenuation = pointFalloff(i, L);
         if (allLights[i].coneAngle < 360.0) {
             float cosAngle = dot(-L, allLights[i].coneDirection.xyz);
             // A soft rim over the outer sixth of the cone.
@@ -249,11 +253,8 @@ vec3 applyLight(int i, vec3 albedo, vec3 specColour, vec3 N, vec3 V, float visib
 
 // A point light without a cone: the loop's light.
 vec3 applyPointLight(int i, vec3 albedo, vec3 specColour, vec3 N, vec3 V, float visible) {
-    vec3 toLight = allLights[i].position.xyz - worldPos;
-    float dist = length(toLight);
-    vec3 L = toLight / max(dist, 1e-4);
-    float attenuation = 1.0 / (allLights[i].attenuationConst + allLights[i].attenuationLin * dist
-                               + allLights[i].attenuationQuad * dist * dist);
+    vec3 L;
+    float attenuation = pointFalloff(i, L);
     return shade(allLights[i].intensities.rgb, allLights[i].ambientCoefficient, L, attenuation, albedo, specColour, N,
                  V, visible);
 }
