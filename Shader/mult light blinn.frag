@@ -354,6 +354,7 @@ void main() {
     colour += first == 1 ? sun : vec3(0.0);
     // Run whether the draw has one or not, and picked like the sun.
     int shaped = clamp(drawShapedLight, 0, MaxLights - 1);
+    // Picked by selects: indexing the local array measured 2 to 5 % slower.
     float shapedVisible = shaped == 0 ? visible[0] : shaped == 1 ? visible[1] : shaped == 2 ? visible[2] : 1.0;
     vec3 shapedColour = applyLight(shaped, albedo, material.specular.rgb, N, V, shapedVisible);
     colour += drawShapedLight >= 0 ? shapedColour : vec3(0.0);

@@ -5,8 +5,6 @@
 
 namespace {
 
-// A cone of this many degrees or more is no cone.
-constexpr float NoCone = 360.0f;
 // A light whose share of a pixel stays below one step of an 8-bit channel
 // changes nothing on screen.
 constexpr float SmallestVisible = 1.0f / 255.0f;

@@ -11,7 +11,7 @@ struct LightData {
     float attenuationLin;
     float attenuationQuad;
     float ambientCoefficient;
-    // Half opening angle in degrees; 360 means no cone (a directional shadow).
+    // Half opening angle in degrees; 360 (NoCone) means no cone (a directional shadow).
     float coneAngle = 360.0f;
     glm::vec4 coneDirection{0.0f, 0.0f, 0.0f, 0.0f};
     glm::mat4 depthMVP{1.0f};
@@ -19,9 +19,12 @@ struct LightData {
     glm::mat4 projection{1.0f};
 };
 
+// The cone angle of a light without a cone (`coneAngle` below it: a spot).
+inline constexpr float NoCone = 360.0f;
+
 // A point light without a cone: the kind the fragment stage's light loop
 // handles (the shader tests the same condition).
-inline bool plainPointLight(const LightData& light) { return light.position.w != 0.0f && !(light.coneAngle < 360.0f); }
+inline bool plainPointLight(const LightData& light) { return light.position.w != 0.0f && !(light.coneAngle < NoCone); }
 
 // True when the light's contribution can exceed one step of an 8-bit channel
 // somewhere on the sphere and, for a spot light, its cone (or its ambient

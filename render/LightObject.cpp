@@ -10,8 +10,6 @@
 #include "scene/SceneObject.h"
 
 namespace {
-// A cone of exactly this many degrees means "no cone": a directional light.
-constexpr float NoCone = 360.0f;
 // Orthographic box of the directional light, centred on its line of sight.
 constexpr float OrthoHalfSize = 100.0f;
 constexpr float OrthoNear = -100.0f;
@@ -76,6 +74,7 @@ void LightObject::makeShadow(const std::forward_list<gx::scene::SceneObject*>& o
     const glm::vec3 target(data.position + data.coneDirection);
     const glm::mat4 view = glm::lookAt(eye, target, LightUp);
     glm::mat4 projection;
+    // Exactly NoCone degrees: a directional light.
     if (data.coneAngle == NoCone) {
         projection = glm::ortho(-OrthoHalfSize, OrthoHalfSize, -OrthoHalfSize, OrthoHalfSize, OrthoNear, OrthoFar);
     } else {

@@ -362,9 +362,8 @@ void Shader::selectLights(const glm::vec3& centre, float radius, float longestEd
         // The shadowed lights need their shadow lookup per pixel.
         if (blend && i >= ShadowedLights && lightSmoothOver(light, centre, radius, longestEdge, specularPeak)) {
             vertexCandidate[vertexCandidateCount++] = i;
-        } else if (i == 0 && light.position.w == 0.0f) {
-            candidate[candidateCount++] = i;  // the sun, at the head of the list
-        } else if (plainPointLight(light)) {
+        } else if (plainPointLight(light) || (i == 0 && light.position.w == 0.0f)) {
+            // A point light, or the sun at the head of the list.
             candidate[candidateCount++] = i;
         } else if (shapedCandidate < 0) {
             shapedCandidate = i;
