@@ -86,20 +86,30 @@ Recording readRecording(const std::string& path) {
 
 // The stretches of the recording (seconds) where the fanfare's top note, C6,
 // rings as a tone: far stronger than the frequencies beside it, which the
-// rolling noise and the knocks fill alike. Stretches closer than a second
-// are one.
+// rolling noise and the knocks fill alike, and held for a few windows on
+// end. The slow roll's noise, thin up there, now and then leaves one window
+// with C6 twenty times its neighbours; the fanfare holds it for a second.
+// Stretches closer than a second are one.
 std::vector<std::pair<double, double>> fanfareStretches(const Recording& r) {
     const long window = r.rate / 20;
+    const int held = 3;
     std::vector<std::pair<double, double>> found;
+    int run = 0;
+    double runStart = 0.0;
     for (long a = 0; a + window <= static_cast<long>(r.samples.size()); a += window) {
         const double tone = r.power(a, window, 1046.5);
         const double beside = std::max(r.power(a, window, 880.0), r.power(a, window, 1244.5));
-        if (!(tone > 20.0 * beside && tone > 1.0)) continue;
         const double t = static_cast<double>(a) / r.rate;
-        if (!found.empty() && t - found.back().second < 1.0)
+        if (!(tone > 20.0 * beside && tone > 1.0)) {
+            run = 0;
+            continue;
+        }
+        if (run++ == 0) runStart = t;
+        if (run < held) continue;
+        if (!found.empty() && runStart - found.back().second < 1.0)
             found.back().second = t + 0.05;
         else
-            found.push_back({t, t + 0.05});
+            found.push_back({runStart, t + 0.05});
     }
     return found;
 }
