@@ -2,8 +2,10 @@
 // Blinn-Phong over the lights that reach the draw, with shadows, the
 // projected image and cel shading; plus the unlit sky, flat debug lines,
 // particles and on-screen text. Compiled a second time with DEPTH_ONLY
-// defined for the shadow passes, where it writes nothing at all, and a third
-// time with UNLIT defined for the main pass's unlit draws.
+// defined for the shadow passes, where it writes nothing at all, a third
+// time with UNLIT defined for the main pass's unlit draws, and a fourth time
+// with POINT_LIGHTS_ONLY defined for lit draws that have no shaped light
+// (below) and do not list light 1: late in the climb, most of the level.
 //
 // The bench prices each part of the lit path by building the program again
 // with one of these defined and replaying the same frame: WITHOUT_LIGHT_LOOP,
@@ -333,10 +335,15 @@ void main() {
         vec3 L = normalize(allLights[0].position.xyz);
         visible[0] = shadow2D(shadowMap1, shadowCoord1, allLights[0].depthMVP, slopeTo(N, L));
     }
+#ifdef POINT_LIGHTS_ONLY
+    // Light 1 is not listed, and its lookup would run for every pixel.
+    visible[1] = 1.0;
+#else
     {
         vec3 L = normalize(allLights[1].position.xyz - worldPos);
         visible[1] = shadow2D(shadowMap2, shadowCoord2, allLights[1].depthMVP, slopeTo(N, L));
     }
+#endif
     visible[2] = shadowCube(allLights[2].position.xyz);
 #endif
 
@@ -352,12 +359,14 @@ void main() {
     vec3 sun = shade(allLights[0].intensities.rgb, allLights[0].ambientCoefficient,
                      normalize(allLights[0].position.xyz), 1.0, albedo, material.specular.rgb, N, V, visible[0]);
     colour += first == 1 ? sun : vec3(0.0);
+#ifndef POINT_LIGHTS_ONLY
     // Run whether the draw has one or not, and picked like the sun.
     int shaped = clamp(drawShapedLight, 0, MaxLights - 1);
     // Picked by selects: indexing the local array measured 2 to 5 % slower.
     float shapedVisible = shaped == 0 ? visible[0] : shaped == 1 ? visible[1] : shaped == 2 ? visible[2] : 1.0;
     vec3 shapedColour = applyLight(shaped, albedo, material.specular.rgb, N, V, shapedVisible);
     colour += drawShapedLight >= 0 ? shapedColour : vec3(0.0);
+#endif
     for (int k = first; k < count; ++k) {
         int i = drawLights[k];
         colour += applyPointLight(i, albedo, material.specular.rgb, N, V, i < 3 ? visible[i] : 1.0);

@@ -172,7 +172,10 @@ void drawScene() {
     // the shading of what they hide: the small objects near the camera, the
     // animation and the win text, then the level's meshes by distance, and
     // the sky last, only where nothing else was drawn.
+    // Every value the point-light program needs is set by now.
+    shader->allowPointLightProgram(pointLightDraws);
     drawOpaque(useFrust, shader);
+    shader->allowPointLightProgram(false);
     if (depthPrePass) {
         glDepthFunc(GL_LESS);
         glDepthMask(GL_TRUE);

@@ -13,6 +13,7 @@ bool frustrumCulling = false;
 bool blending = true;
 bool depthPrePass = true;
 bool unlitDraws = true;
+bool pointLightDraws = true;
 bool settingsChanged = true;
 int cellShadingAtt = 0;
 int cellShadingCol = 0;

@@ -42,6 +42,10 @@ extern bool depthPrePass;
 // The sky and the particles draw with the unlit program, which runs none of
 // the lit path's code. On by default; the bench switches it to price it.
 extern bool unlitDraws;
+// Lit draws that need no shaped light and no lookup of light 1 draw with
+// the point-light program (see Shader::allowPointLightProgram). On by
+// default; the bench switches it to price it.
+extern bool pointLightDraws;
 extern int cellShadingAtt;
 extern int cellShadingCol;
 extern double levelAngle;

@@ -12,6 +12,8 @@
 
 #include <GL/glew.h>
 
+#include "render/UniformCopy.h"
+
 // The wrapped GL 1.1 calls (see WrappedGl.inc): calls from the game's library
 // land in the __wrap_ functions below, which reach the driver through
 // __real_.
@@ -902,47 +904,23 @@ const Substitute* substituteOf(GLuint program) {
     return nullptr;
 }
 
-// Uniform locations of every active uniform of `program`, by name (array
-// elements one by one).
-std::map<std::string, GLint> uniformsByName(GLuint program) {
-    std::map<std::string, GLint> byName;
-    GLint count = 0;
-    glGetProgramiv(program, GL_ACTIVE_UNIFORMS, &count);
-    for (GLint i = 0; i < count; ++i) {
-        char name[256];
-        GLint size = 0;
-        GLenum type = 0;
-        glGetActiveUniform(program, static_cast<GLuint>(i), sizeof name, nullptr, &size, &type, name);
-        std::string base = name;
-        const std::size_t bracket = base.find("[0]");
-        if (bracket != std::string::npos && bracket + 3 == base.size()) base.resize(bracket);
-        for (GLint e = 0; e < size; ++e) {
-            const std::string element =
-                size > 1 || bracket != std::string::npos ? base + "[" + std::to_string(e) + "]" : base;
-            const GLint location = glGetUniformLocation(program, element.c_str());
-            if (location >= 0) byName[element] = location;
-            if (e == 0 && location >= 0) byName[base] = location;
-        }
+// `from`'s uniforms by location, each to the location of the same name in
+// `to`.
+Substitute substituteFor(GLuint from, GLuint to) {
+    Substitute s;
+    s.from = from;
+    s.to = to;
+    for (const UniformCopy& pair : matchUniforms(from, to, true)) {
+        if (static_cast<std::size_t>(pair.from) >= s.location.size())
+            s.location.resize(static_cast<std::size_t>(pair.from) + 1, -1);
+        s.location[static_cast<std::size_t>(pair.from)] = pair.to;
     }
-    return byName;
+    return s;
 }
 
 }  // namespace
 
-void substituteProgram(GLuint from, GLuint to) {
-    Substitute s;
-    s.from = from;
-    s.to = to;
-    const std::map<std::string, GLint> target = uniformsByName(to);
-    for (const auto& [name, location] : uniformsByName(from)) {
-        if (location < 0) continue;
-        if (static_cast<std::size_t>(location) >= s.location.size())
-            s.location.resize(static_cast<std::size_t>(location) + 1, -1);
-        auto it = target.find(name);
-        if (it != target.end()) s.location[static_cast<std::size_t>(location)] = it->second;
-    }
-    substitutes.push_back(std::move(s));
-}
+void substituteProgram(GLuint from, GLuint to) { substitutes.push_back(substituteFor(from, to)); }
 
 void replayMinimal() {
     const Substitute* current = nullptr;
@@ -998,71 +976,7 @@ void copyUniforms(GLuint from, GLuint to) {
     GLint previous = 0;
     glGetIntegerv(GL_CURRENT_PROGRAM, &previous);
     glUseProgram(to);
-    GLint count = 0;
-    glGetProgramiv(from, GL_ACTIVE_UNIFORMS, &count);
-    for (GLint i = 0; i < count; ++i) {
-        const GLuint index = static_cast<GLuint>(i);
-        GLint block = -1;
-        glGetActiveUniformsiv(from, 1, &index, GL_UNIFORM_BLOCK_INDEX, &block);
-        if (block != -1) continue;
-        char name[256];
-        GLint size = 0;
-        GLenum type = 0;
-        glGetActiveUniform(from, index, sizeof name, nullptr, &size, &type, name);
-        std::string base = name;
-        const std::size_t bracket = base.find("[0]");
-        if (bracket != std::string::npos && bracket + 3 == base.size()) base.resize(bracket);
-        for (GLint e = 0; e < size; ++e) {
-            const std::string element = size > 1 ? base + "[" + std::to_string(e) + "]" : base;
-            const GLint source = glGetUniformLocation(from, element.c_str());
-            const GLint target = glGetUniformLocation(to, element.c_str());
-            if (source < 0 || target < 0) continue;
-            GLfloat f[16] = {};
-            GLint n[4] = {};
-            switch (type) {
-                case GL_FLOAT:
-                    glGetUniformfv(from, source, f);
-                    glUniform1fv(target, 1, f);
-                    break;
-                case GL_FLOAT_VEC2:
-                    glGetUniformfv(from, source, f);
-                    glUniform2fv(target, 1, f);
-                    break;
-                case GL_FLOAT_VEC3:
-                    glGetUniformfv(from, source, f);
-                    glUniform3fv(target, 1, f);
-                    break;
-                case GL_FLOAT_VEC4:
-                    glGetUniformfv(from, source, f);
-                    glUniform4fv(target, 1, f);
-                    break;
-                case GL_FLOAT_MAT3:
-                    glGetUniformfv(from, source, f);
-                    glUniformMatrix3fv(target, 1, GL_FALSE, f);
-                    break;
-                case GL_FLOAT_MAT4:
-                    glGetUniformfv(from, source, f);
-                    glUniformMatrix4fv(target, 1, GL_FALSE, f);
-                    break;
-                case GL_INT_VEC2:
-                    glGetUniformiv(from, source, n);
-                    glUniform2iv(target, 1, n);
-                    break;
-                case GL_INT_VEC3:
-                    glGetUniformiv(from, source, n);
-                    glUniform3iv(target, 1, n);
-                    break;
-                case GL_INT_VEC4:
-                    glGetUniformiv(from, source, n);
-                    glUniform4iv(target, 1, n);
-                    break;
-                default:  // int, bool and the samplers
-                    glGetUniformiv(from, source, n);
-                    glUniform1i(target, n[0]);
-                    break;
-            }
-        }
-    }
+    ::copyUniforms(from, matchUniforms(from, to, true));
     // The blocks keep their binding points.
     GLint blocks = 0;
     glGetProgramiv(from, GL_ACTIVE_UNIFORM_BLOCKS, &blocks);
@@ -1139,18 +1053,7 @@ double processCpuMs() {
 int prepareVariant(const Variant& variant) {
     PreparedVariant prepared;
     prepared.variant = variant;
-    if (variant.with != 0) {
-        prepared.substitute.from = variant.program;
-        prepared.substitute.to = variant.with;
-        const std::map<std::string, GLint> target = uniformsByName(variant.with);
-        for (const auto& [name, location] : uniformsByName(variant.program)) {
-            if (location < 0) continue;
-            if (static_cast<std::size_t>(location) >= prepared.substitute.location.size())
-                prepared.substitute.location.resize(static_cast<std::size_t>(location) + 1, -1);
-            auto it = target.find(name);
-            if (it != target.end()) prepared.substitute.location[static_cast<std::size_t>(location)] = it->second;
-        }
-    }
+    if (variant.with != 0) prepared.substitute = substituteFor(variant.program, variant.with);
     variants.push_back(std::move(prepared));
     return static_cast<int>(variants.size()) - 1;
 }

@@ -477,6 +477,8 @@ int main(int argc, char** argv) {
     if (minimumProgram == 0) return 1;
     glrecord::substituteProgram(mainShader->program, minimumProgram);
     glrecord::substituteProgram(mainShader->unlitProgram, minimumProgram);
+    // Built at the game's second pass, which has run by now.
+    if (mainShader->pointLightProgram != 0) glrecord::substituteProgram(mainShader->pointLightProgram, minimumProgram);
 
     // ---- warm-up: the particle pool fills (a particle lives 2 s) ----
     for (int i = 0; i < options.warmup; ++i) runFramePass(window, state);
@@ -622,6 +624,9 @@ int main(int argc, char** argv) {
         CostLine prePass{"without the depth pre-pass", "depth_pre_pass", -1, {}, {}, {}, {}};
         // So is the unlit program of the sky and the particles.
         CostLine unlit{"without the unlit program (sky, particles)", "unlit_program", -1, {}, {}, {}, {}};
+        // And the point-light program. The other lines take it out of the
+        // frame: they stand in for the full program alone.
+        CostLine pointLights{"without the point-light program", "point_light_program", -1, {}, {}, {}, {}};
         auto recordFrame = [&] {
             glrecord::beginRecording();
             runFramePass(window, state);
@@ -651,6 +656,19 @@ int main(int argc, char** argv) {
             unlit.savedMs.push_back(asUnlit.wallMs - withoutUnlit.wallMs);
             unlit.savedCpuMs.push_back(asUnlit.cpuMs - withoutUnlit.cpuMs);
 
+            pointLightDraws = false;
+            recordFrame();
+            const glrecord::PassTime withoutPointLights = glrecord::replayTimed(-1);
+            pointLightDraws = true;
+            recordFrame();
+            const glrecord::PassTime asPointLights = glrecord::replayTimed(-1);
+            pointLights.withoutMs.push_back(withoutPointLights.wallMs);
+            pointLights.withoutCpuMs.push_back(withoutPointLights.cpuMs);
+            pointLights.savedMs.push_back(asPointLights.wallMs - withoutPointLights.wallMs);
+            pointLights.savedCpuMs.push_back(asPointLights.cpuMs - withoutPointLights.cpuMs);
+            pointLightDraws = false;
+            recordFrame();
+
             // llvmpipe compiles a program's code on its first draws.
             if (round == 0)
                 for (const CostLine& line : costLines) glrecord::replayTimed(line.variant);
@@ -665,8 +683,10 @@ int main(int argc, char** argv) {
                 line.savedCpuMs.push_back(as.cpuMs - without.cpuMs);
             }
         }
+        pointLightDraws = true;
         costLines.push_back(prePass);
         costLines.push_back(unlit);
+        costLines.push_back(pointLights);
         glfwSwapBuffers(window);
     }
 

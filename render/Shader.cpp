@@ -1,5 +1,6 @@
 #include "render/Shader.h"
 #include "render/ShaderInterface.h"
+#include "render/UniformCopy.h"
 
 #include <algorithm>
 #include <cmath>
@@ -41,6 +42,10 @@ const char* const lightMemberSuffixes[LightMemberCount] = {
 
 // The soft rim of a cone starts at this share of its angle.
 constexpr float ConeRimStart = 0.83f;
+
+// The light of the second shadow map, whose lookup the point-light program
+// leaves out.
+constexpr int SecondShadowLight = 1;
 
 std::string readSource(const std::string& path) {
     GatedFile file = readGatedFile(path, FileKind::Shader);
@@ -99,31 +104,38 @@ Shader::Shader(const std::string& vertexPath, const std::string& fragmentPath) {
     loadShader(shaderif::withInterface(fragmentSource, "UNLIT"), GL_FRAGMENT_SHADER, unlitFragmentShader);
     unlitProgram = linkProgram(vertexShader, unlitFragmentShader);
 
+    // Built later (see allowPointLightProgram), on the same vertex stage.
+    pointLightSource = shaderif::withInterface(fragmentSource, "POINT_LIGHTS_ONLY");
+
+    // The per-draw values: where the draws find them, and the same
+    // locations under the names the bench and the tests use.
+    litPrograms[0].id = program;
+    lookUpLitLocations(litPrograms[0]);
+    const LitProgram& full = litPrograms[0];
+    modeLoc = full.mode;
+    modelLoc = full.model;
+    vpLoc = full.vp;
+    dbgColorLoc = full.dbgColor;
+    texUnitLoc = full.texUnit;
+    meshModelLoc = full.meshModel;
+    texBoolLoc = full.texBool;
+    drawLightCountLoc = full.drawLightCount;
+    vertexLightCountLoc = full.vertexLightCount;
+    drawShapedLightLoc = full.drawShapedLight;
+    std::copy(full.drawLights, full.drawLights + MaxLights, drawLightsLoc);
+    std::copy(full.vertexLights, full.vertexLights + MaxLights, vertexLightsLoc);
+
     cellShadingAttLoc = glGetUniformLocation(program, "cellShadingAtt");
     cellShadingColLoc = glGetUniformLocation(program, "cellShadingCol");
-    modeLoc = glGetUniformLocation(program, "mode");
     biasLoc = glGetUniformLocation(program, "bias");
-    modelLoc = glGetUniformLocation(program, "model");
-    vpLoc = glGetUniformLocation(program, "VP");
     makeShadowLoc = glGetUniformLocation(program, "makeShadow");
     numLightsLoc = glGetUniformLocation(program, "numLights");
-    dbgColorLoc = glGetUniformLocation(program, "dbg_color");
-    texUnitLoc = glGetUniformLocation(program, "texUnit");
     camPosLoc = glGetUniformLocation(program, "camPos");
     shadowMap1Loc = glGetUniformLocation(program, "shadowMap1");
     shadowMap2Loc = glGetUniformLocation(program, "shadowMap2");
     shadowCubeMapLoc = glGetUniformLocation(program, "shadowCubeMap");
-    meshModelLoc = glGetUniformLocation(program, "meshModel");
-    texBoolLoc = glGetUniformLocation(program, "texBool");
-    drawLightCountLoc = glGetUniformLocation(program, "drawLightCount");
-    vertexLightCountLoc = glGetUniformLocation(program, "vertexLightCount");
-    drawShapedLightLoc = glGetUniformLocation(program, "drawShapedLight");
     for (int i = 0; i < 2; ++i)
         shadowMatrixLoc[i] = glGetUniformLocation(program, ("shadowMatrix[" + std::to_string(i) + "]").c_str());
-    for (int i = 0; i < MaxLights; ++i)
-        drawLightsLoc[i] = glGetUniformLocation(program, ("drawLights[" + std::to_string(i) + "]").c_str());
-    for (int i = 0; i < MaxLights; ++i)
-        vertexLightsLoc[i] = glGetUniformLocation(program, ("vertexLights[" + std::to_string(i) + "]").c_str());
 
     depthModelLoc = glGetUniformLocation(depthProgram, "model");
     depthMeshModelLoc = glGetUniformLocation(depthProgram, "meshModel");
@@ -158,7 +170,101 @@ Shader::~Shader() {
     glDeleteShader(depthFragmentShader);
     glDeleteProgram(unlitProgram);
     glDeleteShader(unlitFragmentShader);
+    glDeleteProgram(pointLightProgram);
+    glDeleteShader(pointLightFragmentShader);
     delete[] lightLocations;
+}
+
+void Shader::lookUpLitLocations(LitProgram& target) {
+    const GLuint id = target.id;
+    target.model = glGetUniformLocation(id, "model");
+    target.meshModel = glGetUniformLocation(id, "meshModel");
+    target.vp = glGetUniformLocation(id, "VP");
+    target.mode = glGetUniformLocation(id, "mode");
+    target.texBool = glGetUniformLocation(id, "texBool");
+    target.texUnit = glGetUniformLocation(id, "texUnit");
+    target.dbgColor = glGetUniformLocation(id, "dbg_color");
+    target.drawLightCount = glGetUniformLocation(id, "drawLightCount");
+    target.vertexLightCount = glGetUniformLocation(id, "vertexLightCount");
+    target.drawShapedLight = glGetUniformLocation(id, "drawShapedLight");
+    for (int i = 0; i < MaxLights; ++i) {
+        const std::string index = "[" + std::to_string(i) + "]";
+        target.drawLights[i] = glGetUniformLocation(id, ("drawLights" + index).c_str());
+        target.vertexLights[i] = glGetUniformLocation(id, ("vertexLights" + index).c_str());
+    }
+}
+
+void Shader::buildPointLightProgram() {
+    loadPhase(LoadPhase::ShaderBuild, true);
+    loadShader(pointLightSource, GL_FRAGMENT_SHADER, pointLightFragmentShader);
+    const GLuint built = linkProgram(vertexShader, pointLightFragmentShader);
+    std::string().swap(pointLightSource);
+
+    // Every value of the full program that the point-light one uses, by
+    // name. The samplers keep the units they were given at link time.
+    pointLightCopies = matchUniforms(program, built, false);
+    fullMaterialBlock = glGetUniformBlockIndex(program, "Material");
+    pointLightMaterialBlock = glGetUniformBlockIndex(built, "Material");
+    pointLightProgram = built;
+    litPrograms[1].id = built;
+    lookUpLitLocations(litPrograms[1]);
+    loadPhase(LoadPhase::ShaderBuild, false);
+}
+
+void Shader::allowPointLightProgram(bool allow) {
+    if (!allow) {
+        if (litIndex != 0) switchLitProgram(0);
+        pointLightAllowed = false;
+        return;
+    }
+    if (depthCurrent || unlitCurrent) return;
+    pointLightDrawCount = 0;
+    if (pointLightProgram == 0 && !pointLightSource.empty() && pointLightPassesSeen++ > 0) buildPointLightProgram();
+    pointLightAllowed = pointLightProgram != 0;
+}
+
+void Shader::copyToPointLightProgram() {
+    // GL 3.3 sets uniforms only on the program in use: the point-light one
+    // is made current and reads the full program's values.
+    glUseProgram(pointLightProgram);
+    copyUniforms(program, pointLightCopies);
+    if (fullMaterialBlock != GL_INVALID_INDEX && pointLightMaterialBlock != GL_INVALID_INDEX) {
+        GLint binding = 0;
+        glGetActiveUniformBlockiv(program, fullMaterialBlock, GL_UNIFORM_BLOCK_BINDING, &binding);
+        if (binding != pointLightMaterialBinding) {
+            glUniformBlockBinding(pointLightProgram, pointLightMaterialBlock, static_cast<GLuint>(binding));
+            pointLightMaterialBinding = binding;
+        }
+    }
+    // It now holds what the full program holds.
+    LitProgram& full = litPrograms[0];
+    LitProgram& lean = litPrograms[1];
+    std::copy(full.listed, full.listed + MaxLights, lean.listed);
+    lean.listedCount = full.listedCount;
+    std::copy(full.vertexListed, full.vertexListed + MaxLights, lean.vertexListed);
+    lean.vertexListedCount = full.vertexListedCount;
+    lean.parked = uploaded;
+    pointLightStale = false;
+}
+
+void Shader::switchLitProgram(int index) {
+    const Uploaded left = uploaded;
+    lit().parked = uploaded;
+    if (index == 1 && pointLightStale) {
+        copyToPointLightProgram();
+    } else {
+        glUseProgram(litPrograms[index].id);
+    }
+    litIndex = index;
+    uploaded = lit().parked;
+    // The texture binding is the context's.
+    uploaded.texture = left.texture;
+    uploaded.textureValue = left.textureValue;
+    if (left.model) setModel(left.modelValue);
+    if (left.meshModel) setMeshModel(left.meshModelValue);
+    if (left.vp) setVP(left.vpValue);
+    if (left.mode) setMode(left.modeValue);
+    if (left.texBool) setTexBool(left.texBoolValue);
 }
 
 GLuint Shader::linkProgram(GLuint vertex, GLuint fragment) {
@@ -206,32 +312,41 @@ void Shader::use() {
     glUseProgram(program);
     depthCurrent = false;
     unlitCurrent = false;
-    uploaded = Uploaded();
+    resetLitState();
 }
 
 void Shader::useDepth() {
     glUseProgram(depthProgram);
     depthCurrent = true;
     unlitCurrent = false;
-    uploaded = Uploaded();
+    resetLitState();
 }
 
 void Shader::useUnlit() {
     glUseProgram(unlitProgram);
     depthCurrent = false;
     unlitCurrent = true;
+    resetLitState();
+}
+
+void Shader::resetLitState() {
     uploaded = Uploaded();
+    litIndex = 0;
+    pointLightAllowed = false;
+    // Whatever is set from here on reaches the full program only.
+    pointLightStale = true;
 }
 
 void Shader::setMode(int mode) {
     // The depth-only program has no mode: it draws positions only.
     if (depthCurrent || (uploaded.mode && uploaded.modeValue == mode)) return;
-    glUniform1i(unlitCurrent ? unlitModeLoc : modeLoc, mode);
+    glUniform1i(unlitCurrent ? unlitModeLoc : lit().mode, mode);
     uploaded.mode = true;
     uploaded.modeValue = mode;
 }
 
 void Shader::setBias(const glm::mat4& bias) {
+    leavePointLightProgram();
     glUniformMatrix4fv(biasLoc, 1, GL_FALSE, &bias[0][0]);
     if (bias == biasValue) return;
     biasValue = bias;
@@ -243,7 +358,7 @@ void Shader::setModel(const glm::mat4& model) {
     if (uploaded.model && uploaded.modelValue == model) return;
     glUniformMatrix4fv(depthCurrent   ? depthModelLoc
                        : unlitCurrent ? unlitModelLoc
-                                      : modelLoc,
+                                      : lit().model,
                        1, GL_FALSE, &model[0][0]);
     uploaded.model = true;
     uploaded.modelValue = model;
@@ -251,40 +366,51 @@ void Shader::setModel(const glm::mat4& model) {
 
 void Shader::setVP(const glm::mat4& vp) {
     if (uploaded.vp && uploaded.vpValue == vp) return;
-    glUniformMatrix4fv(depthCurrent ? depthVpLoc : unlitCurrent ? unlitVpLoc : vpLoc, 1, GL_FALSE, &vp[0][0]);
+    glUniformMatrix4fv(depthCurrent ? depthVpLoc : unlitCurrent ? unlitVpLoc : lit().vp, 1, GL_FALSE, &vp[0][0]);
     uploaded.vp = true;
     uploaded.vpValue = vp;
 }
 
 void Shader::setMakeShadow(int makeShadow) {
-    if (!depthCurrent && !unlitCurrent) glUniform1i(makeShadowLoc, makeShadow);
+    if (depthCurrent || unlitCurrent) return;
+    leavePointLightProgram();
+    glUniform1i(makeShadowLoc, makeShadow);
 }
 void Shader::setNumLights(int numLights) {
+    leavePointLightProgram();
     glUniform1i(numLightsLoc, numLights);
     numLightsValue = numLights;
 }
 void Shader::setDbgColor(const glm::vec4& color) {
+    if (!unlitCurrent) leavePointLightProgram();
     glUniform4fv(unlitCurrent ? unlitDbgColorLoc : dbgColorLoc, 1, &color[0]);
 }
-void Shader::setCamPos(const glm::vec3& camPos) { glUniform3fv(camPosLoc, 1, &camPos[0]); }
+void Shader::setCamPos(const glm::vec3& camPos) {
+    leavePointLightProgram();
+    glUniform3fv(camPosLoc, 1, &camPos[0]);
+}
 void Shader::setMeshModel(const glm::mat4& meshModel) {
     if (uploaded.meshModel && uploaded.meshModelValue == meshModel) return;
     glUniformMatrix4fv(depthCurrent   ? depthMeshModelLoc
                        : unlitCurrent ? unlitMeshModelLoc
-                                      : meshModelLoc,
+                                      : lit().meshModel,
                        1, GL_FALSE, &meshModel[0][0]);
     uploaded.meshModel = true;
     uploaded.meshModelValue = meshModel;
 }
 void Shader::setCellShadingAtt(int value) {
+    leavePointLightProgram();
     glUniform1i(cellShadingAttLoc, value);
     cellShadingAttValue = value;
 }
-void Shader::setCellShadingCol(int value) { glUniform1i(cellShadingColLoc, value); }
+void Shader::setCellShadingCol(int value) {
+    leavePointLightProgram();
+    glUniform1i(cellShadingColLoc, value);
+}
 
 void Shader::setTexBool(int value) {
     if (depthCurrent || (uploaded.texBool && uploaded.texBoolValue == value)) return;
-    glUniform1i(unlitCurrent ? unlitTexBoolLoc : texBoolLoc, value);
+    glUniform1i(unlitCurrent ? unlitTexBoolLoc : lit().texBool, value);
     uploaded.texBool = true;
     uploaded.texBoolValue = value;
 }
@@ -295,12 +421,13 @@ void Shader::bindTexture(GLuint texture) {
     if (uploaded.texture && uploaded.textureValue == texture) return;
     activateTexture(shaderif::DiffuseUnit);
     glBindTexture(GL_TEXTURE_2D, texture);
-    glUniform1i(unlitCurrent ? unlitTexUnitLoc : texUnitLoc, shaderif::DiffuseUnit);
+    glUniform1i(unlitCurrent ? unlitTexUnitLoc : lit().texUnit, shaderif::DiffuseUnit);
     uploaded.texture = true;
     uploaded.textureValue = texture;
 }
 
 void Shader::setShadowMap(int which, GLuint texture) {
+    leavePointLightProgram();
     activateTexture(shaderif::shadowMapUnit(which));
     glBindTexture(GL_TEXTURE_2D, texture);
     glUniform1i(which == 0 ? shadowMap1Loc : shadowMap2Loc, shaderif::shadowMapUnit(which));
@@ -308,6 +435,7 @@ void Shader::setShadowMap(int which, GLuint texture) {
 }
 
 void Shader::setShadowCubeMap(GLuint texture) {
+    leavePointLightProgram();
     activateTexture(shaderif::ShadowCubeMapUnit);
     glBindTexture(GL_TEXTURE_CUBE_MAP, texture);
     glUniform1i(shadowCubeMapLoc, shaderif::ShadowCubeMapUnit);
@@ -323,6 +451,7 @@ void Shader::setLight(const LightData& light, int index) {
     if (index < 0 || index >= MaxLights) return;
     lightCount = std::max(lightCount, index + 1);
     if (lightKnown[index] && sameLight(lightValues[index], light)) return;
+    leavePointLightProgram();
     lightValues[index] = light;
     lightKnown[index] = true;
 
@@ -383,12 +512,22 @@ void Shader::selectNoLights() {
 
 void Shader::uploadLightList() {
     if (depthCurrent || unlitCurrent) return;
-    uploadList(drawLightsLoc, drawLightCountLoc, candidate, candidateCount, listed, listedCount);
-    uploadList(vertexLightsLoc, vertexLightCountLoc, vertexCandidate, vertexCandidateCount, vertexListed,
-               vertexListedCount);
-    if (shapedCandidate != shapedListed) {
-        glUniform1i(drawShapedLightLoc, shapedCandidate);
-        shapedListed = shapedCandidate;
+    // The point-light program when the draw needs no more.
+    if (pointLightAllowed) {
+        const bool lean = shapedCandidate < 0 && std::find(candidate, candidate + candidateCount, SecondShadowLight) ==
+                                                     candidate + candidateCount;
+        if ((lean ? 1 : 0) != litIndex) switchLitProgram(lean ? 1 : 0);
+        if (lean) ++pointLightDrawCount;
+    }
+    LitProgram& current = lit();
+    uploadList(current.drawLights, current.drawLightCount, candidate, candidateCount, current.listed,
+               current.listedCount);
+    uploadList(current.vertexLights, current.vertexLightCount, vertexCandidate, vertexCandidateCount,
+               current.vertexListed, current.vertexListedCount);
+    // The point-light program has no shaped light.
+    if (litIndex == 0 && shapedCandidate != current.shapedListed) {
+        glUniform1i(current.drawShapedLight, shapedCandidate);
+        current.shapedListed = shapedCandidate;
     }
 }
 

@@ -1,16 +1,20 @@
 #pragma once
 // The GLSL programs built from the one shader pair: the full program of the
 // main pass, a depth-only one for the shadow passes (the same files compiled
-// with DEPTH_ONLY defined) and an unlit one for the main pass's sky and
-// particles (UNLIT defined). Construction compiles, links and looks up every
-// location once. The setters of per-draw values reach whichever of the
-// three is current and skip an upload that would change nothing.
+// with DEPTH_ONLY defined), an unlit one for the main pass's sky and
+// particles (UNLIT defined) and, once the main pass has drawn a frame, a
+// point-light one for its lit draws that need no more (POINT_LIGHTS_ONLY).
+// Construction compiles, links and looks up every location once. The
+// setters of per-draw values reach whichever program is current and skip
+// an upload that would change nothing.
 #include <string>
+#include <vector>
 
 #include <GL/glew.h>
 #include <glm/glm.hpp>
 
 #include "render/LightData.h"
+#include "render/UniformCopy.h"
 
 struct LightUniformLocations {
     GLint position;
@@ -57,8 +61,29 @@ public:
     // the Material block; VP must be set again after the switch.
     void useUnlit();
     bool unlitOnly() const { return unlitCurrent; }
-    // The program chosen by the last use() / useDepth() / useUnlit().
-    GLuint currentProgram() const { return depthCurrent ? depthProgram : unlitCurrent ? unlitProgram : program; }
+    // Between allowPointLightProgram(true) and (false), a lit draw that has
+    // no shaped light and does not list light 1 per pixel (see
+    // selectLights) draws with the point-light program: the full program
+    // without the shaped light's code and light 1's shadow lookup, which
+    // llvmpipe would run under the mask for every pixel. It receives every
+    // value of the full program when the pass first switches to it, so the
+    // values must be set on the full program before the draws; a setter of
+    // the full program's values switches back to it. The first pass that
+    // allows it only counts: the program is built at the second, so the
+    // first frame costs no more than without it. The shading tests, which
+    // write into `program` directly, leave it off.
+    void allowPointLightProgram(bool allow);
+    // Lit draws that selectLights sent to the point-light program in the
+    // last pass that allowed it.
+    int pointLightProgramDraws() const { return pointLightDrawCount; }
+    // The program chosen by the last use() / useDepth() / useUnlit(), or by
+    // selectLights between the full and the point-light program.
+    GLuint currentProgram() const {
+        return depthCurrent ? depthProgram : unlitCurrent ? unlitProgram : litPrograms[litIndex].id;
+    }
+    // The program whose Material block binding a draw sets: the point-light
+    // program takes the full program's with its other values.
+    GLuint materialProgram() const { return depthCurrent ? depthProgram : unlitCurrent ? unlitProgram : program; }
     // Makes that program current again (a draw may follow other GL code),
     // keeping what it was sent.
     void bindCurrent() { glUseProgram(currentProgram()); }
@@ -147,6 +172,10 @@ public:
     GLint unlitDbgColorLoc;
     GLint unlitTexUnitLoc;
 
+    // 0 until the second pass that allows it.
+    GLuint pointLightProgram = 0;
+    GLuint pointLightFragmentShader = 0;
+
 private:
     void loadShader(const std::string& source, GLenum type, GLuint& handle);
     GLuint linkProgram(GLuint vertex, GLuint fragment);
@@ -156,7 +185,8 @@ private:
                            int* uploadedList, int& uploadedCount);
 
     // What the current program last received since use() / useDepth(); the
-    // values of another program or of direct GL calls are not tracked.
+    // values of another program or of direct GL calls are not tracked. The
+    // texture is the context's, whichever program is current.
     struct Uploaded {
         bool model = false, meshModel = false, vp = false, mode = false, texBool = false, texture = false;
         glm::mat4 modelValue{1.0f}, meshModelValue{1.0f}, vpValue{1.0f};
@@ -167,6 +197,58 @@ private:
     bool depthCurrent = false;
     bool unlitCurrent = false;
 
+    // The two programs of lit draws, the full one (0) and the point-light
+    // one (1): their per-draw locations and what each last received.
+    struct LitProgram {
+        GLuint id = 0;
+        GLint model = -1, meshModel = -1, vp = -1, mode = -1, texBool = -1, texUnit = -1, dbgColor = -1;
+        GLint drawLights[MaxLights] = {};
+        GLint drawLightCount = -1;
+        GLint vertexLights[MaxLights] = {};
+        GLint vertexLightCount = -1;
+        GLint drawShapedLight = -1;
+        // The per-draw lists as last uploaded (count -1: nothing uploaded
+        // yet), and the shaped light (-2: nothing uploaded yet).
+        int listed[MaxLights] = {};
+        int listedCount = -1;
+        int vertexListed[MaxLights] = {};
+        int vertexListedCount = -1;
+        int shapedListed = -2;
+        // What it had received when the other one was made current.
+        Uploaded parked;
+    };
+    LitProgram litPrograms[2];
+    int litIndex = 0;
+    LitProgram& lit() { return litPrograms[litIndex]; }
+    void lookUpLitLocations(LitProgram& target);
+    // After a switch of program: nothing known uploaded, the full program
+    // the lit one, and the point-light program off until allowed again.
+    void resetLitState();
+    void buildPointLightProgram();
+    // Makes lit program `index` current between draws, with the draw's
+    // model, mesh matrix, view and mode that the other one received.
+    void switchLitProgram(int index);
+    // Back to the full program before a value of it is set.
+    void leavePointLightProgram() {
+        if (litIndex != 0) switchLitProgram(0);
+        pointLightStale = true;
+    }
+    // The full program's values into the point-light program.
+    void copyToPointLightProgram();
+
+    // The point-light program's share of the full program's uniforms: where
+    // each value is in both and its type, found by name once.
+    std::vector<UniformCopy> pointLightCopies;
+    GLuint fullMaterialBlock = 0;
+    GLuint pointLightMaterialBlock = 0;
+    GLint pointLightMaterialBinding = -1;
+    bool pointLightAllowed = false;
+    bool pointLightStale = true;
+    int pointLightPassesSeen = 0;
+    int pointLightDrawCount = 0;
+    // The fragment stage with POINT_LIGHTS_ONLY, kept for the build.
+    std::string pointLightSource;
+
     // The lights as last uploaded; a light whose block is unchanged is not
     // uploaded again.
     LightData lightValues[MaxLights];
@@ -174,18 +256,11 @@ private:
     int lightCount = 0;
     int numLightsValue = 0;
     glm::mat4 biasValue{1.0f};
-    // The per-draw list as last uploaded (count -1: nothing uploaded yet).
-    int listed[MaxLights] = {};
-    int listedCount = -1;
+    // The draw's per-pixel lights, its vertex stage's and its shaped light.
     int candidate[MaxLights] = {};
     int candidateCount = 0;
-    // The same for the vertex stage's list.
-    int vertexListed[MaxLights] = {};
-    int vertexListedCount = -1;
     int vertexCandidate[MaxLights] = {};
     int vertexCandidateCount = 0;
-    // The shaped light as last uploaded (-2: nothing uploaded yet).
-    int shapedListed = -2;
     int shapedCandidate = -1;
     int cellShadingAttValue = 0;
 };

@@ -107,7 +107,7 @@ void SceneObject::drawMeshes(Shader* pass, const glm::mat4& model, const glm::ma
         // A culled object costs no GL call at all.
         if (!prepared) {
             pass->bindCurrent();
-            if (!depthPass && pass->currentProgram() != cachedProgram) lookUpPassLocations(pass->currentProgram());
+            if (!depthPass && pass->materialProgram() != cachedProgram) lookUpPassLocations(pass->materialProgram());
             pass->setModel(model);
             pass->setMode(mode);
             prepared = true;

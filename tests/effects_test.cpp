@@ -448,4 +448,46 @@ TEST_F(EffectsTest, DepthPrePassLeavesThePictureAsItIs) {
     EXPECT_EQ(writes, GL_TRUE);
 }
 
+// The point-light program only spares work: the draws that the blue spot
+// does not reach look as the full program draws them. A value it does not
+// receive, or receives only from the pass before (the eye, a light moved
+// since), would shift their highlights and haze; sent the spot's draws, it
+// would leave the spot's pool dark.
+TEST_F(EffectsTest, PointLightProgramLeavesThePictureAsItIs) {
+    const bool wasOn = pointLightDraws;
+    auto drawn = [&](bool lean) {
+        pointLightDraws = lean;
+        testing::internal::CaptureStdout();
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        drawScene();
+        testing::internal::GetCapturedStdout();
+        return readWindow();
+    };
+    // The start, where the spot lights some draws and not others, then a
+    // view from further up with another eye and the player's lamp moved.
+    const struct {
+        glm::vec3 eye, target, player;
+    } views[] = {
+        {{0.0f, 22.0f, -12.0f}, {0.0f, 15.0f, 6.0f}, {0.0f, 15.0f, 0.0f}},
+        {{6.0f, 30.0f, 20.0f}, {0.0f, 20.0f, 45.0f}, {0.0f, 22.0f, 30.0f}},
+    };
+    for (const auto& view : views) {
+        lookFrom(view.eye, view.target);
+        gamefix::placePlayer(view.player.x, view.player.y, view.player.z);
+        frame();
+        const Picture full = drawn(false);
+        // The first pass that allows it builds nothing yet.
+        drawn(true);
+        const Picture lean = drawn(true);
+        EXPECT_NE(mainShader->pointLightProgram, 0u);
+        EXPECT_GT(mainShader->pointLightProgramDraws(), 0) << "some draws need no more than the point lights";
+        EXPECT_GT(distinctColours(full), 100u) << "the view shows the lit level";
+        EXPECT_EQ(shareChanged(lean, full, 1), 0.0) << "eye " << view.eye.x << " " << view.eye.y << " " << view.eye.z;
+        GLint current = 0;
+        glGetIntegerv(GL_CURRENT_PROGRAM, &current);
+        EXPECT_EQ(static_cast<GLuint>(current), mainShader->program) << "what draws after the frame";
+    }
+    pointLightDraws = wasOn;
+}
+
 }  // namespace
