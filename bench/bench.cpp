@@ -477,12 +477,13 @@ int main(int argc, char** argv) {
     if (minimumProgram == 0) return 1;
     glrecord::substituteProgram(mainShader->program, minimumProgram);
     glrecord::substituteProgram(mainShader->unlitProgram, minimumProgram);
-    // Built at the game's second pass, which has run by now.
-    if (mainShader->pointLightProgram != 0) glrecord::substituteProgram(mainShader->pointLightProgram, minimumProgram);
 
     // ---- warm-up: the particle pool fills (a particle lives 2 s) ----
     for (int i = 0; i < options.warmup; ++i) runFramePass(window, state);
+    // The point-light program comes with the game's second pass.
+    if (mainShader->pointLightProgram == 0) runFramePass(window, state);
     glFinish();
+    if (mainShader->pointLightProgram != 0) glrecord::substituteProgram(mainShader->pointLightProgram, minimumProgram);
 
     // ---- allocations per frame in the steady state ----
     alloccount::Counts allocs;

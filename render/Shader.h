@@ -69,9 +69,9 @@ public:
     // value of the full program when the pass first switches to it, so the
     // values must be set on the full program before the draws; a setter of
     // the full program's values switches back to it. The first pass that
-    // allows it only counts: the program is built at the second, so the
-    // first frame costs no more than without it. The shading tests, which
-    // write into `program` directly, leave it off.
+    // allows it draws without it, and the program is built at the second,
+    // so the first frame comes no later than without it. The shading
+    // tests, which write into `program` directly, never allow it.
     void allowPointLightProgram(bool allow);
     // Lit draws that selectLights sent to the point-light program in the
     // last pass that allowed it.
