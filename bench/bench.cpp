@@ -634,39 +634,24 @@ int main(int argc, char** argv) {
             glrecord::endRecording();
             glFinish();
         };
-        for (int round = 0; round < options.costRounds; ++round) {
-            depthPrePass = false;
+        // A switch of the game priced: the main pass of a frame recorded
+        // with it off, against the next one recorded with it on.
+        auto priceSwitch = [&](bool& on, CostLine& line) {
+            on = false;
             recordFrame();
             const glrecord::PassTime without = glrecord::replayTimed(-1);
-            depthPrePass = true;
+            on = true;
             recordFrame();
             const glrecord::PassTime as = glrecord::replayTimed(-1);
-            prePass.withoutMs.push_back(without.wallMs);
-            prePass.withoutCpuMs.push_back(without.cpuMs);
-            prePass.savedMs.push_back(as.wallMs - without.wallMs);
-            prePass.savedCpuMs.push_back(as.cpuMs - without.cpuMs);
-
-            unlitDraws = false;
-            recordFrame();
-            const glrecord::PassTime withoutUnlit = glrecord::replayTimed(-1);
-            unlitDraws = true;
-            recordFrame();
-            const glrecord::PassTime asUnlit = glrecord::replayTimed(-1);
-            unlit.withoutMs.push_back(withoutUnlit.wallMs);
-            unlit.withoutCpuMs.push_back(withoutUnlit.cpuMs);
-            unlit.savedMs.push_back(asUnlit.wallMs - withoutUnlit.wallMs);
-            unlit.savedCpuMs.push_back(asUnlit.cpuMs - withoutUnlit.cpuMs);
-
-            pointLightDraws = false;
-            recordFrame();
-            const glrecord::PassTime withoutPointLights = glrecord::replayTimed(-1);
-            pointLightDraws = true;
-            recordFrame();
-            const glrecord::PassTime asPointLights = glrecord::replayTimed(-1);
-            pointLights.withoutMs.push_back(withoutPointLights.wallMs);
-            pointLights.withoutCpuMs.push_back(withoutPointLights.cpuMs);
-            pointLights.savedMs.push_back(asPointLights.wallMs - withoutPointLights.wallMs);
-            pointLights.savedCpuMs.push_back(asPointLights.cpuMs - withoutPointLights.cpuMs);
+            line.withoutMs.push_back(without.wallMs);
+            line.withoutCpuMs.push_back(without.cpuMs);
+            line.savedMs.push_back(as.wallMs - without.wallMs);
+            line.savedCpuMs.push_back(as.cpuMs - without.cpuMs);
+        };
+        for (int round = 0; round < options.costRounds; ++round) {
+            priceSwitch(depthPrePass, prePass);
+            priceSwitch(unlitDraws, unlit);
+            priceSwitch(pointLightDraws, pointLights);
             pointLightDraws = false;
             recordFrame();
 

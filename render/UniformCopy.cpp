@@ -54,45 +54,24 @@ void copyUniforms(GLuint from, const std::vector<UniformCopy>& table) {
     for (const UniformCopy& c : table) {
         switch (c.type) {
             case GL_FLOAT:
-                glGetUniformfv(from, c.from, f);
-                glUniform1f(c.to, f[0]);
-                break;
             case GL_FLOAT_VEC2:
-                glGetUniformfv(from, c.from, f);
-                glUniform2fv(c.to, 1, f);
-                break;
             case GL_FLOAT_VEC3:
-                glGetUniformfv(from, c.from, f);
-                glUniform3fv(c.to, 1, f);
-                break;
             case GL_FLOAT_VEC4:
-                glGetUniformfv(from, c.from, f);
-                glUniform4fv(c.to, 1, f);
-                break;
             case GL_FLOAT_MAT3:
-                glGetUniformfv(from, c.from, f);
-                glUniformMatrix3fv(c.to, 1, GL_FALSE, f);
-                break;
-            case GL_FLOAT_MAT4:
-                glGetUniformfv(from, c.from, f);
-                glUniformMatrix4fv(c.to, 1, GL_FALSE, f);
-                break;
-            case GL_INT_VEC2:
-                glGetUniformiv(from, c.from, n);
-                glUniform2iv(c.to, 1, n);
-                break;
-            case GL_INT_VEC3:
-                glGetUniformiv(from, c.from, n);
-                glUniform3iv(c.to, 1, n);
-                break;
-            case GL_INT_VEC4:
-                glGetUniformiv(from, c.from, n);
-                glUniform4iv(c.to, 1, n);
-                break;
-            default:  // int, bool and the samplers
-                glGetUniformiv(from, c.from, n);
-                glUniform1i(c.to, n[0]);
-                break;
+            case GL_FLOAT_MAT4: glGetUniformfv(from, c.from, f); break;
+            default: glGetUniformiv(from, c.from, n); break;
+        }
+        switch (c.type) {
+            case GL_FLOAT: glUniform1f(c.to, f[0]); break;
+            case GL_FLOAT_VEC2: glUniform2fv(c.to, 1, f); break;
+            case GL_FLOAT_VEC3: glUniform3fv(c.to, 1, f); break;
+            case GL_FLOAT_VEC4: glUniform4fv(c.to, 1, f); break;
+            case GL_FLOAT_MAT3: glUniformMatrix3fv(c.to, 1, GL_FALSE, f); break;
+            case GL_FLOAT_MAT4: glUniformMatrix4fv(c.to, 1, GL_FALSE, f); break;
+            case GL_INT_VEC2: glUniform2iv(c.to, 1, n); break;
+            case GL_INT_VEC3: glUniform3iv(c.to, 1, n); break;
+            case GL_INT_VEC4: glUniform4iv(c.to, 1, n); break;
+            default: glUniform1i(c.to, n[0]); break;  // int, bool and the samplers
         }
     }
 }

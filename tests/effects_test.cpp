@@ -183,6 +183,20 @@ protected:
         return lastFrame;
     }
 
+    // The scene drawn again as the pass draws it, the world unchanged.
+    Picture drawnAgain() {
+        testing::internal::CaptureStdout();
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        drawScene();
+        testing::internal::GetCapturedStdout();
+        return readWindow();
+    }
+    // The same with one of the frame's switches set.
+    Picture drawnWith(bool& what, bool on) {
+        what = on;
+        return drawnAgain();
+    }
+
     GLFWwindow* window = nullptr;
     LoopState state;
 };
@@ -338,11 +352,7 @@ TEST_F(EffectsTest, F9BlendsTheParticlesAndOnlyThem) {
     }
     auto puffs = [&] {
         playerObject->simulateParticles(0.0f, eye);
-        testing::internal::CaptureStdout();
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        drawScene();
-        testing::internal::GetCapturedStdout();
-        return readWindow();
+        return drawnAgain();
     };
 
     const struct {
@@ -396,16 +406,8 @@ TEST_F(EffectsTest, UnlitProgramLeavesTheSkyAndTheParticlesAsTheyAre) {
     }
     playerObject->simulateParticles(0.0f, eye);
     const bool wasOn = unlitDraws;
-    auto drawn = [&](bool unlit) {
-        unlitDraws = unlit;
-        testing::internal::CaptureStdout();
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        drawScene();
-        testing::internal::GetCapturedStdout();
-        return readWindow();
-    };
-    const Picture full = drawn(false);
-    const Picture unlit = drawn(true);
+    const Picture full = drawnWith(unlitDraws, false);
+    const Picture unlit = drawnWith(unlitDraws, true);
     unlitDraws = wasOn;
     EXPECT_GT(distinctColours(full), 100u) << "the view shows the lit level and the sky";
     EXPECT_EQ(shareChanged(unlit, full, 1), 0.0);
@@ -427,16 +429,8 @@ TEST_F(EffectsTest, DepthPrePassLeavesThePictureAsItIs) {
     flyingView = false;
     frame();
     const bool wasOn = depthPrePass;
-    auto drawn = [&](bool prePass) {
-        depthPrePass = prePass;
-        testing::internal::CaptureStdout();
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        drawScene();
-        testing::internal::GetCapturedStdout();
-        return readWindow();
-    };
-    const Picture lit = drawn(false);
-    const Picture prePassed = drawn(true);
+    const Picture lit = drawnWith(depthPrePass, false);
+    const Picture prePassed = drawnWith(depthPrePass, true);
     depthPrePass = wasOn;
     EXPECT_GT(distinctColours(lit), 100u) << "the view shows the lit level";
     EXPECT_EQ(shareChanged(prePassed, lit, 1), 0.0);
@@ -455,14 +449,6 @@ TEST_F(EffectsTest, DepthPrePassLeavesThePictureAsItIs) {
 // would leave the spot's pool dark.
 TEST_F(EffectsTest, PointLightProgramLeavesThePictureAsItIs) {
     const bool wasOn = pointLightDraws;
-    auto drawn = [&](bool lean) {
-        pointLightDraws = lean;
-        testing::internal::CaptureStdout();
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        drawScene();
-        testing::internal::GetCapturedStdout();
-        return readWindow();
-    };
     // The start, where the spot lights some draws and not others, then a
     // view from further up with another eye and the player's lamp moved.
     const struct {
@@ -475,10 +461,11 @@ TEST_F(EffectsTest, PointLightProgramLeavesThePictureAsItIs) {
         lookFrom(view.eye, view.target);
         gamefix::placePlayer(view.player.x, view.player.y, view.player.z);
         frame();
-        const Picture full = drawn(false);
-        // The first pass that allows it builds nothing yet.
-        drawn(true);
-        const Picture lean = drawn(true);
+        const Picture full = drawnWith(pointLightDraws, false);
+        // A pass with it first, in case none has run yet: it is built at
+        // the second.
+        drawnWith(pointLightDraws, true);
+        const Picture lean = drawnWith(pointLightDraws, true);
         EXPECT_NE(mainShader->pointLightProgram, 0u);
         EXPECT_GT(mainShader->pointLightProgramDraws(), 0) << "some draws need no more than the point lights";
         EXPECT_GT(distinctColours(full), 100u) << "the view shows the lit level";
