@@ -52,6 +52,18 @@ struct Recording {
         return std::sqrt(sum / static_cast<double>(b - a));
     }
 
+    // The loudest half second in [from, to), in steps of a quarter second:
+    // the roll stops whenever the player leaves the ground, over a bump or
+    // off the edge, and a stretch that starts there hears nothing.
+    double loudest(double from, double to) const {
+        double most = std::nan("");
+        for (double t = from; t + 0.5 <= to; t += 0.25) {
+            const double r = rms(t, t + 0.5);
+            if (!(most >= r)) most = r;
+        }
+        return most;
+    }
+
     // Goertzel: the power at `hz` in [a, a + n) samples.
     double power(long a, long n, double hz) const {
         const double k = 2.0 * std::cos(2.0 * M_PI * hz / rate);
@@ -176,7 +188,7 @@ TEST_F(SoundMixTest, UpRollsLouderWithSpeedPauseAndMuteAreSilentAndAWinPlaysTheF
     const double paused = tap(game, "p", "Paused, player at ");
     game.pump(2000);
     const double goingOn = tap(game, "p", "Going on, player at ");
-    game.pump(2000);
+    game.pump(3000);
 
     const double muted = tap(game, "m", "sound: off\n");
     game.pump(2000);
@@ -207,9 +219,9 @@ TEST_F(SoundMixTest, UpRollsLouderWithSpeedPauseAndMuteAreSilentAndAWinPlaysTheF
 
     // P holds every voice; going on brings the roll back. A pass or two
     // may come before the line and the device's mix runs a little ahead.
-    EXPECT_GT(mix.rms(paused - 1.0, paused - 0.2), 0.03) << "rolling before P";
+    EXPECT_GT(mix.loudest(paused - 2.0, paused - 0.2), 0.03) << "rolling before P";
     EXPECT_LT(mix.rms(paused + 0.4, paused + 1.6), 0.001) << "paused";
-    EXPECT_GT(mix.rms(goingOn + 0.4, goingOn + 1.6), 0.03) << "rolling again after P";
+    EXPECT_GT(mix.loudest(goingOn + 0.4, muted - 0.2), 0.03) << "rolling again after P";
     EXPECT_LT(mix.rms(muted + 0.4, muted + 1.6), 0.001) << "muted";
 
     // One fanfare, where the goal line was crossed (the line may come a
