@@ -115,9 +115,10 @@ void applyToPlayState(const WantedActions& wanted) {
 }
 
 void applyToWorld(const WantedActions& wanted) {
-    // First, so that this pass's push goes to the restarted body.
+    // A restart pass pushes nothing: the run's clock starts with the first
+    // push after it, and every push of a run must be on its clock.
     if (wanted.restart) restartRun();
-    if (wanted.push != glm::vec3(0.0f))
+    if (!wanted.restart && wanted.push != glm::vec3(0.0f))
         playerObject->applyCentralForce(btVector3(wanted.push.x, wanted.push.y, wanted.push.z));
     if (wanted.turnLevel) turnLevelBody(wanted.levelAngle);
     if (wanted.flipTexFilter) setTextureFiltering(texFilterLinear);

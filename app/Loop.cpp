@@ -48,6 +48,7 @@ void beginPass(GLFWwindow* window, LoopState& state) {
     state.frameTime = state.fixedFrameTime > 0.0f ? state.fixedFrameTime : static_cast<float>(now - state.lastTime);
     state.lastTime = now;
 
+    runClock.newPass();
     glfwPollEvents();
     state.running = !keyStateQuery(window, GLFW_KEY_ESCAPE);
 

@@ -6,7 +6,9 @@
 #include <sndfile.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
+#include <string>
 #include <vector>
 
 #include <btBulletDynamicsCommon.h>
@@ -15,6 +17,7 @@
 #include "app/Globals.h"
 #include "app/Loop.h"
 #include "core/DataPaths.h"
+#include "core/FileGate.h"
 #include "core/SoundFiles.h"
 #include "scene/Player.h"
 
@@ -57,11 +60,53 @@ ALuint buffer(Sound s) { return engine.buffers[static_cast<int>(s)]; }
 // too.
 void quietAlsa(const char*, int, const char*, int, const char*, ...) {}
 
+// libsndfile reads the bytes the file gate already read, never the path:
+// a pipe or a device in a sound's place cannot hold up the start.
+struct MemoryFile {
+    const std::string& bytes;
+    sf_count_t at = 0;
+};
+
+sf_count_t memoryLength(void* user) { return static_cast<sf_count_t>(static_cast<MemoryFile*>(user)->bytes.size()); }
+
+sf_count_t memorySeek(sf_count_t offset, int whence, void* user) {
+    auto* file = static_cast<MemoryFile*>(user);
+    const sf_count_t size = static_cast<sf_count_t>(file->bytes.size());
+    sf_count_t to = offset;
+    if (whence == SEEK_CUR) to += file->at;
+    if (whence == SEEK_END) to += size;
+    if (to < 0 || to > size) return -1;
+    file->at = to;
+    return to;
+}
+
+sf_count_t memoryRead(void* out, sf_count_t count, void* user) {
+    auto* file = static_cast<MemoryFile*>(user);
+    const sf_count_t left = static_cast<sf_count_t>(file->bytes.size()) - file->at;
+    const sf_count_t n = count < left ? count : left;
+    if (n <= 0) return 0;
+    std::memcpy(out, file->bytes.data() + file->at, static_cast<size_t>(n));
+    file->at += n;
+    return n;
+}
+
+sf_count_t memoryWrite(const void*, sf_count_t, void*) { return 0; }
+
+sf_count_t memoryTell(void* user) { return static_cast<MemoryFile*>(user)->at; }
+
 // One sound file into an OpenAL buffer; 0 and one line when it cannot.
 ALuint loadSound(const soundfiles::SoundFile& f) {
     const std::string shown = std::string("resources/") + f.file;
+    const GatedFile gated = readGatedFile(dataPath(shown), FileKind::Sound);
+    if (!gated.ok) {
+        std::cout << "sound: could not read " << shown << " (" << (gated.missing ? "no such file" : gated.reason)
+                  << "), it stays silent" << std::endl;
+        return 0;
+    }
+    SF_VIRTUAL_IO io{memoryLength, memorySeek, memoryRead, memoryWrite, memoryTell};
+    MemoryFile memory{gated.bytes};
     SF_INFO info{};
-    SNDFILE* file = sf_open(dataPath(shown).c_str(), SFM_READ, &info);
+    SNDFILE* file = sf_open_virtual(&io, SFM_READ, &info, &memory);
     if (!file) {
         std::cout << "sound: could not read " << shown << " (" << sf_strerror(nullptr) << "), it stays silent"
                   << std::endl;

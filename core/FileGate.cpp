@@ -17,6 +17,12 @@ GatedFile refused(std::string reason) {
     return file;
 }
 
+GatedFile emptyFile() {
+    GatedFile file = refused("empty file");
+    file.empty = true;
+    return file;
+}
+
 std::string tooLarge(unsigned long long size, std::size_t limit) {
     return "too large: " + std::to_string(size) + " bytes, limit " + std::to_string(limit);
 }
@@ -81,7 +87,7 @@ GatedFile readGatedFile(const std::string& path, FileKind kind) {
     const std::size_t limit = fileBudget(kind);
     const auto size = static_cast<unsigned long long>(info.st_size);
     if (size > limit) return refused(tooLarge(size, limit));
-    if (size == 0) return refused("empty file");
+    if (size == 0) return emptyFile();
 
     // One byte more than the budget allows tells a file that grew after the
     // check from one that merely shrank.
@@ -97,7 +103,7 @@ GatedFile readGatedFile(const std::string& path, FileKind kind) {
         if (got > limit) return refused(tooLarge(got, limit) + " (it grew while read)");
         if (got == result.bytes.size()) result.bytes.resize(std::min(result.bytes.size() * 2, limit + 1));
     }
-    if (got == 0) return refused("empty file");
+    if (got == 0) return emptyFile();
     result.bytes.resize(got);
     result.ok = true;
     return result;

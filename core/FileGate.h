@@ -27,6 +27,9 @@ struct GatedFile {
     // The path names nothing at all (no entry, not even a dangling link):
     // the callers keep their long-standing messages for that case.
     bool missing = false;
+    // The file is there but holds nothing ("empty file"): refused, yet for
+    // the player's own files the same as none.
+    bool empty = false;
     std::string bytes;
     // Why the file was refused, such as "not a regular file" or
     // "too large: 80000000 bytes, limit 67108864"; empty when ok or missing.

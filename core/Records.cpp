@@ -1,8 +1,7 @@
 #include "core/Records.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
+#include "core/PlayerFiles.h"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,8 +11,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <filesystem>
-#include <system_error>
 
 namespace records {
 
@@ -93,45 +90,6 @@ bool parseLine(const std::string& line, Entry& entry, std::string& why) {
 
 std::string reason(int error) { return std::strerror(error); }
 
-// Holds the folder's lock file while a game reads and writes the records,
-// so that two games never interleave their read, merge and rename.
-class FolderLock {
-public:
-    explicit FolderLock(const std::string& folder) {
-        fd = ::open((folder + "/records.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-        if (fd < 0) {
-            error = errno;
-            return;
-        }
-        while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
-        }
-    }
-    ~FolderLock() {
-        if (fd >= 0) ::close(fd);  // closing lets go of the lock
-    }
-    FolderLock(const FolderLock&) = delete;
-    FolderLock& operator=(const FolderLock&) = delete;
-    bool held() const { return fd >= 0; }
-    int error = 0;
-
-private:
-    int fd = -1;
-};
-
-// Writes all of `text` to `fd`; false (errno set) on failure.
-bool writeAll(int fd, const std::string& text) {
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
 }  // namespace
 
 bool validDate(const std::string& date) {
@@ -166,6 +124,7 @@ Parsed parse(const std::string& text) {
         if (length > MaxLineLength) {
             parsed.notes.push_back("line " + std::to_string(number) + ": too long (" + std::to_string(length) +
                                    " characters)");
+            parsed.foreign = true;
             start = end + 1;
             continue;
         }
@@ -174,13 +133,21 @@ Parsed parse(const std::string& text) {
         // Line ends written on Windows.
         if (!line.empty() && line.back() == '\r') line.pop_back();
         const size_t first = line.find_first_not_of(" \t");
-        if (first == std::string::npos || line[first] == '#') continue;
+        if (first == std::string::npos) continue;
+        if (line[first] == '#') {
+            // The game writes its own header; any other comment is the
+            // player's, and a save must not drop it unseen.
+            if (line != Header) parsed.foreign = true;
+            continue;
+        }
         Entry entry;
         std::string why;
         if (parseLine(line, entry, why))
             parsed.entries.push_back(entry);
-        else
+        else {
             parsed.notes.push_back("line " + std::to_string(number) + ": " + why);
+            parsed.foreign = true;
+        }
     }
     // Lines, none of them a record: this is someone else's file.
     if (parsed.entries.empty() && !parsed.notes.empty()) parsed.usable = false;
@@ -229,81 +196,82 @@ RecordsFile::RecordsFile(std::string folderName, std::ostream& logTo) : folder(s
         log << "Best times not kept: neither XDG_DATA_HOME nor HOME names a folder for them" << std::endl;
         return;
     }
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    if (error) {
-        log << "Best times not kept: cannot create " << folder << ": " << error.message() << std::endl;
+    std::string error;
+    if (!playerfiles::makeFolder(folder, error)) {
+        log << "Best times not kept: cannot create " << folder << ": " << error << std::endl;
         return;
     }
-    const FolderLock lock(folder);
+    // Read first, without the lock: a folder the game may not write in
+    // still shows the times it holds.
+    Disk found = readDisk();
+    if (found.state == Disk::State::Readable) entries = merged(found.entries, {});
+
+    if (::access(folder.c_str(), W_OK) != 0) {
+        log << "Best times not kept: cannot write in " << folder << ": " << reason(errno) << std::endl;
+        return;
+    }
+    const playerfiles::FolderLock lock(lockPath());
     if (!lock.held()) {
-        log << "Best times not kept: cannot write in " << folder << ": " << reason(lock.error) << std::endl;
+        log << "Best times not kept: cannot write in " << folder << ": " << lock.error() << std::endl;
         return;
     }
-    std::vector<Entry> found;
-    if (!readDisk(found)) return;
+    playerfiles::removeStaleTemporaries(folder, FileName);
+    if (found.state == Disk::State::Unusable) {
+        // Judged again under the lock: another game may have mended it.
+        found = readDisk();
+        if (found.state == Disk::State::Unusable && !setAside(found)) return;
+        if (found.state == Disk::State::Readable) entries = merged(found.entries, {});
+    }
+    if (playerfiles::madeReadOnly(path())) {
+        log << "Best times not kept: " << path() << " is read-only" << std::endl;
+        return;
+    }
     usable = true;
-    entries = merged(found, {});
 }
 
 std::string RecordsFile::path() const { return folder + "/" + FileName; }
 
-bool RecordsFile::readDisk(std::vector<Entry>& found) {
-    found.clear();
+std::string RecordsFile::lockPath() const { return folder + "/" + LockName; }
+
+RecordsFile::Disk RecordsFile::readDisk() {
+    Disk disk;
     const std::string file = path();
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0 && errno == ENOENT) return true;
-    std::string text;
-    std::string trouble;
-    if (fd < 0) {
-        trouble = "cannot be read (" + reason(errno) + ")";
-    } else {
-        struct stat info {};
-        if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-            trouble = "is not a file";
-        } else if (static_cast<unsigned long long>(info.st_size) > MaxFileBytes) {
-            trouble = "is too large to be a records file";
-        } else {
-            char buffer[65536];
-            for (;;) {
-                const ssize_t n = ::read(fd, buffer, sizeof buffer);
-                if (n < 0 && errno == EINTR) continue;
-                if (n < 0) {
-                    trouble = "cannot be read (" + reason(errno) + ")";
-                    break;
-                }
-                if (n == 0) break;
-                text.append(buffer, static_cast<size_t>(n));
-                if (text.size() > MaxFileBytes) {
-                    trouble = "is too large to be a records file";
-                    break;
-                }
-            }
-        }
-        ::close(fd);
+    const GatedFile gated = playerfiles::read(file, FileKind::Records);
+    if (gated.missing || gated.empty) return disk;
+    if (!gated.ok) {
+        disk.state = Disk::State::Unusable;
+        if (gated.reason.rfind("too large", 0) == 0)
+            disk.trouble = "is too large to be a records file";
+        else if (gated.reason == "not a regular file")
+            disk.trouble = "is not a file";
+        else
+            disk.trouble = "cannot be read (" + gated.reason + ")";
+        return disk;
     }
-    if (trouble.empty()) {
-        Parsed parsed = parse(text);
-        if (parsed.usable) {
-            for (const std::string& note : parsed.notes)
-                log << "Best times: " << file << ": skipped " << note << std::endl;
-            found = std::move(parsed.entries);
-            return true;
-        }
-        trouble = "holds no best times (" + parsed.notes.front() + ")";
+    Parsed parsed = parse(gated.bytes);
+    if (!parsed.usable) {
+        disk.state = Disk::State::Unusable;
+        disk.trouble = "holds no best times (" + parsed.notes.front() + ")";
+        return disk;
     }
-    log << "Best times: " << file << " " << trouble << "; ";
-    return moveAside();
+    // Once a game: the same lines are read again at every save.
+    if (!notesTold) {
+        for (const std::string& note : parsed.notes) log << "Best times: " << file << ": skipped " << note << std::endl;
+        notesTold = true;
+    }
+    disk.state = Disk::State::Readable;
+    disk.entries = std::move(parsed.entries);
+    disk.foreign = parsed.foreign;
+    disk.bytes = gated.bytes;
+    return disk;
 }
 
-bool RecordsFile::moveAside() {
-    // The first free name: an earlier file set aside stays as it is.
-    std::string aside = folder + "/" + AsideName;
-    struct stat info {};
-    for (int n = 1; ::lstat(aside.c_str(), &info) == 0; ++n) aside = folder + "/" + AsideName + "." + std::to_string(n);
-    if (::rename(path().c_str(), aside.c_str()) != 0) {
-        log << "it cannot be moved aside to " << aside << " (" << reason(errno) << "): best times not kept"
-            << std::endl;
+bool RecordsFile::setAside(const Disk& disk) {
+    log << "Best times: " << path() << " " << disk.trouble << "; ";
+    std::string error;
+    const std::string aside = playerfiles::moveAside(path(), folder + "/" + AsideName, error);
+    if (aside.empty()) {
+        log << "it cannot be moved aside (" << error << "): best times not kept" << std::endl;
         return false;
     }
     log << "moved aside to " << aside << ", a new one starts" << std::endl;
@@ -311,36 +279,10 @@ bool RecordsFile::moveAside() {
 }
 
 bool RecordsFile::write(const std::vector<Entry>& list) {
-    const std::string file = path();
-    // Under the folder's lock, so one fixed name serves every game.
-    const std::string temporary = file + ".tmp";
-    const std::string text = format(list);
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        log << "Best times not saved to " << file << ": " << temporary << ": " << reason(errno) << std::endl;
+    std::string error;
+    if (!playerfiles::replace(path(), format(list), error)) {
+        log << "Best times not saved to " << path() << ": " << error << std::endl;
         return false;
-    }
-    // Only a file whose bytes are on the disk may replace the old one.
-    bool ok = writeAll(fd, text) && ::fsync(fd) == 0;
-    int error = errno;
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        error = errno;
-    }
-    if (ok && ::rename(temporary.c_str(), file.c_str()) != 0) {
-        ok = false;
-        error = errno;
-    }
-    if (!ok) {
-        ::unlink(temporary.c_str());
-        log << "Best times not saved to " << file << ": " << reason(error) << std::endl;
-        return false;
-    }
-    // The rename itself reaches the disk with the folder.
-    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
     }
     return true;
 }
@@ -350,17 +292,26 @@ bool RecordsFile::add(const Entry& run) {
     entry.seconds = toMilliseconds(run.seconds);
     std::vector<Entry> known = entries;
     if (usable) {
-        const FolderLock lock(folder);
-        std::vector<Entry> found;
+        const playerfiles::FolderLock lock(lockPath());
+        Disk found;
         if (!lock.held()) {
-            log << "Best times not saved to " << path() << ": cannot lock " << folder << ": " << reason(lock.error)
+            log << "Best times not saved to " << path() << ": cannot lock " << folder << ": " << lock.error()
                 << std::endl;
-        } else if (readDisk(found)) {
+        } else if ((found = readDisk()).state != Disk::State::Unusable || setAside(found)) {
             // What another game wrote meanwhile counts too.
-            known = merged(found, entries);
+            known = merged(found.entries, entries);
             const bool best = known.empty() || entry.seconds < known.front().seconds;
             entries = merged(known, {entry});
-            write(entries);
+            // The lines the new file will not carry are kept first, as
+            // they were; without that copy nothing is written.
+            std::string error;
+            std::string aside;
+            if (found.foreign && (aside = playerfiles::copyAside(found.bytes, folder + "/" + AsideName, error)).empty())
+                log << "Best times not saved to " << path() << ": the lines it could not read cannot be kept aside ("
+                    << error << ")" << std::endl;
+            else if (write(entries) && found.foreign)
+                log << "Best times: " << path()
+                    << ": the file as it was, with the lines that could not be read, is kept in " << aside << std::endl;
             return best;
         } else {
             // The file could not be set aside: it is left alone from now on.

@@ -6,14 +6,17 @@
 //   41.270 2026-12-16 16:08:31
 //   43.900 2026-12-15 21:40:05
 //
-// This is the player's own data, so it is handled with care: a write goes
-// to a temporary file in the same folder, is flushed to the disk and then
-// renamed over the old file, under a lock, after reading the file again and
-// merging what another game wrote meanwhile. A file that cannot be read or
-// holds no record at all is moved aside (records.bad, records.bad.1, ...),
-// never overwritten. A line that cannot be read is skipped with a note and
-// the rest is kept. Nothing here throws or ends the game: every problem is
-// one line on the given stream, and the game plays on.
+// This is the player's own data, so it is handled with care
+// (core/PlayerFiles): it is read without a lock, so that a folder the game
+// cannot write in still shows the times; a write goes through the one
+// careful writer, under a lock, after reading the file again and merging
+// what another game wrote meanwhile. A file that cannot be read or holds no
+// record at all is moved aside (records.bad, records.bad.1, ...), never
+// overwritten. A line that cannot be read is skipped with a note (once a
+// game); before a save drops it, the file as it was is copied aside. A
+// records file that is a link keeps its link; one its owner made read-only
+// is left alone. Nothing here throws or ends the game: every problem is one
+// line on the given stream, and the game plays on.
 #include <ostream>
 #include <string>
 #include <vector>
@@ -37,6 +40,7 @@ constexpr double MaxSeconds = 24.0 * 60.0 * 60.0;
 
 inline constexpr const char* FileName = "records.txt";
 inline constexpr const char* AsideName = "records.bad";
+inline constexpr const char* LockName = "records.lock";
 inline constexpr const char* Header = "# Quillmere best times: seconds, then the date of the run";
 
 // What was read from a file's text.
@@ -46,6 +50,9 @@ struct Parsed {
     // False when the text is not a records file at all: nothing in it could
     // be read, or it is not text. Such a file is moved aside, not rewritten.
     bool usable = true;
+    // Lines the game would not write back: those it could not read and
+    // comments other than its own header.
+    bool foreign = false;
 };
 Parsed parse(const std::string& text);
 
@@ -72,9 +79,10 @@ std::string dateNow();
 // The records of one game: read when opened, written on every new time.
 class RecordsFile {
 public:
-    // Opens (creates) the folder and reads the file. An empty folder name
-    // or a folder that cannot be made or written to gives one line on `log`
-    // and a records file that keeps nothing on disk until the next start.
+    // Opens (creates) the folder and reads the file. An empty folder name,
+    // a folder that cannot be made or written to, or a file made read-only
+    // gives one line on `log` and a records file that keeps nothing on disk
+    // until the next start (the times read are still shown).
     RecordsFile(std::string folder, std::ostream& log);
 
     // Whether the times reach the disk.
@@ -93,15 +101,24 @@ public:
     bool add(const Entry& run);
 
 private:
-    // Reads the file on disk into `found`; moves an unusable one aside.
-    // False when it could not even be moved aside.
-    bool readDisk(std::vector<Entry>& found);
-    bool moveAside();
+    // The file on disk as read now.
+    struct Disk {
+        enum class State { Missing, Readable, Unusable } state = State::Missing;
+        std::vector<Entry> entries;
+        std::string bytes;     // as read, when readable
+        bool foreign = false;  // holds lines a save would drop
+        std::string trouble;   // why it is unusable
+    };
+    Disk readDisk();
+    // Moves an unusable file aside; false (and a line) when it cannot.
+    bool setAside(const Disk& disk);
     bool write(const std::vector<Entry>& list);
+    std::string lockPath() const;
 
     std::string folder;
     std::ostream& log;
     bool usable = false;
+    bool notesTold = false;
     std::vector<Entry> entries;
 };
 

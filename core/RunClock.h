@@ -20,11 +20,18 @@ public:
         phase = Phase::Waiting;
         time = 0.0;
         notRecord = levelTurned;
+        placedThisPass = true;
     }
 
-    // The player was pushed in this pass: the first push starts the run.
+    // A new pass begins.
+    void newPass() { placedThisPass = false; }
+
+    // The player was pushed in this pass: the first push starts the run,
+    // but only one that comes after the pass that placed the player. A key
+    // let go of in the same pass as R still reads as a push of that pass,
+    // and would start the clock with the player standing at the start.
     void pushed() {
-        if (phase == Phase::Waiting) phase = Phase::Running;
+        if (phase == Phase::Waiting && !placedThisPass) phase = Phase::Running;
     }
 
     // The level was turned or the player pushed up or down in this pass. A
@@ -56,6 +63,7 @@ private:
     Phase phase = Phase::Waiting;
     double time = 0.0;
     bool notRecord = false;
+    bool placedThisPass = false;
 };
 
 }  // namespace rules

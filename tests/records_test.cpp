@@ -6,7 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
 
 #include <filesystem>
 #include <fstream>
@@ -15,6 +22,9 @@
 #include <string>
 #include <vector>
 
+#include "OddEntries.h"
+#include "core/FileGate.h"
+#include "core/PlayerFiles.h"
 #include "core/Records.h"
 
 using ::testing::HasSubstr;
@@ -32,6 +42,60 @@ std::string readFile(const fs::path& file) {
 void writeFile(const fs::path& file, const std::string& text) { std::ofstream(file, std::ios::binary) << text; }
 
 size_t lineCount(const std::string& text) { return static_cast<size_t>(std::count(text.begin(), text.end(), '\n')); }
+
+std::vector<std::string> entriesIn(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Files of this process grow past `bytes` only with EFBIG, as a write on a
+// full disk ends: partly done, then an error.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &old);
+        rlimit limit = old;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, oldSignal);
+    }
+
+private:
+    rlimit old{};
+    void (*oldSignal)(int) = nullptr;
+};
+
+// Runs `look` in a child process as a user who may not write where the
+// test made the folder read-only: this user when it is not root, else
+// "nobody". Returns what `look` returned, or a failure note.
+template <typename Look>
+std::string asSomeoneWhoCannotWriteThere(Look look) {
+    int out[2];
+    if (pipe(out) != 0) return "no pipe";
+    const pid_t child = fork();
+    if (child == 0) {
+        close(out[0]);
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
+        const std::string seen = look();
+        const ssize_t written = write(out[1], seen.data(), seen.size());
+        _exit(written == static_cast<ssize_t>(seen.size()) ? 0 : 4);
+    }
+    close(out[1]);
+    std::string seen;
+    char buffer[4096];
+    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) seen.append(buffer, static_cast<size_t>(n));
+    close(out[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "the child failed: " + std::to_string(status);
+    return seen;
+}
 
 records::Entry run(double seconds, const char* date = "2026-12-16 16:08:10") { return {seconds, date}; }
 
@@ -177,7 +241,8 @@ TEST_F(RecordsFolder, TwoGamesAtOnceBothKeepTheirTimes) {
     EXPECT_EQ(first.best().size(), 3u);
     EXPECT_DOUBLE_EQ(first.bestSeconds(), 40.0);
     EXPECT_EQ(log.str(), "");
-    EXPECT_FALSE(fs::exists(folder / "records.txt.tmp")) << "no temporary file is left behind";
+    EXPECT_EQ(entriesIn(folder), std::vector<std::string>({"records.lock", "records.txt"}))
+        << "no temporary file is left behind";
 
     // A new start reads them all back.
     const records::RecordsFile again(folder.string(), log);
@@ -199,18 +264,205 @@ TEST_F(RecordsFolder, OnlyTheTenFastestAreKept) {
     EXPECT_EQ(lineCount(readFile(file())), 11u) << "the header and ten times";
 }
 
-TEST_F(RecordsFolder, AWriteThatFailsLeavesTheOldFileAndSaysWhy) {
-    seed(header + "41.270 2026-12-16 16:08:10\n");
+// A full disk or a file size limit cuts the write short after some bytes:
+// the old file is whole and the temporary file is gone.
+TEST_F(RecordsFolder, AWriteCutShortLeavesTheOldFileWholeAndNoTemporaryFile) {
+    std::string old = header;
+    for (int i = 0; i < 9; ++i) old += std::to_string(41 + i) + ".270 2026-12-16 16:08:1" + std::to_string(i) + "\n";
+    seed(old);
     records::RecordsFile kept(folder.string(), log);
-    // Something in the way of the temporary file.
-    fs::create_directories(folder / "records.txt.tmp");
-    EXPECT_TRUE(kept.add(run(30.0)));
+    ASSERT_TRUE(kept.kept()) << log.str();
+    {
+        // Files grow past 64 bytes only with EFBIG, as on a full disk.
+        const FileSizeLimit limit(64);
+        EXPECT_TRUE(kept.add(run(30.0)));
+    }
     EXPECT_EQ(lineCount(log.str()), 1u) << log.str();
-    EXPECT_THAT(log.str(), HasSubstr("Best times not saved to " + file().string()));
-    EXPECT_THAT(log.str(), HasSubstr("Is a directory"));
-    EXPECT_EQ(readFile(file()), header + "41.270 2026-12-16 16:08:10\n");
-    // The game still knows the time it just made.
+    EXPECT_THAT(log.str(), HasSubstr("Best times not saved to " + file().string() + ": File too large"));
+    EXPECT_EQ(readFile(file()), old);
+    EXPECT_EQ(entriesIn(folder), std::vector<std::string>({"records.lock", "records.txt"}));
+    // The game still knows the time it just made, and the next save keeps it.
     EXPECT_DOUBLE_EQ(kept.bestSeconds(), 30.0);
+    EXPECT_FALSE(kept.add(run(60.0)));
+    EXPECT_THAT(readFile(file()), HasSubstr("\n30.000 "));
+}
+
+// Whatever is planted in the folder, a save writes only records.txt (or the
+// file a link there leads to), and never a file elsewhere.
+TEST_F(RecordsFolder, PlantedLinksAndEntriesNeverLeadAWriteElsewhere) {
+    const std::string good = header + "41.270 2026-12-16 16:08:10\n";
+    const std::string victimText = "someone else's file\n";
+    struct Planted {
+        const char* name;
+        void (*plant)(const fs::path& folder, const fs::path& victim);
+        bool kept;             // the times reach the disk
+        const char* reported;  // part of the log
+    };
+    const Planted cases[] = {
+        {"a link at the old fixed temporary name",
+         [](const fs::path& f, const fs::path& v) { fs::create_symlink(v, f / "records.txt.tmp"); }, true, ""},
+        {"the lock is a link", [](const fs::path& f, const fs::path& v) { fs::create_symlink(v, f / "records.lock"); },
+         false, "cannot write in"},
+        {"the lock is a dangling link",
+         [](const fs::path& f, const fs::path& v) { fs::create_symlink(v.string() + ".new", f / "records.lock"); },
+         false, "the lock file is a link"},
+        {"the lock is a pipe", [](const fs::path& f, const fs::path&) { mkfifo((f / "records.lock").c_str(), 0600); },
+         false, "the lock file is not a regular file"},
+        {"the aside name is a link",
+         [](const fs::path& f, const fs::path& v) { fs::create_symlink(v, f / records::AsideName); }, true, ""},
+    };
+    for (const Planted& planted : cases) {
+        SCOPED_TRACE(planted.name);
+        std::error_code ignored;
+        fs::remove_all(folder, ignored);
+        seed(good + "41,5 2026-12-16 16:09:00\n");  // a line to keep aside at the save
+        const fs::path victim = root / "victim.txt";
+        writeFile(victim, victimText);
+        planted.plant(folder, victim);
+        log.str("");
+
+        records::RecordsFile kept(folder.string(), log);
+        EXPECT_EQ(kept.kept(), planted.kept) << log.str();
+        EXPECT_EQ(kept.best().size(), 1u) << "the times are shown either way";
+        EXPECT_THAT(log.str(), HasSubstr(planted.reported));
+        kept.add(run(30.0));
+        EXPECT_EQ(readFile(victim), victimText);
+        EXPECT_FALSE(fs::exists(victim.string() + ".new")) << "nothing is made at a dangling link's end";
+        if (planted.kept) {
+            EXPECT_EQ(readFile(file()), header + "30.000 2026-12-16 16:08:10\n41.270 2026-12-16 16:08:10\n");
+            for (const std::string& name : entriesIn(folder))
+                EXPECT_NE(name.rfind(playerfiles::temporaryPrefix(records::FileName), 0), 0u) << name;
+        } else {
+            EXPECT_EQ(readFile(file()), good + "41,5 2026-12-16 16:09:00\n") << "left as it was";
+        }
+    }
+}
+
+TEST_F(RecordsFolder, LinesThatCannotBeReadAreKeptAsideBeforeASaveDropsThem) {
+    const std::string text = header +
+                             "41.270 2026-12-16 16:08:10\n"
+                             "41,5 2026-12-16 16:09:00\n"
+                             "# my first try on the new keyboard\n"
+                             "39.000 2026-02-30 10:00:00\n";
+    seed(text);
+    records::RecordsFile kept(folder.string(), log);
+    EXPECT_EQ(lineCount(log.str()), 2u) << "one note a line that cannot be read: " << log.str();
+    EXPECT_THAT(log.str(), HasSubstr("line 3: not a time: '41,5'"));
+    EXPECT_THAT(log.str(), HasSubstr("line 5: not a date: '2026-02-30 10:00:00'"));
+    EXPECT_EQ(readFile(file()), text) << "reading changes nothing";
+
+    log.str("");
+    EXPECT_TRUE(kept.add(run(30.0)));
+    EXPECT_EQ(readFile(folder / records::AsideName), text) << "the file as it was, byte for byte";
+    EXPECT_EQ(readFile(file()), header + "30.000 2026-12-16 16:08:10\n41.270 2026-12-16 16:08:10\n");
+    EXPECT_EQ(lineCount(log.str()), 1u) << log.str();
+    EXPECT_THAT(log.str(), HasSubstr("is kept in " + (folder / records::AsideName).string()));
+
+    // The notes are not told again, and nothing more is set aside.
+    log.str("");
+    EXPECT_FALSE(kept.add(run(50.0)));
+    EXPECT_EQ(log.str(), "");
+    EXPECT_FALSE(fs::exists(folder / "records.bad.1"));
+
+    // A save that cannot keep the lines aside writes nothing.
+    writeFile(file(), text);
+    fs::remove(folder / records::AsideName);
+    fs::create_directory(folder / records::AsideName);
+    for (int i = 1; i < 1000; ++i) fs::create_directory(folder / ("records.bad." + std::to_string(i)));
+    log.str("");
+    kept.add(run(20.0));
+    EXPECT_THAT(log.str(), HasSubstr("cannot be kept aside"));
+    EXPECT_EQ(readFile(file()), text);
+}
+
+TEST_F(RecordsFolder, ALinkedFileKeepsItsLinkAndAReadOnlyOneIsLeftAlone) {
+    // Kept in a synced folder, linked from the data folder.
+    const fs::path synced = root / "synced";
+    fs::create_directories(synced);
+    fs::create_directories(folder);
+    writeFile(synced / "records.txt", header + "41.270 2026-12-16 16:08:10\n");
+    fs::create_symlink(synced / "records.txt", file());
+    {
+        records::RecordsFile kept(folder.string(), log);
+        EXPECT_TRUE(kept.add(run(30.0)));
+    }
+    EXPECT_TRUE(fs::is_symlink(file()));
+    EXPECT_EQ(readFile(synced / "records.txt"), header + "30.000 2026-12-16 16:08:10\n41.270 2026-12-16 16:08:10\n");
+    EXPECT_EQ(entriesIn(synced), std::vector<std::string>({"records.txt"})) << "no temporary file left there";
+    EXPECT_EQ(log.str(), "");
+
+    // Made read-only by its owner: shown, never replaced, said once.
+    fs::remove(file());
+    const std::string text = header + "41.270 2026-12-16 16:08:10\n";
+    writeFile(file(), text);
+    fs::permissions(file(), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    records::RecordsFile kept(folder.string(), log);
+    EXPECT_FALSE(kept.kept());
+    EXPECT_EQ(kept.best().size(), 1u);
+    EXPECT_EQ(log.str(), "Best times not kept: " + file().string() + " is read-only\n");
+    EXPECT_TRUE(kept.add(run(30.0)));
+    EXPECT_EQ(readFile(file()), text);
+    EXPECT_EQ(fs::status(file()).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+}
+
+TEST_F(RecordsFolder, ANewFolderIsThePlayersAloneAndStaleTemporaryFilesGo) {
+    const fs::path deep = root / "data" / "quillmere";
+    records::RecordsFile kept(deep.string(), log);
+    EXPECT_TRUE(kept.kept());
+    EXPECT_EQ(fs::status(deep).permissions() & fs::perms::all, fs::perms::owner_all);
+    EXPECT_EQ(fs::status(root / "data").permissions() & fs::perms::all, fs::perms::owner_all);
+    EXPECT_TRUE(kept.add(run(30.0)));
+    EXPECT_EQ(fs::status(deep / records::FileName).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+
+    // Left by a game killed in the middle of a save: an old one goes, one
+    // being written right now by another game stays.
+    const std::string prefix = playerfiles::temporaryPrefix(records::FileName);
+    writeFile(deep / (prefix + "1-old"), "41.2");
+    writeFile(deep / (prefix + "2-new"), "41.2");
+    writeFile(deep / "notes.txt", "mine");
+    const auto twoMinutesAgo = fs::file_time_type::clock::now() - std::chrono::minutes(2);
+    fs::last_write_time(deep / (prefix + "1-old"), twoMinutesAgo);
+    fs::last_write_time(deep / "notes.txt", twoMinutesAgo);
+    const records::RecordsFile again(deep.string(), log);
+    EXPECT_EQ(entriesIn(deep),
+              std::vector<std::string>({"notes.txt", "records.lock", "records.txt", prefix + "2-new"}));
+    EXPECT_EQ(log.str(), "");
+}
+
+// A folder the player cannot write in: the times are shown, the game says
+// once that new ones are not kept. Run as a user without the right to write
+// there (as nobody when the tests run as root, who may write anywhere).
+TEST_F(RecordsFolder, AReadOnlyFolderStillShowsTheBestTimes) {
+    for (const bool withLock : {false, true}) {
+        SCOPED_TRACE(withLock ? "a lock file left by an earlier game" : "no lock file yet");
+        std::error_code ignored;
+        fs::remove_all(folder, ignored);
+        const std::string text = header + "41.270 2026-12-16 16:08:10\n";
+        seed(text);
+        if (withLock) writeFile(folder / records::LockName, "");
+        fs::permissions(root, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+        fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                    fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+        if (withLock) fs::permissions(folder / records::LockName, fs::perms::all);
+
+        const std::string seen = asSomeoneWhoCannotWriteThere([&] {
+            std::ostringstream said;
+            records::RecordsFile kept(folder.string(), said);
+            std::ostringstream out;
+            out << "kept " << kept.kept() << " best " << kept.bestSeconds() << "\n" << said.str();
+            const bool best = kept.add(run(45.0));
+            out << "then " << best << " " << kept.bestSeconds() << "\n";
+            return out.str();
+        });
+        EXPECT_THAT(seen, HasSubstr("kept 0 best 41.27\n"));
+        EXPECT_THAT(seen, HasSubstr("Best times not kept: cannot write in " + folder.string() + ": "));
+        EXPECT_THAT(seen, HasSubstr("then 0 41.27\n")) << "45 s is no new best";
+        EXPECT_EQ(lineCount(seen), 3u) << seen;
+        fs::permissions(folder, fs::perms::owner_all);
+        EXPECT_EQ(readFile(file()), text);
+    }
 }
 
 TEST_F(RecordsFolder, AFolderThatCannotBeMadeOrWrittenKeepsTimesOnlyInTheGame) {
@@ -249,6 +501,34 @@ TEST_F(RecordsFolder, AFolderThatCannotBeMadeOrWrittenKeepsTimesOnlyInTheGame) {
         records::RecordsFile kept(folder.string(), log);
         EXPECT_FALSE(kept.kept());
         EXPECT_THAT(log.str(), HasSubstr("cannot write in"));
+    }
+}
+
+// Something other than a plain file named records.txt: read without
+// waiting on it, moved aside as it is, and a new file starts.
+TEST_F(RecordsFolder, APipeAFolderOrALinkGoneWrongInPlaceOfTheFileIsSetAside) {
+    for (const oddentries::OddEntry& entry : oddentries::oddEntries) {
+        SCOPED_TRACE(entry.name);
+        std::error_code ignored;
+        fs::remove_all(folder, ignored);
+        fs::create_directories(folder);
+        ASSERT_NO_FATAL_FAILURE(entry.make(file(), FileKind::Records));
+        const bool empty = std::string(entry.name) == "ZeroBytes";
+        const fs::file_type was = fs::symlink_status(file()).type();
+        log.str("");
+
+        records::RecordsFile kept(folder.string(), log);
+        EXPECT_TRUE(kept.kept()) << log.str();
+        EXPECT_TRUE(kept.best().empty());
+        if (empty) {
+            EXPECT_EQ(log.str(), "") << "an empty file is no file";
+        } else {
+            EXPECT_EQ(lineCount(log.str()), 1u) << log.str();
+            EXPECT_THAT(log.str(), HasSubstr("moved aside to " + (folder / records::AsideName).string()));
+            EXPECT_EQ(fs::symlink_status(folder / records::AsideName).type(), was) << "set aside as it was";
+        }
+        EXPECT_TRUE(kept.add(run(30.0)));
+        EXPECT_EQ(readFile(file()), header + "30.000 2026-12-16 16:08:10\n");
     }
 }
 

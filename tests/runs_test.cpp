@@ -217,6 +217,20 @@ TEST_F(RunsTest, AFallAndTheRestartKeyPutThePlayerBackAndResetTheClock) {
     EXPECT_EQ(runClock.seconds(), 0.0);
     EXPECT_EQ(dynamicsWorld->getGravity(), btVector3(0.0f, -9.81f, 0.0f));
 
+    // R in the same pass as letting go of Up: the push read in that pass
+    // starts no clock and moves nothing; the player stands and waits.
+    passes(60, {GLFW_KEY_UP});
+    ASSERT_TRUE(runClock.running());
+    pass({GLFW_KEY_UP, GLFW_KEY_R});
+    passes(120, {});
+    EXPECT_EQ(runClock.state(), Phase::Waiting);
+    EXPECT_EQ(runClock.seconds(), 0.0);
+    // It settles on the pad by a few centimetres; one pass's push would
+    // have carried it off by more.
+    EXPECT_NEAR(playerAt().z(), rules::StartPosition.z, 0.15f);
+    passes(30, {GLFW_KEY_UP});
+    EXPECT_NEAR(runClock.seconds(), 0.5, 1e-5) << "the next push starts it";
+
     // Held for many passes, R acts once: the player falls onto the pad and
     // is not put back up again.
     passes(60, {GLFW_KEY_R});

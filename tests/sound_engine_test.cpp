@@ -16,7 +16,9 @@
 #include "app/Comforts.h"
 #include "app/Loop.h"
 #include "app/Sound.h"
+#include "OddEntries.h"
 #include "core/DataPaths.h"
+#include "core/FileGate.h"
 #include "core/SoundFiles.h"
 
 namespace {
@@ -95,6 +97,37 @@ TEST(SoundEngine, AMissingOrBrokenFileIsOneLineNamingItAndTheOtherSoundsPlay) {
 
     stopSound();
     EXPECT_FALSE(soundPlaying());
+    unsetenv("ALSOFT_DRIVERS");
+    useGameData({"working directory", "", ""});
+    fs::remove_all(folder);
+}
+
+// Something other than a sound file in a sound's place (a pipe above all,
+// which a library opening the path would wait on): named in one line with
+// the file gate's reason, and the start goes on.
+TEST(SoundEngine, APipeOrAFolderInPlaceOfASoundIsNamedAndNeverWaitedOn) {
+    const fs::path folder = fs::temp_directory_path() / ("quillmere-odd-sounds-" + std::to_string(getpid()));
+    setenv("ALSOFT_DRIVERS", "null", 1);
+    for (const oddentries::OddEntry& entry : oddentries::oddEntries) {
+        SCOPED_TRACE(entry.name);
+        fs::remove_all(folder);
+        fs::create_directories(folder / "resources" / "sounds");
+        for (const soundfiles::SoundFile& f : soundfiles::Files)
+            if (f.sound != soundfiles::Sound::Roll) {
+                ASSERT_TRUE(writeTone(folder / "resources" / f.file, 1));
+            }
+        const fs::path roll = folder / "resources" / soundfiles::fileOf(soundfiles::Sound::Roll).file;
+        ASSERT_NO_FATAL_FAILURE(entry.make(roll, FileKind::Sound));
+        useGameData({"test", folder.string() + "/", ""});
+
+        testing::internal::CaptureStdout();
+        startSound(false);
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(soundPlaying());
+        EXPECT_EQ(out, "sound: could not read resources/sounds/roll.wav (" +
+                           oddentries::oddReason(entry, FileKind::Sound) + "), it stays silent\n");
+        stopSound();
+    }
     unsetenv("ALSOFT_DRIVERS");
     useGameData({"working directory", "", ""});
     fs::remove_all(folder);
