@@ -5,7 +5,9 @@
 // defined for the shadow passes, where it writes nothing at all, a third
 // time with UNLIT defined for the main pass's unlit draws, and a fourth time
 // with POINT_LIGHTS_ONLY defined for lit draws that have no shaped light
-// (below) and do not list light 1: late in the climb, most of the level.
+// (below) and do not list light 1: late in the climb, most of the level;
+// and with UPSCALE for the pass that brings a frame drawn below the
+// window's resolution up to it.
 //
 // The bench prices each part of the lit path by building the program again
 // with one of these defined and replaying the same frame: WITHOUT_LIGHT_LOOP,
@@ -16,7 +18,33 @@
 #extension GL_ARB_shading_language_420pack : enable
 #endif
 
-#ifdef DEPTH_ONLY
+#ifdef UPSCALE
+
+// The frame drawn at a fraction of the window's size, brought up to the
+// window: a bilinear fetch, sharpened against its four neighbours by how
+// much room the neighbourhood leaves (contrast-adaptive: flat and dim
+// areas get the most, strong edges the least, so nothing rings or clips).
+uniform sampler2D sceneColour;
+uniform vec2 sceneTexel;  // one pixel of the scaled frame, in texture units
+uniform float sharpness;  // 0 (soft) to 1 (sharpest)
+
+in vec2 sceneUv;
+out vec4 fragColour;
+
+void main() {
+    vec3 c = texture(sceneColour, sceneUv).rgb;
+    vec3 n = texture(sceneColour, sceneUv + vec2(0.0, sceneTexel.y)).rgb;
+    vec3 s = texture(sceneColour, sceneUv - vec2(0.0, sceneTexel.y)).rgb;
+    vec3 e = texture(sceneColour, sceneUv + vec2(sceneTexel.x, 0.0)).rgb;
+    vec3 w = texture(sceneColour, sceneUv - vec2(sceneTexel.x, 0.0)).rgb;
+    vec3 low = min(c, min(min(n, s), min(e, w)));
+    vec3 high = max(c, max(max(n, s), max(e, w)));
+    vec3 room = sqrt(clamp(min(low, 1.0 - high) / max(high, vec3(1.0 / 256.0)), 0.0, 1.0));
+    vec3 weight = room * (-1.0 / mix(8.0, 5.0, sharpness));
+    fragColour = vec4(clamp((c + (n + s + e + w) * weight) / (1.0 + 4.0 * weight), 0.0, 1.0), 1.0);
+}
+
+#elif defined(DEPTH_ONLY)
 
 void main() {}
 

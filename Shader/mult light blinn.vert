@@ -2,7 +2,8 @@
 // One vertex stage for every pass: meshes (objects, level, sky), debug
 // lines, instanced particle quads and screen-space text. Compiled a second
 // time with DEPTH_ONLY defined for the shadow passes, where only the
-// position is needed. The upper-case names are the game's numbers, defined
+// position is needed, and with UPSCALE for the pass that brings a frame
+// drawn below the window's resolution up to it. The upper-case names are the game's numbers, defined
 // in front of this file by the shader build.
 
 // Meshes bind their positions to a fixed location without asking; the
@@ -19,7 +20,19 @@ uniform mat4 VP;
 // of the position.
 invariant gl_Position;
 
-#ifdef DEPTH_ONLY
+#ifdef UPSCALE
+
+// The frame drawn at a fraction of the window's size, brought up to the
+// window: one triangle over the whole of it, from the vertex index alone.
+out vec2 sceneUv;
+
+void main() {
+    vec2 corner = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
+    sceneUv = corner * 0.5 + 0.5;
+    gl_Position = vec4(corner, 0.0, 1.0);
+}
+
+#elif defined(DEPTH_ONLY)
 
 // Objects and the animation only: the sky and the particles are left out
 // at the draw.

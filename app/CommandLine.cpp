@@ -1,12 +1,14 @@
 #include "app/CommandLine.h"
 
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <ostream>
 #include <sstream>
 
 #include "app/BuildInfo.h"
 #include "core/DataPaths.h"
+#include "core/RenderScale.h"
 #include "core/WindowPlatform.h"
 
 bool isOption(const char* argument) {
@@ -16,7 +18,7 @@ bool isOption(const char* argument) {
 std::string usageText() {
     std::string text =
         "Usage: quillmere [WIDTH HEIGHT]\n"
-        "       quillmere [--platform=x11|wayland] [--mute] [WIDTH HEIGHT]\n"
+        "       quillmere [--platform=x11|wayland] [--mute] [--render-scale S] [WIDTH HEIGHT]\n"
         "       quillmere --help | --version\n"
         "\n"
         "Push a cube through a lit, shadowed level with the arrow keys; pass the goal\n"
@@ -26,6 +28,8 @@ std::string usageText() {
         "  -h, --help       print this text and exit\n"
         "  --version        print the version and exit\n"
         "  --mute           start with the sound off (M turns it on)\n"
+        "  --render-scale S draw the 3D frame at S (0.5 to 1) of the window's resolution, sharpened\n"
+        "                   up to it; without it the game keeps its frame rate by moving the scale\n"
         "  --platform=NAME  the window system, x11 or wayland (or QUILLMERE_PLATFORM=NAME);\n"
         "                   without it X11 whenever DISPLAY is set, else Wayland\n"
         "\n"
@@ -66,6 +70,13 @@ int handleOptions(int argc, char** argv, std::ostream& out, std::ostream& err) {
             return 0;
         }
         if (std::strcmp(argument, "--mute") == 0) continue;
+        if (const char* value = renderScaleValue(argc, argv, i)) {
+            float scale = 0.0f;
+            if (parseRenderScale(value, scale)) continue;
+            err << "quillmere: --render-scale takes a number from 0.5 to 1, not '" << value << "'\n"
+                << usageText() << std::flush;
+            return 2;
+        }
         if (const char* name = platformOptionValue(argument)) {
             const std::string error = platformNameError(name);
             if (error.empty()) continue;
@@ -80,6 +91,33 @@ int handleOptions(int argc, char** argv, std::ostream& out, std::ostream& err) {
         return 2;
     }
     return -1;
+}
+
+const char* renderScaleValue(int argc, char** argv, int& at) {
+    static const char name[] = "--render-scale";
+    const char* argument = argv[at];
+    if (std::strncmp(argument, name, sizeof name - 1) != 0) return nullptr;
+    const char* rest = argument + sizeof name - 1;
+    if (*rest == '=') return rest + 1;
+    if (*rest != '\0') return nullptr;
+    // The value is the next argument; a missing one reads as empty.
+    if (at + 1 >= argc) return "";
+    return argv[++at];
+}
+
+bool parseRenderScale(const char* text, float& scale) {
+    char* end = nullptr;
+    const float value = std::strtof(text, &end);
+    if (end == text || *end != '\0' || !rules::RenderScaleKeeper::allowed(value)) return false;
+    scale = value;
+    return true;
+}
+
+bool renderScaleOption(int argc, char** argv, float& scale) {
+    bool found = false;
+    for (int i = 1; i < argc; ++i)
+        if (const char* value = renderScaleValue(argc, argv, i)) found = parseRenderScale(value, scale);
+    return found;
 }
 
 bool muteOption(int argc, char** argv) {

@@ -20,6 +20,15 @@ std::string usageText();
 // there is no option and the game should start.
 int handleOptions(int argc, char** argv, std::ostream& out, std::ostream& err);
 
+// The value of --render-scale when argv[at] is that option ("--render-scale=S",
+// or "--render-scale S", which moves `at` onto S; "" when S is missing),
+// else null.
+const char* renderScaleValue(int argc, char** argv, int& at);
+// Reads a render scale: a number from 0.5 to 1, nothing after it.
+bool parseRenderScale(const char* text, float& scale);
+// The scale the arguments fix (the last one given); false when none.
+bool renderScaleOption(int argc, char** argv, float& scale);
+
 // Whether the arguments ask to start with the sound off (--mute).
 bool muteOption(int argc, char** argv);
 

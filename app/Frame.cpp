@@ -111,7 +111,9 @@ void drawScene() {
     framePhase(FramePhase::Shadow2End);
 
     shader->use();
-    glViewport(0, 0, windowWidth, windowHeight);
+    // The main pass's target: the window, or below 1 the offscreen frame.
+    if (!scaledFrame) scaledFrame = std::make_unique<ScaledFrame>();
+    scaledFrame->begin(shader, windowWidth, windowHeight, renderScale.scale());
     glDisable(GL_BLEND);
 
     // Camera
@@ -202,5 +204,7 @@ void drawScene() {
 
     // Debug overlay: only plain wireframe mode (1), as F10 sets it.
     if (debugDrawer->getDebugMode() == 1) drawDebugOverlay();
+    // Up to the window's size; the text comes after, at the window's own.
+    scaledFrame->present();
     framePhase(FramePhase::DrawEnd);
 }

@@ -8,6 +8,7 @@
 
 #include "app/CommandLine.h"
 #include "app/GlDebug.h"
+#include "app/Globals.h"
 #include "app/Loop.h"
 #include "app/Comforts.h"
 #include "app/Runs.h"
@@ -17,18 +18,35 @@
 #include "core/DataPaths.h"
 #include "core/WindowPlatform.h"
 
+namespace {
+
+// The display's refresh rate, or 60 Hz where it says nothing (a virtual
+// screen): the frame time the kept render scale aims at.
+int displayRefreshRate(GLFWwindow* window) {
+    GLFWmonitor* monitor = glfwGetWindowMonitor(window);
+    if (!monitor) monitor = glfwGetPrimaryMonitor();
+    const GLFWvidmode* mode = monitor ? glfwGetVideoMode(monitor) : nullptr;
+    return mode && mode->refreshRate > 0 ? mode->refreshRate : 60;
+}
+
+}  // namespace
+
 int runGame(int argc, char** argv) {
     if (const int code = handleOptions(argc, argv, std::cout, std::cerr); code >= 0) return code;
 
     requestWindowPlatform(platformOption(argc, argv));
     const bool muted = muteOption(argc, argv);
+    float fixedScale = 1.0f;
+    const bool scaleFixed = renderScaleOption(argc, argv, fixedScale);
     if (!startWindowSystem()) fatalError("ERROR: Could not init glfw (" + windowSystemFailure() + ")");
 
     // The sizes are the arguments that are not options (all of them known
     // by now: handleOptions turned the others away).
     std::vector<char*> sizes;
-    for (int i = 0; i < argc; ++i)
+    for (int i = 0; i < argc; ++i) {
+        if (i > 0 && renderScaleValue(argc, argv, i)) continue;  // and its value
         if (i == 0 || !isOption(argv[i])) sizes.push_back(argv[i]);
+    }
     argc = static_cast<int>(sizes.size());
     argv = sizes.data();
 
@@ -54,6 +72,8 @@ int runGame(int argc, char** argv) {
     GLFWwindow* window = opened.window;
 
     buildGame(window);
+    renderScale = scaleFixed ? rules::RenderScaleKeeper::fixed(fixedScale)
+                             : rules::RenderScaleKeeper(1.0f / static_cast<float>(displayRefreshRate(window)));
     openRecords(std::cout);
     // Last before the loop: the device's mixer starts playing from here.
     comforts.muted = muted;

@@ -62,6 +62,8 @@ struct LightsRelease {
 } lightsRelease;
 }  // namespace
 std::unique_ptr<Shader> mainShader;
+rules::RenderScaleKeeper renderScale = rules::RenderScaleKeeper::fixed(1.0f);
+std::unique_ptr<ScaledFrame> scaledFrame;
 Frustum viewFrustum;
 
 glm::vec3 flyPosition(0.0f, 0.0f, 0.0f);

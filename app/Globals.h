@@ -8,7 +8,9 @@
 
 #include <glm/glm.hpp>
 
+#include "core/RenderScale.h"
 #include "render/Frustum.h"
+#include "render/ScaledFrame.h"
 #include "render/Shader.h"
 
 class btBroadphaseInterface;
@@ -76,6 +78,12 @@ extern TexProjector* texProjector;
 extern std::forward_list<gx::scene::SceneObject*> sceneObjects;
 extern std::vector<LightObject*> lights;
 extern std::unique_ptr<Shader> mainShader;
+// The scale the 3D frame is drawn at. Fixed at 1 (the window's resolution)
+// until the game's start sets what the player asked for: the tests and the
+// bench draw at 1 unless they say otherwise.
+extern rules::RenderScaleKeeper renderScale;
+// Made by the first frame, released by cleanup.
+extern std::unique_ptr<ScaledFrame> scaledFrame;
 extern Frustum viewFrustum;
 
 extern glm::vec3 flyPosition;

@@ -168,7 +168,7 @@ HudLayout layoutHud(int width, int height, HudBlock help, HudBlock bestTimes, Hu
     // The right side, top down. The readout's figures change every half
     // second: the side is as wide as its widest figures, so that the left
     // side's scale does not flicker with them.
-    static const int readoutWidest = TextOverlay::textWidth("000.0 fps  000.0 ms", 1);
+    static const int readoutWidest = TextOverlay::textWidth("000.0 fps  000.0 ms  scale 0.00", 1);
     int top = margin;
     int sideLeft = width;
     if (frameRate.shown) {
@@ -216,10 +216,10 @@ void drawHud(int width, int height, float frameTime) {
     const int bestCount = comforts.helpShown ? bestTimesLines(best) : 0;
     char rate[48] = "";
     if (comforts.frameRateShown && meter.measured())
-        std::snprintf(rate, sizeof rate, "%.1f fps  %.1f ms", static_cast<double>(meter.framesPerSecond()),
-                      static_cast<double>(meter.frameMilliseconds()));
+        std::snprintf(rate, sizeof rate, "%.1f fps  %.1f ms  scale %.2f", static_cast<double>(meter.framesPerSecond()),
+                      static_cast<double>(meter.frameMilliseconds()), static_cast<double>(renderScale.scale()));
     else if (comforts.frameRateShown)
-        std::snprintf(rate, sizeof rate, "-- fps  -- ms");
+        std::snprintf(rate, sizeof rate, "-- fps  -- ms  scale %.2f", static_cast<double>(renderScale.scale()));
     const char* rateLines[] = {rate};
     const char* run[2];
     const int runCount = runClock.running() ? runTimeLines(run) : 0;

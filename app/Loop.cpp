@@ -86,6 +86,9 @@ void worldStep(LoopState& state) {
 
 void drawStep(const LoopState& state) {
     if (!state.visible) return;
+    // The frame time measured at the top of this pass is the last drawn
+    // frame's: what the kept render scale answers to.
+    renderScale.frameTook(state.frameTime);
     drawScene();
     // Comforts: the text over the picture, then F12's screenshot of it.
     drawHud(state.width, state.height, state.frameTime);
@@ -122,6 +125,7 @@ bool runFramePass(GLFWwindow* window, LoopState& state) {
 
 void cleanup() {
     releaseHud();
+    scaledFrame.reset();
     mainShader.reset();
     // The other level objects live to the end of the process; the skybox is
     // the one the entry point releases.

@@ -10,6 +10,7 @@
 // Finds the game's files as the game does, from any working directory; the
 // arrow key Up is held through the key-state seam and a fixed dt of 1/60 s.
 #include <algorithm>
+#include <cmath>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -68,8 +69,9 @@ struct Options {
     std::string json;
     bool allocStacks = false;
     bool driverStacks = false;
-    bool loadOnly = false;  // stop after building the level (for profiling)
-    int costRounds = 5;     // recorded frames of the shading cost table (0: none)
+    bool loadOnly = false;     // stop after building the level (for profiling)
+    int costRounds = 5;        // recorded frames of the shading cost table (0: none)
+    float renderScale = 1.0f;  // the 3D frame's share of the window per axis, as the game's --render-scale
     // Further defines to price, one line each ("with NAME"): a candidate
     // written under #ifdef NAME in the fragment stage, against the game's.
     std::vector<std::string> tryDefines;
@@ -105,7 +107,10 @@ bool parseOptions(int argc, char** argv, Options& o) {
             o.loadOnly = true;
         else if (arg == "--cost-rounds")
             ok = next(o.costRounds);
-        else if (arg == "--try-define" && i + 1 < argc)
+        else if (arg == "--render-scale" && i + 1 < argc) {
+            o.renderScale = std::strtof(argv[++i], nullptr);
+            ok = rules::RenderScaleKeeper::allowed(o.renderScale);
+        } else if (arg == "--try-define" && i + 1 < argc)
             o.tryDefines.emplace_back(argv[++i]);
         else if (arg == "--bare-read" && i + 1 < argc)
             o.bareReadList = argv[++i];
@@ -115,7 +120,7 @@ bool parseOptions(int argc, char** argv, Options& o) {
             std::fprintf(stderr,
                          "usage: %s [--width W] [--height H] [--frames N] [--warmup N] "
                          "[--alloc-frames N] [--json FILE] [--alloc-stacks] [--driver-stacks] [--load-only] "
-                         "[--cost-rounds N] [--try-define NAME]...\n",
+                         "[--cost-rounds N] [--render-scale S] [--try-define NAME]...\n",
                          argv[0]);
             return false;
         }
@@ -125,6 +130,8 @@ bool parseOptions(int argc, char** argv, Options& o) {
 
 struct Stats {
     double median = 0, min = 0, max = 0;
+    // Nearest rank: the value 95 % of the samples do not exceed.
+    double p95 = 0;
 };
 
 Stats stats(std::vector<double> v) {
@@ -135,6 +142,7 @@ Stats stats(std::vector<double> v) {
     s.median = n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
     s.min = v.front();
     s.max = v.back();
+    s.p95 = v[static_cast<std::size_t>(std::ceil(0.95 * static_cast<double>(n))) - 1];
     return s;
 }
 
@@ -391,8 +399,8 @@ GLuint buildFragmentVariant(GLuint gameVertexShader, const std::string& source, 
 
 std::string jsonStats(const Stats& s) {
     char text[160];
-    std::snprintf(text, sizeof text, "{\"median_ms\": %.3f, \"min_ms\": %.3f, \"max_ms\": %.3f}", s.median, s.min,
-                  s.max);
+    std::snprintf(text, sizeof text, "{\"median_ms\": %.3f, \"p95_ms\": %.3f, \"min_ms\": %.3f, \"max_ms\": %.3f}",
+                  s.median, s.p95, s.min, s.max);
     return text;
 }
 
@@ -447,6 +455,7 @@ int main(int argc, char** argv) {
     const Clock::time_point loadStart = Clock::now();
     const double loadStartCpu = processCpuMs();
     buildGame(window);
+    renderScale = rules::RenderScaleKeeper::fixed(options.renderScale);
     loadPhaseHook = nullptr;
     const Clock::time_point sceneBuilt = Clock::now();
     const double startUpCpu = processCpuMs() - loadStartCpu;
@@ -698,8 +707,10 @@ int main(int argc, char** argv) {
                              loadTimes.ms[int(LoadPhase::Meshes)] - loadTimes.ms[int(LoadPhase::ShaderBuild)] -
                              loadTimes.ms[int(LoadPhase::ShadowMaps)];
 
-    std::printf("quillmere-bench %dx%d: %d measured frames of each kind after %d warm-up frames, dt 1/60 s, Up held\n",
-                windowWidth, windowHeight, options.frames, options.warmup);
+    std::printf(
+        "quillmere-bench %dx%d: %d measured frames of each kind after %d warm-up frames, dt 1/60 s, Up held, render "
+        "scale %.2f\n",
+        windowWidth, windowHeight, options.frames, options.warmup, static_cast<double>(renderScale.scale()));
     std::printf(
         "load: time to the first frame (initPhysics + initScene) %.1f ms = model reads %.1f + textures %.1f "
         "(of which image reads %.1f) + collision shapes %.1f + meshes %.1f + shader build %.1f + shadow maps %.1f + "
@@ -715,7 +726,8 @@ int main(int argc, char** argv) {
                 loadCpuRatio);
     std::printf("load: the first frame itself took %.1f ms (llvmpipe compiles its shader variants on first use)\n",
                 firstFrameRender);
-    std::printf("frame: real  median %.2f ms, min %.2f, max %.2f\n", real.median, real.min, real.max);
+    std::printf("frame: real  median %.2f ms, p95 %.2f (%.2f x the median), min %.2f, max %.2f\n", real.median,
+                real.p95, real.median > 0 ? real.p95 / real.median : 0.0, real.min, real.max);
     std::printf(
         "frame: floor median %.2f ms, min %.2f, max %.2f (%zu draws, %zu clears, %zu uploads, "
         "%zu state calls replayed; %zu redundant calls dropped)\n",

@@ -104,6 +104,9 @@ Shader::Shader(const std::string& vertexPath, const std::string& fragmentPath) {
     loadShader(shaderif::withInterface(fragmentSource, "UNLIT"), GL_FRAGMENT_SHADER, unlitFragmentShader);
     unlitProgram = linkProgram(vertexShader, unlitFragmentShader);
 
+    vertexText = vertexSource;
+    fragmentText = fragmentSource;
+
     // Built later (see allowPointLightProgram), on the same vertex stage.
     pointLightSource = shaderif::withInterface(fragmentSource, "POINT_LIGHTS_ONLY");
 
@@ -265,6 +268,17 @@ void Shader::switchLitProgram(int index) {
     if (left.vp) setVP(left.vpValue);
     if (left.mode) setMode(left.modeValue);
     if (left.texBool) setTexBool(left.texBoolValue);
+}
+
+GLuint Shader::buildVariant(const char* define) {
+    GLuint vertex = 0, fragment = 0;
+    loadShader(shaderif::withInterface(vertexText, define), GL_VERTEX_SHADER, vertex);
+    loadShader(shaderif::withInterface(fragmentText, define), GL_FRAGMENT_SHADER, fragment);
+    const GLuint built = linkProgram(vertex, fragment);
+    // The program keeps what it was linked from.
+    glDeleteShader(vertex);
+    glDeleteShader(fragment);
+    return built;
 }
 
 GLuint Shader::linkProgram(GLuint vertex, GLuint fragment) {

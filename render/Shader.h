@@ -172,6 +172,10 @@ public:
     GLint unlitDbgColorLoc;
     GLint unlitTexUnitLoc;
 
+    // A program of both stages built again with `define` (such as
+    // "UPSCALE"), owned by the caller; the sources are kept for it.
+    GLuint buildVariant(const char* define);
+
     // 0 until the second pass that allows it.
     GLuint pointLightProgram = 0;
     GLuint pointLightFragmentShader = 0;
@@ -248,6 +252,9 @@ private:
     int pointLightDrawCount = 0;
     // The fragment stage with POINT_LIGHTS_ONLY, kept for the build.
     std::string pointLightSource;
+    // Both stages as read, for buildVariant.
+    std::string vertexText;
+    std::string fragmentText;
 
     // The lights as last uploaded; a light whose block is unchanged is not
     // uploaded again.

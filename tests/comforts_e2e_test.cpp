@@ -73,7 +73,9 @@ protected:
     static void SetUpTestSuite() { setenv("QUILLMERE_GL_DEBUG", "1", 1); }
     static void TearDownTestSuite() { unsetenv("QUILLMERE_GL_DEBUG"); }
 
-    static std::vector<std::string> args() { return {"640", "360"}; }
+    // At the window's full resolution: these tests compare pictures taken
+    // seconds apart, and a scale the game keeps may step between them.
+    static std::vector<std::string> args() { return {"--render-scale", "1", "640", "360"}; }
 
     static void startGame(GameProcess& game) {
         ASSERT_NE(game.waitForWindow(60000), 0u) << game.err;

@@ -20,7 +20,9 @@
 #include "KeyScript.h"
 #include "SceneFixtures.h"
 #include "app/Frame.h"
+#include "app/Comforts.h"
 #include "app/Globals.h"
+#include "app/Hud.h"
 #include "app/Keyboard.h"
 #include "app/Loop.h"
 #include "core/PhaseHooks.h"
@@ -475,6 +477,45 @@ TEST_F(EffectsTest, PointLightProgramLeavesThePictureAsItIs) {
         EXPECT_EQ(static_cast<GLuint>(current), mainShader->program) << "what draws after the frame";
     }
     pointLightDraws = wasOn;
+}
+
+// Below scale 1 the frame is drawn small and brought up to the window: the
+// same view, filling the window, a little softer; the text drawn after it
+// keeps every pixel it has at full scale; back at 1 the picture is exactly
+// the one drawn straight to the window.
+TEST_F(EffectsTest, AFrameDrawnBelowTheWindowsSizeFillsItAndLeavesTheTextSharp) {
+    lookFrom({0.0f, 22.0f, -12.0f}, {0.0f, 15.0f, 6.0f});
+    frame();
+    const auto withText = [&] {
+        Picture scene = drawnAgain();
+        comforts.paused = true;
+        drawHud(Size, Size, 1.0f / 60.0f);
+        comforts.paused = false;
+        return std::make_pair(scene, readWindow());
+    };
+    const auto [full, fullText] = withText();
+    renderScale = rules::RenderScaleKeeper::fixed(0.5f);
+    const auto [half, halfText] = withText();
+    EXPECT_EQ(scaledFrame->width(), Size / 2);
+    EXPECT_TRUE(scaledFrame->offscreen());
+    renderScale = rules::RenderScaleKeeper::fixed(1.0f);
+    const Picture again = drawnAgain();
+    EXPECT_FALSE(scaledFrame->offscreen());
+
+    EXPECT_EQ(shareChanged(again, full, 0), 0.0) << "at scale 1 the frame is drawn as it always was";
+    EXPECT_GT(distinctColours(half), 100u) << "the lit level, not a flat fill";
+    EXPECT_GT(shareChanged(half, full, 0), 0.05) << "drawn at a quarter of the pixels";
+    EXPECT_LT(shareChanged(half, full, 48), 0.15) << "the same view, to the window's edges";
+    int textPixels = 0, keptPixels = 0;
+    for (size_t i = 0; i < fullText.rgba.size(); i += 4) {
+        const bool ink = fullText.rgba[i] == 255 && fullText.rgba[i + 1] == 255 && fullText.rgba[i + 2] == 255 &&
+                         !(full.rgba[i] == 255 && full.rgba[i + 1] == 255 && full.rgba[i + 2] == 255);
+        if (!ink) continue;
+        ++textPixels;
+        keptPixels += halfText.rgba[i] == 255 && halfText.rgba[i + 1] == 255 && halfText.rgba[i + 2] == 255 ? 1 : 0;
+    }
+    EXPECT_GT(textPixels, 40) << "the paused box's letters";
+    EXPECT_EQ(keptPixels, textPixels) << "every letter pixel as sharp as at full scale";
 }
 
 }  // namespace

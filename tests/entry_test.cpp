@@ -135,6 +135,51 @@ TEST(CommandLine, MuteIsFoundAmongTheOtherArguments) {
     }
 }
 
+TEST(CommandLine, TheRenderScaleTakesANumberFromAHalfToOne) {
+    const struct {
+        std::vector<std::string> args;
+        int code;           // of handleOptions
+        float scale;        // found by renderScaleOption; 0: none
+        const char* value;  // named in the error, when the code is 2
+    } cases[] = {
+        {{"--render-scale", "0.75"}, -1, 0.75f, ""},
+        {{"--render-scale=0.5"}, -1, 0.5f, ""},
+        {{"800", "600", "--render-scale", "1"}, -1, 1.0f, ""},
+        {{"--render-scale", "0.6", "800", "600", "--mute"}, -1, 0.6f, ""},
+        {{"--render-scale", "0.6", "--render-scale=0.9"}, -1, 0.9f, ""},
+        {{"800", "600"}, -1, 0.0f, ""},
+        {{"--render-scale"}, 2, 0.0f, ""},
+        {{"--render-scale", "0.49"}, 2, 0.0f, "0.49"},
+        {{"--render-scale=1.01"}, 2, 0.0f, "1.01"},
+        {{"--render-scale", "nan"}, 2, 0.0f, "nan"},
+        {{"--render-scale", "0.75x"}, 2, 0.0f, "0.75x"},
+        {{"--render-scale", "--mute"}, 2, 0.0f, "--mute"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> storage = {"quillmere"};
+        storage.insert(storage.end(), c.args.begin(), c.args.end());
+        std::vector<char*> argv;
+        for (std::string& a : storage) argv.push_back(a.data());
+        std::string name;
+        for (const std::string& a : c.args) name += a + " ";
+        std::ostringstream out, err;
+        EXPECT_EQ(handleOptions(static_cast<int>(argv.size()), argv.data(), out, err), c.code) << name;
+        if (c.code == 2) {
+            EXPECT_EQ(
+                err.str().rfind(
+                    std::string("quillmere: --render-scale takes a number from 0.5 to 1, not '") + c.value + "'\n", 0),
+                0u)
+                << err.str();
+        }
+        float scale = 0.0f;
+        const bool found = renderScaleOption(static_cast<int>(argv.size()), argv.data(), scale);
+        EXPECT_EQ(found, c.scale > 0.0f) << name;
+        if (found) {
+            EXPECT_FLOAT_EQ(scale, c.scale) << name;
+        }
+    }
+}
+
 TEST(CommandLine, AnUnknownWindowSystemIsAnswered) {
     for (const char* bad : {"--platform=mir", "--platform=", "--platform=X11"}) {
         std::string storage[] = {"quillmere", bad, "800", "600"};

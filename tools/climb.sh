@@ -7,16 +7,17 @@
 # frames get cheap, so the frames from the win on are left out. The game
 # keeps its best times in a throwaway folder, not in the player's own.
 #
-#   climb_frametimes <width> <height> <seconds>
+#   climb_frametimes <width> <height> <seconds> [game option...]
 #
 # prints the frame times in ms, one a line, of the climb less its first
 # second, then a last line "held <s> s" or "held until the win, <s> s".
 climb_frametimes() {
   local width=$1 height=$2 seconds=$3
+  shift 3
   local dump
   dump=$(mktemp -d)
   XDG_DATA_HOME="$dump/data" GALLIUM_HUD=frametime GALLIUM_HUD_VISIBLE=false GALLIUM_HUD_PERIOD=0.5 \
-    GALLIUM_HUD_DUMP_DIR="$dump" ./quillmere "$width" "$height" >"$dump/console" 2>&1 &
+    GALLIUM_HUD_DUMP_DIR="$dump" ./quillmere "$@" "$width" "$height" >"$dump/console" 2>&1 &
   local game=$!
   # The title is set once the level is built.
   local window
