@@ -168,7 +168,7 @@ HudLayout layoutHud(int width, int height, HudBlock help, HudBlock bestTimes, Hu
     // The right side, top down. The readout's figures change every half
     // second: the side is as wide as its widest figures, so that the left
     // side's scale does not flicker with them.
-    static const int readoutWidest = TextOverlay::textWidth("000.0 fps  000.0 ms  scale 0.00", 1);
+    static const int readoutWidest = TextOverlay::textWidth("000.0 fps  000.0 ms  x0.00", 1);
     int top = margin;
     int sideLeft = width;
     if (frameRate.shown) {
@@ -215,11 +215,16 @@ void drawHud(int width, int height, float frameTime) {
     const char* best[4];
     const int bestCount = comforts.helpShown ? bestTimesLines(best) : 0;
     char rate[48] = "";
-    if (comforts.frameRateShown && meter.measured())
-        std::snprintf(rate, sizeof rate, "%.1f fps  %.1f ms  scale %.2f", static_cast<double>(meter.framesPerSecond()),
-                      static_cast<double>(meter.frameMilliseconds()), static_cast<double>(renderScale.scale()));
-    else if (comforts.frameRateShown)
-        std::snprintf(rate, sizeof rate, "-- fps  -- ms  scale %.2f", static_cast<double>(renderScale.scale()));
+    if (comforts.frameRateShown) {
+        const int at = meter.measured() ? std::snprintf(rate, sizeof rate, "%.1f fps  %.1f ms",
+                                                        static_cast<double>(meter.framesPerSecond()),
+                                                        static_cast<double>(meter.frameMilliseconds()))
+                                        : std::snprintf(rate, sizeof rate, "-- fps  -- ms");
+        // The render scale, when the frame is drawn below the window's size.
+        if (renderScale.scale() < 1.0f && at > 0 && static_cast<size_t>(at) < sizeof rate)
+            std::snprintf(rate + at, sizeof rate - static_cast<size_t>(at), "  x%.2f",
+                          static_cast<double>(renderScale.scale()));
+    }
     const char* rateLines[] = {rate};
     const char* run[2];
     const int runCount = runClock.running() ? runTimeLines(run) : 0;
