@@ -9,7 +9,6 @@
 #include "app/CommandLine.h"
 #include "app/GlDebug.h"
 #include "app/Loop.h"
-#include "app/Comforts.h"
 #include "app/Runs.h"
 #include "app/Sound.h"
 #include "app/Startup.h"
@@ -56,7 +55,6 @@ int runGame(int argc, char** argv) {
     buildGame(window);
     openRecords(std::cout);
     // Last before the loop: the device's mixer starts playing from here.
-    comforts.muted = muted;
     startSound(muted);
 
     LoopState state;

@@ -187,6 +187,8 @@ bool askDevice() {
 bool (*soundDeviceConnected)() = askDevice;
 
 void startSound(bool muted) {
+    // M turns it on again, with or without a device.
+    comforts.muted = muted;
     if (engine.device) return;
     // The libraries speak for themselves only if asked to: OpenAL Soft's
     // log level and PipeWire's (OpenAL Soft's first choice on Debian 13,
