@@ -117,12 +117,14 @@ TEST(WorldEar, ABodyThatLeavesTheGroundStopsTouchingWithinAFewSteps) {
 
         w.box->setLinearVelocity(c.velocity);
         w.run(c.within, 1.0f / 60.0f);
+        int touching = 0;
         for (int pass = 0; pass < 20; ++pass) {
             const float y = w.box->getWorldTransform().getOrigin().y();
             ASSERT_TRUE(y > 1.1f || y < 0.9f) << c.name << ": still in the air";
-            EXPECT_FALSE(w.ear.heard.playerTouching) << c.name << ", pass " << pass << " in the air, y " << y;
+            touching += w.ear.heard.playerTouching ? 1 : 0;
             w.run(1.0f / 60.0f, 1.0f / 60.0f);
         }
+        EXPECT_EQ(touching, 0) << c.name << ": passes in the air of 20 that read as touching";
     }
 }
 
