@@ -187,7 +187,7 @@ bool askDevice() {
 bool (*soundDeviceConnected)() = askDevice;
 
 void startSound(bool muted) {
-    // M turns it on again, with or without a device.
+    // --mute is M pressed before the first pass, whether or not a device opens.
     comforts.muted = muted;
     if (engine.device) return;
     // The libraries speak for themselves only if asked to: OpenAL Soft's
