@@ -10,7 +10,6 @@
 #include "app/GlDebug.h"
 #include "app/Globals.h"
 #include "app/Loop.h"
-#include "app/Comforts.h"
 #include "app/Runs.h"
 #include "app/Sound.h"
 #include "app/Startup.h"
@@ -76,7 +75,6 @@ int runGame(int argc, char** argv) {
                              : rules::RenderScaleKeeper(1.0f / static_cast<float>(displayRefreshRate(window)));
     openRecords(std::cout);
     // Last before the loop: the device's mixer starts playing from here.
-    comforts.muted = muted;
     startSound(muted);
 
     LoopState state;

@@ -232,6 +232,8 @@ bool askDevice() {
 bool (*soundDeviceConnected)() = askDevice;
 
 void startSound(bool muted) {
+    // --mute is M pressed before the first pass, whether or not a device opens.
+    comforts.muted = muted;
     if (engine.device) return;
     // The libraries speak for themselves only if asked to: OpenAL Soft's
     // log level and PipeWire's (OpenAL Soft's first choice on Debian 13,

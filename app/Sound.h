@@ -13,7 +13,8 @@ class btDiscreteDynamicsWorld;
 // stay off the console), loads the sound files and readies the voices.
 // Prints "sound: no audio device, playing without sound" when there is no
 // device, and one line per sound file it cannot read (that sound stays
-// silent). `muted`: the game starts muted (--mute).
+// silent). `muted`: the game starts muted (--mute), as if M had been
+// pressed (comforts.muted).
 void startSound(bool muted);
 // Releases the voices, the sounds, the context and the device.
 void stopSound();

@@ -1,10 +1,12 @@
 // The controls' answer carried into the real level: pushes on the player's
 // body, the level body's turn, F4's filtering of every loaded texture, F10's
-// debug drawing, and a pause through the real loop pass that holds the world
-// still.
+// debug drawing, a pause through the real loop pass that holds the world
+// still, and a quick double tap through the real window.
 #include <cmath>
+#include <cstdlib>
 #include <set>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -14,7 +16,17 @@
 #include "app/Comforts.h"
 #include "app/Loop.h"
 
+#include "PrivateDisplay.h"
+
 namespace {
+
+// Real key events go to the focused window of the display: on one shared
+// with another test's window they could reach that one instead.
+const ::testing::Environment* const display =
+    ::testing::AddGlobalTestEnvironment(new testgame::PrivateDisplay("1024x768x24"));
+
+// The game's own key reading, before the fixtures replace it.
+const KeyStateQuery windowKeys = keyStateQuery;
 
 class ControlsWorldTest : public testgl::GlTest {
 protected:
@@ -172,6 +184,51 @@ TEST_F(ControlsWorldTest, APausedLoopPassStepsNothingAndGoingOnMovesAgain) {
     for (int i = 0; i < 6; ++i) runFramePass(window, state);
     EXPECT_GT(gamefix::bodyOrigin(playerObject->getRigidBody()).z(), at.z()) << "Up pushes again";
     EXPECT_NE(outerObject->modelMatrix, animation) << "the animation goes on";
+}
+
+// Keys as a person presses them, through the X server to whichever window
+// has the focus (xdotool's key names: F2, Up). Once the command has ended
+// and a round trip to the server has come back, the server has sent the
+// window its events: the next poll takes all of them.
+void sendKeys(const std::string& script) {
+    ASSERT_EQ(std::system(("xdotool " + script).c_str()), 0) << script;
+    Display* x = XOpenDisplay(nullptr);
+    ASSERT_NE(x, nullptr);
+    XSync(x, False);
+    XCloseDisplay(x);
+}
+
+// F2 pressed, let go of and pressed again between two passes of the real
+// window (a quick double tap at a slow frame rate): two passes, two flips.
+// Polling alone reads the key as held in both; the window's key events
+// tell the second press.
+TEST_F(ControlsWorldTest, AQuickDoubleTapInTheRealWindowFlipsTwice) {
+    GLFWwindow* window = gamefix::buildGame();
+    keyStateQuery = windowKeys;
+    glfwShowWindow(window);
+    glfwFocusWindow(window);
+    for (int i = 0; i < 300 && !glfwGetWindowAttrib(window, GLFW_FOCUSED); ++i) glfwWaitEventsTimeout(0.01);
+    ASSERT_TRUE(glfwGetWindowAttrib(window, GLFW_FOCUSED)) << "the window takes the keys";
+    LoopState state;
+    state.fixedFrameTime = 1.0f / 60.0f;
+    runFramePass(window, state);
+    ASSERT_FALSE(comforts.frameRateShown);
+
+    // The taps a few milliseconds apart, as fingers make them.
+    sendKeys("keydown F2 sleep 0.01 keyup F2 sleep 0.01 keydown F2");
+    std::vector<bool> shown;
+    for (int i = 0; i < 2; ++i) {
+        runFramePass(window, state);
+        shown.push_back(comforts.frameRateShown);
+    }
+    sendKeys("keyup F2");
+    for (int i = 0; i < 2; ++i) {
+        runFramePass(window, state);
+        shown.push_back(comforts.frameRateShown);
+    }
+    EXPECT_EQ(shown, (std::vector<bool>{true, false, false, false})) << "the frame rate after each pass";
+
+    glfwHideWindow(window);
 }
 
 }  // namespace

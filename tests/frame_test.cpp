@@ -1,12 +1,15 @@
 // One rendered frame of the real level: the settings lines, the follow
 // camera's clamps shared by the culling frustum, the flying view, the
-// framebuffer size, a minimised window, the clock, the win particles, the
-// debug overlay's gate, and many frames without a GL error.
+// framebuffer size, a minimised window, the clock and the frame time it
+// gives, the win particles, the debug overlay's gate, and many frames
+// without a GL error.
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <new>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -210,6 +213,26 @@ TEST_F(FrameTest, FrameTimeKeepsItsMillisecondsAfterADayOfRunning) {
     EXPECT_GE(state.frameTime, 0.003f - 1e-6f);
     EXPECT_LE(state.frameTime, 0.003 + elapsed + 1e-6);
     EXPECT_GT(state.lastTime, 86400.0);
+}
+
+// Real passes with known waits between them: each frame time is the time
+// that passed since the pass before, at least the wait and at most the span
+// of both passes, not a fixed step.
+TEST_F(FrameTest, EachFrameTimeIsTheTimeThatPassedSinceThePassBefore) {
+    using Clock = std::chrono::steady_clock;
+    GLFWwindow* window = gamefix::buildGame();
+    LoopState state;
+    Clock::time_point lastStart = Clock::now();
+    runFramePass(window, state);
+    for (const int ms : {50, 20, 80, 50}) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        const Clock::time_point start = Clock::now();
+        runFramePass(window, state);
+        const double most = std::chrono::duration<double>(Clock::now() - lastStart).count();
+        lastStart = start;
+        EXPECT_GE(state.frameTime, ms / 1000.0f - 1e-4f) << "after a wait of " << ms << " ms";
+        EXPECT_LE(state.frameTime, most + 1e-4) << "after a wait of " << ms << " ms";
+    }
 }
 
 TEST_F(FrameTest, WinParticlesShowInTheMainPass) {

@@ -94,6 +94,40 @@ TEST(WorldEar, ABoxSetDownGentlyMakesNoKnock) {
     EXPECT_TRUE(w.ear.heard.playerTouching);
 }
 
+// The roll is silent in the air: a body that rests reads as touching, and
+// once it leaves the ground (thrown up, or slid over the floor's edge) it
+// reads as not touching within a few steps, for as long as it flies.
+TEST(WorldEar, ABodyThatLeavesTheGroundStopsTouchingWithinAFewSteps) {
+    const struct {
+        const char* name;
+        float x;             // where the box rests
+        btVector3 velocity;  // what sends it off
+        float within;        // seconds until it is in the air
+    } cases[] = {
+        {"thrown up", 0.0f, btVector3(0.0f, 8.0f, 0.0f), 0.05f},
+        {"over the edge", 46.0f, btVector3(15.0f, 0.0f, 0.0f), 0.6f},
+    };
+    for (const auto& c : cases) {
+        SmallWorld w(0.02f);
+        btTransform at = w.box->getWorldTransform();
+        at.setOrigin(btVector3(c.x, 1.02f, 0.0f));
+        w.box->setWorldTransform(at);
+        w.run(1.0f, 1.0f / 60.0f);
+        ASSERT_TRUE(w.ear.heard.playerTouching) << c.name << ": at rest on the floor";
+
+        w.box->setLinearVelocity(c.velocity);
+        w.run(c.within, 1.0f / 60.0f);
+        int touching = 0;
+        for (int pass = 0; pass < 20; ++pass) {
+            const float y = w.box->getWorldTransform().getOrigin().y();
+            ASSERT_TRUE(y > 1.1f || y < 0.9f) << c.name << ": still in the air";
+            touching += w.ear.heard.playerTouching ? 1 : 0;
+            w.run(1.0f / 60.0f, 1.0f / 60.0f);
+        }
+        EXPECT_EQ(touching, 0) << c.name << ": passes in the air of 20 that read as touching";
+    }
+}
+
 TEST(WorldEar, AHarderLandingIsLouder) {
     SmallWorld low(1.0f), high(12.0f);
     low.run(3.0f, 1.0f / 60.0f);

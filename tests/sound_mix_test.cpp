@@ -2,12 +2,13 @@
 // mix to a file as it plays, in real time, so stretches of the recording
 // line up with what the test did to the game. Holding Up makes the rolling
 // sound, louder as the player speeds up; P and M give silence; a win plays
-// the fanfare once. And with no device the game says so in one line, keeps
+// the fanfare once, and the lift after it is quiet. And with no device the game says so in one line, keeps
 // the sound libraries' own complaints off the console and plays on.
 // (Not a *_e2e_test: the strict GL profile would only draw the same frames
 // again, and the mix does not depend on it.)
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -236,6 +237,10 @@ TEST_F(SoundMixTest, UpRollsLouderWithSpeedPauseAndMuteAreSilentAndAWinPlaysTheF
     EXPECT_GT(fanfares[0].second - fanfares[0].first, 0.3) << "the held top note";
     EXPECT_LT(fanfares[0].second - fanfares[0].first, 2.0) << "one fanfare, played through once";
     EXPECT_GT(countOf(game.out, "YOU WON !\n"), 1u) << "the win line comes on every pass beyond the line";
+    // Then the player is lifted away, Up still held: nothing touches it, so
+    // nothing rolls.
+    const double lifted = std::max(win + 2.0, fanfares[0].second + 0.3);
+    EXPECT_LT(mix.rms(lifted, win + 3.8), 0.01) << "the lift after the win, from " << lifted << " s";
 }
 
 // ALSA asked for a card no machine has: no device, whatever this machine
