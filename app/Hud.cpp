@@ -168,7 +168,8 @@ HudLayout layoutHud(int width, int height, HudBlock help, HudBlock bestTimes, Hu
     // The right side, top down. The readout's figures change every half
     // second: the side is as wide as its widest figures, so that the left
     // side's scale does not flicker with them.
-    static const int readoutWidest = TextOverlay::textWidth("000.0 fps  000.0 ms  x0.00", 1);
+    // (The render scale, when it shows, widens the block by its own text.)
+    static const int readoutWidest = TextOverlay::textWidth("000.0 fps  000.0 ms", 1);
     int top = margin;
     int sideLeft = width;
     if (frameRate.shown) {
