@@ -355,6 +355,9 @@ void Recorder::event(double t, EventKind kind) {
 
 void Recorder::finish(double t, double levelAngle, const BodyPose* poses) {
     if (!on) return;
+    // The pass that crossed judged the pose its clock already reads: that
+    // pose is the goal's sample, whatever was kept at that time before.
+    if (!kept.empty() && kept.back().time == static_cast<float>(t)) kept.pop_back();
     sample(t, levelAngle, poses, true);
     event(t, EventKind::Goal);
     if (!on) return;  // it overflowed with the last sample

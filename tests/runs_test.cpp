@@ -20,6 +20,7 @@
 #include "app/Comforts.h"
 #include "app/Keyboard.h"
 #include "app/Loop.h"
+#include "app/Replays.h"
 #include "app/Runs.h"
 #include "core/Rules.h"
 #include "TextCount.h"
@@ -335,6 +336,56 @@ TEST_F(RunsTest, ATurnedLevelOrAVerticalPushMakesTheRunNoRecordButTheFreeCameraD
     unturnLevel();
     restartRun();
     EXPECT_TRUE(runClock.isRecord());
+}
+
+TEST_F(RunsTest, EveryFinishedRunIsRecordedAndTheFastestRecordIsKeptForTheGhost) {
+    EXPECT_EQ(bestKeptRun(), nullptr);
+    passes(30, {GLFW_KEY_UP});
+    toTheGoal();
+    played(1, {});
+    const replay::Run* last = lastFinishedRun();
+    ASSERT_NE(last, nullptr);
+    EXPECT_NEAR(last->seconds, 0.5, 1e-5);
+    // A sample per pass from the push on; the last is the pose that crossed
+    // the line, at the run's time.
+    ASSERT_EQ(last->samples.size(), 31u);
+    EXPECT_EQ(last->samples.back().time, static_cast<float>(runClock.seconds()));
+    EXPECT_GT(last->samples.back().bodies[replay::PlayerBody].position.z, rules::GoalLine);
+    EXPECT_GT(glm::distance(last->samples[29].bodies[replay::PlayerBody].position,
+                            last->samples[0].bodies[replay::PlayerBody].position),
+              0.5f)
+        << "the samples follow the body";
+    EXPECT_LT(last->samples[29].bodies[replay::PlayerBody].position.z, rules::GoalLine);
+    ASSERT_NE(bestKeptRun(), nullptr);
+    EXPECT_EQ(bestKeptRun()->seconds, last->seconds);
+    EXPECT_TRUE(replay::read(replay::write(*last)).ok);
+
+    struct Next {
+        const char* name;
+        std::set<int> keys;
+        int passes;
+        bool finishes;
+        double last, best;
+    };
+    const Next runs[] = {
+        {"a slower run is the last, not the best", {GLFW_KEY_UP}, 60, true, 1.0, 0.5},
+        {"a run ended by R is neither", {GLFW_KEY_UP}, 10, false, 1.0, 0.5},
+        {"a faster run pushed down is no record", {GLFW_KEY_UP, GLFW_KEY_PAGE_UP}, 20, true, 20 * PassSeconds, 0.5},
+        {"a faster record is the best", {GLFW_KEY_UP}, 24, true, 24 * PassSeconds, 24 * PassSeconds},
+    };
+    for (const Next& run : runs) {
+        SCOPED_TRACE(run.name);
+        restartRun();
+        passes(run.passes, run.keys);
+        if (run.finishes) {
+            toTheGoal();
+            played(1, {});
+        }
+        ASSERT_NE(lastFinishedRun(), nullptr);
+        EXPECT_NEAR(lastFinishedRun()->seconds, run.last, 1e-5);
+        EXPECT_NEAR(bestKeptRun()->seconds, run.best, 1e-5);
+        EXPECT_EQ(ghostRun(), bestKeptRun());
+    }
 }
 
 }  // namespace

@@ -1,0 +1,33 @@
+#pragma once
+// Kept runs in the game: every run is recorded as it is played (the poses
+// of the player and the loose bodies, the level's angle, the events); a
+// finished run becomes the last run, and the best one when it is a record
+// faster than the best kept so far. The ghost follows the best kept run (or
+// a friend's, --ghost) at the run's time. Plain calls the loop and the runs
+// make; tests read the kept runs without a window.
+#include <string>
+
+#include "core/Replay.h"
+
+// The poses of the level's moving bodies now, in the file's order.
+void currentPoses(replay::BodyPose* poses);
+
+// What the runs tell the recording (app/Runs.cpp calls these).
+void recordRunStarted();
+void recordRunStepped(double runSeconds);
+void recordRunPlacedAtStart(bool fell);
+// The run crossed the goal line at `seconds`; `record` when it may be kept
+// as a record (no turn of the level, no push up or down).
+void recordRunFinished(double seconds, const std::string& date, bool record);
+
+// The best kept run of this game (the fastest record with its replay), the
+// last finished one, and the run the ghost follows: the best kept one, or
+// the file given with --ghost. Null when there is none.
+const replay::Run* bestKeptRun();
+const replay::Run* lastFinishedRun();
+const replay::Run* ghostRun();
+// A run from elsewhere for the ghost to follow (--ghost FILE).
+void useGhostRun(replay::Run run);
+
+// Forgets the kept runs and the run in recording (resetPlayState does).
+void resetReplays();
