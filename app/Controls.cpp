@@ -60,6 +60,7 @@ void comfortKeys(const ControlSnapshot& input, WantedActions& wanted) {
     wanted.flipFullscreen = input.press(Control::Fullscreen);
     wanted.screenshot = input.press(Control::Screenshot);
     wanted.flipMute = input.press(Control::Mute);
+    wanted.flipGhost = input.press(Control::Ghost);
 }
 
 void cooldownKeys(const ControlSnapshot& input, ControlState& state, WantedActions& wanted) {

@@ -19,6 +19,7 @@ enum class Control {
     Screenshot,  // F12
     Restart,     // R: back to the start (not while paused)
     Mute,        // M: sound off and on
+    Ghost,       // G: the ghost of the best kept run on and off
     // The toggles, acting once per press when the cool-down allows.
     CellColourMore,     // keypad +
     CellColourLess,     // keypad -
@@ -126,6 +127,7 @@ struct WantedActions {
     bool flipFullscreen = false;
     bool screenshot = false;
     bool flipMute = false;
+    bool flipGhost = false;
     // Toggles, in the order a pass handles (and prints) them.
     bool flipFlyingView = false;
     bool flipWireFrame = false;

@@ -8,6 +8,7 @@
 #include "app/Comforts.h"
 #include "core/DataPaths.h"
 #include "app/Globals.h"
+#include "app/Replays.h"
 #include "app/Runs.h"
 #include "render/TextOverlay.h"
 
@@ -50,6 +51,9 @@ constexpr int Margin = 4;
 constexpr int Padding = 3;
 const glm::vec4 Ink(1.0f, 1.0f, 1.0f, 1.0f);
 const glm::vec4 Heading(1.0f, 0.82f, 0.35f, 1.0f);
+// The split readout: ahead of the ghost, behind it.
+const glm::vec4 Ahead(0.35f, 1.0f, 0.4f, 1.0f);
+const glm::vec4 Behind(1.0f, 0.4f, 0.35f, 1.0f);
 const glm::vec4 Backdrop(0.0f, 0.0f, 0.0f, 0.62f);
 
 std::unique_ptr<TextOverlay> overlay;
@@ -129,6 +133,21 @@ int runTimeLines(const char* lines[2]) {
     lines[0] = time;
     lines[1] = "not a record";
     return runClock.isRecord() ? 1 : 2;
+}
+
+// The difference to the ghost at the last split, just under the run's
+// clock and flush with its right edge.
+void splitBlock(TextOverlay& text, const HudBox& clock, double difference) {
+    if (clock.scale <= 0) return;
+    char line[24];
+    std::snprintf(line, sizeof line, "%+.2f", difference);
+    const int pad = Padding * clock.scale;
+    const int width = TextOverlay::textWidth(line, clock.scale) + 2 * pad;
+    const int height = TextOverlay::CellHeight * clock.scale + 2 * pad - clock.scale;
+    const int x = clock.x + clock.width - width;
+    const int y = clock.y + clock.height + pad;
+    text.box(x, y, x + width, y + height, Backdrop);
+    text.text(x + pad, y + pad, line, clock.scale, difference < 0.0 ? Ahead : Behind);
 }
 
 // A finished run: its time large in the middle under the win text, and
@@ -231,6 +250,8 @@ void drawHud(int width, int height, float frameTime) {
     draw(text, layout.bestTimes, best, bestCount);
     draw(text, layout.frameRate, rateLines, 1);
     draw(text, layout.runTime, run, runCount);
+    double split = 0.0;
+    if (runClock.running() && splitShown(split)) splitBlock(text, layout.runTime, split);
     if (runNews.resultShown) resultBlock(text, width, height, scale);
     if (runNews.fellShownFor > 0.0f) {
         const char* lines[] = {FellMessage};

@@ -26,6 +26,7 @@ constexpr KeyBinding keyBindings[] = {
     {GLFW_KEY_F12, Control::Screenshot, Reading::Press},
     {GLFW_KEY_R, Control::Restart, Reading::Press},
     {GLFW_KEY_M, Control::Mute, Reading::Press},
+    {GLFW_KEY_G, Control::Ghost, Reading::Press},
     {GLFW_KEY_KP_ADD, Control::CellColourMore, Reading::Press},
     {GLFW_KEY_KP_SUBTRACT, Control::CellColourLess, Reading::Press},
     {GLFW_KEY_KP_MULTIPLY, Control::CellAttenuateMore, Reading::Press},

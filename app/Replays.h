@@ -7,6 +7,8 @@
 // make; tests read the kept runs without a window.
 #include <string>
 
+#include <glm/glm.hpp>
+
 #include "core/Replay.h"
 
 // The poses of the level's moving bodies now, in the file's order.
@@ -31,3 +33,15 @@ void useGhostRun(replay::Run run);
 
 // Forgets the kept runs and the run in recording (resetPlayState does).
 void resetReplays();
+
+// The ghost: where it is drawn in this pass (null: not shown: switched off
+// with G, no kept run, or a replay being watched), and the split readout.
+const glm::mat4* ghostModel();
+// G: the ghost on or off for the rest of the game; the console line.
+void toggleGhost();
+bool ghostWanted();
+// Places the ghost at the run's time and judges the splits; once per pass
+// after the run's clock moved (app/Runs.cpp).
+void followGhost();
+// The difference at the last split passed, when there is one to show.
+bool splitShown(double& difference);

@@ -92,6 +92,7 @@ void advanceRun(float dt, bool counts) {
     // the world only that far, and so does the run.
     if (counts) runClock.advance(std::min(dt, rules::MaxSubSteps * rules::FixedStep));
     if (runClock.running()) recordRunStepped(runClock.seconds());
+    followGhost();
 }
 
 void restartRun() {
