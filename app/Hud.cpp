@@ -150,6 +150,26 @@ void splitBlock(TextOverlay& text, const HudBox& clock, double difference) {
     text.text(x + pad, y + pad, line, clock.scale, difference < 0.0 ? Ahead : Behind);
 }
 
+// While a kept run is watched: its clock as it counted, which run it is,
+// and the replay's pause or speed.
+int replayLines(const char* lines[3]) {
+    static char time[24], run[80], state[24];
+    const replay::Playback& playback = watchedReplay();
+    const replay::Run* watched = watchedRun();
+    formatRunTime(playback.time(), time, sizeof time);
+    char total[24];
+    formatRunTime(watched ? watched->seconds : 0.0, total, sizeof total);
+    std::snprintf(run, sizeof run, "Replay %s  %s", total, watched ? watched->date.c_str() : "");
+    if (playback.isPaused())
+        std::snprintf(state, sizeof state, "paused");
+    else
+        std::snprintf(state, sizeof state, "speed %gx", static_cast<double>(playback.speed()));
+    lines[0] = time;
+    lines[1] = run;
+    lines[2] = state;
+    return 3;
+}
+
 // A finished run: its time large in the middle under the win text, and
 // whether it is the new best.
 void resultBlock(TextOverlay& text, int width, int height, int scale) {
@@ -223,7 +243,8 @@ int hudScale(int width, int height) {
 void drawHud(int width, int height, float frameTime) {
     meter.add(frameTime);
     if (runNews.fellShownFor > 0.0f) runNews.fellShownFor -= frameTime;
-    const bool runShown = runClock.running() || runNews.resultShown || runNews.fellShownFor > 0.0f;
+    const bool watching = watchingReplay();
+    const bool runShown = watching || runClock.running() || runNews.resultShown || runNews.fellShownFor > 0.0f;
     if (!comforts.helpShown && !comforts.frameRateShown && !comforts.paused && !runShown) return;
     if (!overlay) overlay = std::make_unique<TextOverlay>(dataPath(AtlasFile), AtlasFile);
 
@@ -240,19 +261,19 @@ void drawHud(int width, int height, float frameTime) {
     else if (comforts.frameRateShown)
         std::snprintf(rate, sizeof rate, "-- fps  -- ms");
     const char* rateLines[] = {rate};
-    const char* run[2];
-    const int runCount = runClock.running() ? runTimeLines(run) : 0;
-    const HudLayout layout = layoutHud(width, height, measureHudBlock(comforts.helpShown, HelpLines, HelpLineCount),
-                                       measureHudBlock(comforts.helpShown, best, bestCount),
-                                       measureHudBlock(comforts.frameRateShown, rateLines, 1),
-                                       measureHudBlock(runClock.running(), run, runCount));
+    const char* run[3];
+    const int runCount = watching ? replayLines(run) : runClock.running() ? runTimeLines(run) : 0;
+    const HudLayout layout =
+        layoutHud(width, height, measureHudBlock(comforts.helpShown, HelpLines, HelpLineCount),
+                  measureHudBlock(comforts.helpShown, best, bestCount),
+                  measureHudBlock(comforts.frameRateShown, rateLines, 1), measureHudBlock(runCount > 0, run, runCount));
     draw(text, layout.help, HelpLines, HelpLineCount);
     draw(text, layout.bestTimes, best, bestCount);
     draw(text, layout.frameRate, rateLines, 1);
     draw(text, layout.runTime, run, runCount);
     double split = 0.0;
-    if (runClock.running() && splitShown(split)) splitBlock(text, layout.runTime, split);
-    if (runNews.resultShown) resultBlock(text, width, height, scale);
+    if (!watching && runClock.running() && splitShown(split)) splitBlock(text, layout.runTime, split);
+    if (runNews.resultShown && !watching) resultBlock(text, width, height, scale);
     if (runNews.fellShownFor > 0.0f) {
         const char* lines[] = {FellMessage};
         const int scales[] = {fitting(FellMessage, 2 * scale, width - 4 * Padding * scale)};

@@ -6,6 +6,7 @@
 #include <btBulletDynamicsCommon.h>
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "app/Controls.h"
 #include "app/Globals.h"
 #include "app/Runs.h"
 #include "scene/CollidingObject.h"
@@ -25,6 +26,52 @@ glm::mat4 ghostMatrix{1.0f};
 bool ghostPlaced = false;
 replay::SplitTimes ghostSplits{};
 replay::SplitTracker splits;
+
+// Watching: the run and the cursor, and what the loose bodies and the
+// level were when it began, given back at its end.
+replay::Playback playback;
+const replay::Run* watched = nullptr;
+std::optional<replay::Run> fileReplay;
+struct SavedBody {
+    btTransform transform;
+    btVector3 linear, angular;
+};
+SavedBody savedLoose[2];
+double savedAngle = 0.0;
+
+gx::scene::CollidingObject* looseBody(int i) { return i == 0 ? cubeObject : sphereObject; }
+
+void placeBody(gx::scene::CollidingObject* object, const replay::BodyPose& pose) {
+    if (!object || !object->getRigidBody()) return;
+    btRigidBody* body = object->getRigidBody();
+    const btTransform transform(
+        btQuaternion(pose.orientation.x, pose.orientation.y, pose.orientation.z, pose.orientation.w),
+        btVector3(pose.position.x, pose.position.y, pose.position.z));
+    body->getMotionState()->setWorldTransform(transform);
+    body->setWorldTransform(transform);
+    body->setLinearVelocity(btVector3(0, 0, 0));
+    body->setAngularVelocity(btVector3(0, 0, 0));
+    object->update(0.0f);
+}
+
+void turnLevelTo(double angle) {
+    if (!levelObject || !levelObject->getRigidBody()) return;
+    btRigidBody* body = levelObject->getRigidBody();
+    btTransform transform;
+    body->getMotionState()->getWorldTransform(transform);
+    transform.setRotation(btQuaternion(btVector3(0.0f, 0.0f, 1.0f), static_cast<float>(angle)));
+    body->getMotionState()->setWorldTransform(transform);
+    body->setWorldTransform(transform);
+    levelObject->update(0.0f);
+}
+
+void showWatchedPose() {
+    const replay::Sample pose = playback.pose();
+    placeBody(playerObject, pose.bodies[replay::PlayerBody]);
+    placeBody(cubeObject, pose.bodies[1]);
+    placeBody(sphereObject, pose.bodies[2]);
+    turnLevelTo(pose.levelAngle);
+}
 
 void ghostRunChanged() {
     if (const replay::Run* run = ghostRun()) ghostSplits = replay::splitTimesOf(*run);
@@ -94,6 +141,8 @@ void useGhostRun(replay::Run run) {
 }
 
 void resetReplays() {
+    playback.stop();
+    watched = nullptr;
     recorder.stop();
     best.reset();
     last.reset();
@@ -102,7 +151,7 @@ void resetReplays() {
     ghostRunChanged();
 }
 
-const glm::mat4* ghostModel() { return ghostPlaced ? &ghostMatrix : nullptr; }
+const glm::mat4* ghostModel() { return ghostPlaced && !playback.active() ? &ghostMatrix : nullptr; }
 
 bool ghostWanted() { return ghostOn; }
 
@@ -130,4 +179,85 @@ bool splitShown(double& difference) {
     if (!ghostOn || !ghostRun() || !splits.any() || runClock.state() == rules::RunClock::Phase::Waiting) return false;
     difference = splits.difference();
     return true;
+}
+
+bool watchingReplay() { return playback.active(); }
+const replay::Playback& watchedReplay() { return playback; }
+const replay::Run* watchedRun() { return playback.active() ? watched : nullptr; }
+
+void useReplayRun(replay::Run run) { fileReplay = std::move(run); }
+
+bool startWatching(const replay::Run* run) {
+    if (!run) {
+        std::cout << "Replay: no kept run to watch yet" << std::endl;
+        return false;
+    }
+    // The run on is dropped: V puts the player back at the start after.
+    recorder.stop();
+    for (int i = 0; i < 2; ++i) {
+        const gx::scene::CollidingObject* object = looseBody(i);
+        if (!object || !object->getRigidBody()) continue;
+        const btRigidBody* body = object->getRigidBody();
+        savedLoose[i] = {body->getWorldTransform(), body->getLinearVelocity(), body->getAngularVelocity()};
+    }
+    savedAngle = levelAngle;
+    watched = run;
+    playback.start(run);
+    ghostPlaced = false;
+    char seconds[32];
+    formatSeconds(run->seconds, seconds, sizeof seconds);
+    std::cout << "Replay of the run of " << run->date << ": " << seconds << " s" << std::endl;
+    showWatchedPose();
+    return true;
+}
+
+void endWatching() {
+    if (!playback.active()) return;
+    playback.stop();
+    watched = nullptr;
+    for (int i = 0; i < 2; ++i) {
+        gx::scene::CollidingObject* object = looseBody(i);
+        if (!object || !object->getRigidBody()) continue;
+        btRigidBody* body = object->getRigidBody();
+        body->getMotionState()->setWorldTransform(savedLoose[i].transform);
+        body->setWorldTransform(savedLoose[i].transform);
+        body->setLinearVelocity(savedLoose[i].linear);
+        body->setAngularVelocity(savedLoose[i].angular);
+        object->update(0.0f);
+    }
+    turnLevelTo(savedAngle);
+    std::cout << "Replay ended" << std::endl;
+    restartRun();
+}
+
+void steerReplay(WantedActions& wanted) {
+    if (wanted.flipWatch) {
+        if (playback.active()) {
+            endWatching();
+        } else {
+            startWatching(bestKeptRun() ? bestKeptRun() : (fileReplay ? &*fileReplay : ghostRun()));
+        }
+    }
+    if (!playback.active()) return;
+    if (wanted.flipPause) {
+        playback.togglePause();
+        std::cout << (playback.isPaused() ? "Replay paused" : "Replay going on") << std::endl;
+    }
+    if (wanted.seekBack) playback.seek(-replay::Playback::SeekSeconds);
+    if (wanted.seekForward) playback.seek(replay::Playback::SeekSeconds);
+    if (wanted.faster) playback.faster();
+    if (wanted.slower) playback.slower();
+    if (wanted.faster || wanted.slower) std::cout << "Replay speed " << playback.speed() << "x" << std::endl;
+    // The replay moves the bodies: the player's keys do not.
+    wanted.flipPause = false;
+    wanted.push = glm::vec3(0.0f);
+    wanted.moved = false;
+    wanted.restart = false;
+    wanted.turnLevel = false;
+    wanted.levelAngle = levelAngle;
+}
+
+void watchStep(float dt) {
+    playback.advance(dt);
+    showWatchedPose();
 }

@@ -34,6 +34,24 @@ void useGhostRun(replay::Run run);
 // Forgets the kept runs and the run in recording (resetPlayState does).
 void resetReplays();
 
+// Watching a kept run (V): the physics does not run the player, the
+// bodies are shown where the run says, nothing touches the best times.
+struct WantedActions;
+bool watchingReplay();
+const replay::Playback& watchedReplay();
+const replay::Run* watchedRun();
+// Starts watching `run` from its start (false and a line when there is
+// none); ends the watching and puts the player back at the start.
+bool startWatching(const replay::Run* run);
+void endWatching();
+// A pass's wishes while watching: V, P, the arrows' presses go to the
+// replay; the pushes, turns and restarts are dropped.
+void steerReplay(WantedActions& wanted);
+// A pass of dt seconds of watching.
+void watchStep(float dt);
+// A run from a file for V to play when no run is kept yet (--replay FILE).
+void useReplayRun(replay::Run run);
+
 // The ghost: where it is drawn in this pass (null: not shown: switched off
 // with G, no kept run, or a replay being watched), and the split readout.
 const glm::mat4* ghostModel();

@@ -468,4 +468,72 @@ TEST_F(RunsTest, TheGhostFollowsTheKeptRunAtTheRunsTimeAndGSwitchesIt) {
     EXPECT_EQ(bestKeptRun(), nullptr);
 }
 
+TEST_F(RunsTest, VWatchesTheBestKeptRunToTheGoalAtItsTimeAndPutsThePlayerBackAtTheStart) {
+    EXPECT_EQ(played(1, {GLFW_KEY_V}), "Replay: no kept run to watch yet\n");
+    EXPECT_FALSE(watchingReplay());
+    passes(30, {GLFW_KEY_UP});
+    toTheGoal();
+    played(1, {});
+    const std::string recordsBefore = recordsText();
+    restartRun();
+    passes(5, {GLFW_KEY_UP});
+
+    std::string out = played(1, {GLFW_KEY_V});
+    EXPECT_THAT(out, HasSubstr("Replay of the run of " + bestKeptRun()->date + ": 0.50 s\n"));
+    ASSERT_TRUE(watchingReplay());
+    EXPECT_EQ(ghostModel(), nullptr) << "no ghost over its own replay";
+    // At 1x the player is where the kept run had it after as long, and the
+    // goal line is crossed within a pass of the recorded time; nothing of it
+    // is a win or a record.
+    double crossedAt = -1.0;
+    out.clear();
+    for (int i = 0; i < 40 && crossedAt < 0.0; ++i) {
+        out += played(1, {});
+        const replay::Sample kept = replay::poseAt(bestKeptRun()->samples, watchedReplay().time());
+        EXPECT_LT(playerAt().distance(
+                      btVector3(kept.bodies[0].position.x, kept.bodies[0].position.y, kept.bodies[0].position.z)),
+                  1e-3f);
+        if (playerAt().z() > rules::GoalLine) crossedAt = watchedReplay().time();
+    }
+    EXPECT_NEAR(crossedAt, bestKeptRun()->seconds, PassSeconds + 1e-6);
+    EXPECT_THAT(out, Not(HasSubstr("YOU WON")));
+    EXPECT_THAT(out, Not(HasSubstr("Time:")));
+    EXPECT_EQ(recordsText(), recordsBefore);
+
+    // P holds it, the arrows seek and change the speed.
+    struct Step {
+        int key;
+        const char* line;
+        double time;  // after the key's pass and one more
+        float speed;
+    };
+    const Step steps[] = {
+        // Each key acts before its pass moves the replay on.
+        {GLFW_KEY_LEFT, "", 2 * PassSeconds, 1.0f},
+        {GLFW_KEY_P, "Replay paused\n", 2 * PassSeconds, 1.0f},
+        {GLFW_KEY_UP, "Replay speed 2x\n", 2 * PassSeconds, 2.0f},
+        {GLFW_KEY_P, "Replay going on\n", 6 * PassSeconds, 2.0f},
+        {GLFW_KEY_DOWN, "Replay speed 1x\n", 8 * PassSeconds, 1.0f},
+        {GLFW_KEY_RIGHT, "", 0.5, 1.0f},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.key);
+        // Two statements: the key's pass first.
+        const std::string a = played(1, {step.key});
+        const std::string b = played(1, {});
+        EXPECT_EQ(a + b, step.line);
+        EXPECT_NEAR(watchedReplay().time(), step.time, 1e-6);
+        EXPECT_EQ(watchedReplay().speed(), step.speed);
+    }
+    EXPECT_FALSE(comforts.paused) << "P went to the replay";
+
+    // V ends it: the player at the start, a new run waiting.
+    out = played(1, {GLFW_KEY_V});
+    EXPECT_EQ(out, "Replay ended\n");
+    EXPECT_FALSE(watchingReplay());
+    expectAtStart();
+    EXPECT_EQ(runClock.state(), Phase::Waiting);
+    EXPECT_NE(ghostModel(), nullptr);
+}
+
 }  // namespace
