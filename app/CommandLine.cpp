@@ -16,7 +16,7 @@ bool isOption(const char* argument) {
 std::string usageText() {
     std::string text =
         "Usage: quillmere [WIDTH HEIGHT]\n"
-        "       quillmere [--platform=x11|wayland] [--mute] [WIDTH HEIGHT]\n"
+        "       quillmere [--platform=x11|wayland] [--mute] [--ghost FILE] [--replay FILE] [WIDTH HEIGHT]\n"
         "       quillmere --help | --version\n"
         "\n"
         "Push a cube through a lit, shadowed level with the arrow keys; pass the goal\n"
@@ -26,6 +26,8 @@ std::string usageText() {
         "  -h, --help       print this text and exit\n"
         "  --version        print the version and exit\n"
         "  --mute           start with the sound off (M turns it on)\n"
+        "  --ghost FILE     race the run kept in FILE (a replay file) instead of the best kept one\n"
+        "  --replay FILE    start by watching the run kept in FILE\n"
         "  --platform=NAME  the window system, x11 or wayland (or QUILLMERE_PLATFORM=NAME);\n"
         "                   without it X11 whenever DISPLAY is set, else Wayland\n"
         "\n"
@@ -39,10 +41,12 @@ std::string usageText() {
         "  R                restart from the start\n"
         "  P                pause / go on\n"
         "  M                sound off / on\n"
+        "  G                the ghost of the best kept run on / off\n"
+        "  V                watch the best kept run (P, arrows: pause, seek, speed; V ends)\n"
         "  F11 F12          fullscreen, save a screenshot (quillmere-<date>-<time>.png)\n"
         "  right-drag       free camera: turn it and look up / down with the mouse\n"
         "  gamepad:         left stick or d-pad push the cube, Start pauses,\n"
-        "                   Back shows the key help, A restarts\n"
+        "                   Back shows the key help, A restarts, Y watches the best run\n"
         "  keypad + - * /   cel shading: colour levels, light steps\n"
         "  Escape           quit\n"
         "\n"
@@ -57,6 +61,24 @@ std::string usageText() {
     return text;
 }
 
+namespace {
+// The options that take a file, as the next argument or after '='.
+const char* const fileOptions[] = {"--ghost", "--replay"};
+
+bool takesFile(const char* argument) {
+    for (const char* name : fileOptions)
+        if (std::strcmp(argument, name) == 0) return true;
+    return false;
+}
+
+// The text after "NAME=" in the argument, or null.
+const char* afterEquals(const char* argument, const char* name) {
+    const std::size_t length = std::strlen(name);
+    if (std::strncmp(argument, name, length) != 0 || argument[length] != '=') return nullptr;
+    return argument + length + 1;
+}
+}  // namespace
+
 int handleOptions(int argc, char** argv, std::ostream& out, std::ostream& err) {
     for (int i = 1; i < argc; ++i) {
         const char* argument = argv[i];
@@ -66,6 +88,20 @@ int handleOptions(int argc, char** argv, std::ostream& out, std::ostream& err) {
             return 0;
         }
         if (std::strcmp(argument, "--mute") == 0) continue;
+        if (takesFile(argument)) {
+            if (i + 1 < argc && argv[i + 1][0] != '\0') {
+                ++i;  // the file, whatever its name
+                continue;
+            }
+            err << "quillmere: option '" << argument << "' needs a file\n" << usageText() << std::flush;
+            return 2;
+        }
+        if (const char* file = afterEquals(argument, "--ghost") ? afterEquals(argument, "--ghost")
+                                                                : afterEquals(argument, "--replay")) {
+            if (file[0] != '\0') continue;
+            err << "quillmere: option '" << argument << "' needs a file\n" << usageText() << std::flush;
+            return 2;
+        }
         if (const char* name = platformOptionValue(argument)) {
             const std::string error = platformNameError(name);
             if (error.empty()) continue;
@@ -80,6 +116,29 @@ int handleOptions(int argc, char** argv, std::ostream& out, std::ostream& err) {
         return 2;
     }
     return -1;
+}
+
+const char* runFileOption(int argc, char** argv, const char* name) {
+    const char* file = nullptr;
+    for (int i = 1; i < argc; ++i) {
+        if (isOptionValue(argc, argv, i)) continue;
+        if (std::strcmp(argv[i], name) == 0 && i + 1 < argc) {
+            file = argv[i + 1];
+        } else if (const char* value = afterEquals(argv[i], name)) {
+            file = value;
+        }
+    }
+    return file;
+}
+
+bool isOptionValue(int argc, char** argv, int i) {
+    // From the left: in "--ghost --ghost x", the second is the first's file.
+    for (int j = 1; j < i && j < argc; ++j)
+        if (takesFile(argv[j])) {
+            if (j + 1 == i) return true;
+            ++j;
+        }
+    return false;
 }
 
 bool muteOption(int argc, char** argv) {

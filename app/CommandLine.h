@@ -20,6 +20,13 @@ std::string usageText();
 // there is no option and the game should start.
 int handleOptions(int argc, char** argv, std::ostream& out, std::ostream& err);
 
+// The file of --ghost FILE (also --ghost=FILE) or of --replay FILE when
+// `name` is "--replay"; null when the option is not given. The last wins.
+const char* runFileOption(int argc, char** argv, const char* name);
+// Whether argument i is the file of the option before it (--ghost FILE),
+// and so neither an option nor a window size.
+bool isOptionValue(int argc, char** argv, int i);
+
 // Whether the arguments ask to start with the sound off (--mute).
 bool muteOption(int argc, char** argv);
 

@@ -9,6 +9,7 @@
 #include "app/CommandLine.h"
 #include "app/GlDebug.h"
 #include "app/Loop.h"
+#include "app/Replays.h"
 #include "app/Comforts.h"
 #include "app/Runs.h"
 #include "app/Sound.h"
@@ -28,7 +29,9 @@ int runGame(int argc, char** argv) {
     // by now: handleOptions turned the others away).
     std::vector<char*> sizes;
     for (int i = 0; i < argc; ++i)
-        if (i == 0 || !isOption(argv[i])) sizes.push_back(argv[i]);
+        if (i == 0 || (!isOption(argv[i]) && !isOptionValue(argc, argv, i))) sizes.push_back(argv[i]);
+    const char* ghostFile = runFileOption(argc, argv, "--ghost");
+    const char* replayFile = runFileOption(argc, argv, "--replay");
     argc = static_cast<int>(sizes.size());
     argv = sizes.data();
 
@@ -55,6 +58,10 @@ int runGame(int argc, char** argv) {
 
     buildGame(window);
     openRecords(std::cout);
+    // Someone else's runs: each refused with one line when it cannot be
+    // shown, and the game plays on without it.
+    if (ghostFile) useRunFile(ghostFile, RunFileUse::Ghost, std::cout);
+    if (replayFile) useRunFile(replayFile, RunFileUse::Watch, std::cout);
     // Last before the loop: the device's mixer starts playing from here.
     comforts.muted = muted;
     startSound(muted);

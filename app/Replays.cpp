@@ -9,6 +9,7 @@
 #include "app/Controls.h"
 #include "app/Globals.h"
 #include "app/Runs.h"
+#include "core/FileGate.h"
 #include "scene/CollidingObject.h"
 #include "scene/Player.h"
 
@@ -260,4 +261,24 @@ void steerReplay(WantedActions& wanted) {
 void watchStep(float dt) {
     playback.advance(dt);
     showWatchedPose();
+}
+
+bool useRunFile(const std::string& path, RunFileUse use, std::ostream& log) {
+    const GatedFile file = readGatedFile(path, FileKind::Replay);
+    if (!file.ok) {
+        log << replay::refusedLine(path, file.missing ? "no such file" : file.reason) << std::endl;
+        return false;
+    }
+    replay::ReadResult result = replay::read(file.bytes);
+    if (!result.ok) {
+        log << replay::refusedLine(path, result.reason) << std::endl;
+        return false;
+    }
+    if (use == RunFileUse::Ghost) {
+        useGhostRun(std::move(result.run));
+    } else {
+        useReplayRun(std::move(result.run));
+        startWatching(&*fileReplay);
+    }
+    return true;
 }

@@ -5,6 +5,7 @@
 // faster than the best kept so far. The ghost follows the best kept run (or
 // a friend's, --ghost) at the run's time. Plain calls the loop and the runs
 // make; tests read the kept runs without a window.
+#include <iosfwd>
 #include <string>
 
 #include <glm/glm.hpp>
@@ -51,6 +52,12 @@ void steerReplay(WantedActions& wanted);
 void watchStep(float dt);
 // A run from a file for V to play when no run is kept yet (--replay FILE).
 void useReplayRun(replay::Run run);
+
+// A run from a file (--ghost FILE, --replay FILE), read through the file
+// gate and checked number by number; one line on `log` when it is refused.
+// Watch starts watching it at once. Returns whether it was taken.
+enum class RunFileUse { Ghost, Watch };
+bool useRunFile(const std::string& path, RunFileUse use, std::ostream& log);
 
 // The ghost: where it is drawn in this pass (null: not shown: switched off
 // with G, no kept run, or a replay being watched), and the split readout.

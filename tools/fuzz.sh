@@ -58,6 +58,7 @@ for target in modelImport commandLine dataFolders records replayReader; do
       modelImport) runs=600 ;;
       commandLine) runs=200000 ;;
       dataFolders) runs=10000 ;;
+      replayReader) runs=300000 ;;
       *) runs=15000 ;;
     esac
     bound=(-seed=1 -runs="$runs")
