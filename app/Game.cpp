@@ -58,6 +58,7 @@ int runGame(int argc, char** argv) {
 
     buildGame(window);
     openRecords(std::cout);
+    openReplays(std::cout);
     // Someone else's runs: each refused with one line when it cannot be
     // shown, and the game plays on without it.
     if (ghostFile) useRunFile(ghostFile, RunFileUse::Ghost, std::cout);

@@ -1,6 +1,7 @@
 #include "app/Replays.h"
 
 #include <iostream>
+#include <memory>
 #include <optional>
 
 #include <btBulletDynamicsCommon.h>
@@ -10,6 +11,8 @@
 #include "app/Globals.h"
 #include "app/Runs.h"
 #include "core/FileGate.h"
+#include "core/Records.h"
+#include "core/ReplayFiles.h"
 #include "scene/CollidingObject.h"
 #include "scene/Player.h"
 
@@ -20,6 +23,7 @@ replay::Recorder recorder;
 std::optional<replay::Run> best;
 std::optional<replay::Run> last;
 std::optional<replay::Run> friendRun;
+std::unique_ptr<replayfiles::ReplayFolder> replayFolder;
 
 // The ghost: on unless G switched it off, for the whole game.
 bool ghostOn = true;
@@ -126,11 +130,26 @@ void recordRunFinished(double seconds, const std::string& date, bool record) {
     recorder.finish(seconds, levelAngle, poses);
     if (!recorder.finished()) return;
     last = recorder.take(seconds, date);
-    if (record && (!best || seconds < best->seconds)) {
+    if (replayFolder) {
+        // The folder knows what another game kept meanwhile.
+        replayFolder->add(*last, record);
+        best = replayFolder->best();
+        ghostRunChanged();
+    } else if (record && (!best || seconds < best->seconds)) {
         best = last;
         ghostRunChanged();
     }
 }
+
+void openReplays(std::ostream& log, const std::string& dataFolder) {
+    replayFolder = std::make_unique<replayfiles::ReplayFolder>(
+        replayfiles::folderIn(dataFolder.empty() ? records::defaultFolder() : dataFolder), log);
+    best = replayFolder->best();
+    last = replayFolder->last();
+    ghostRunChanged();
+}
+
+void closeReplays() { replayFolder.reset(); }
 
 const replay::Run* bestKeptRun() { return best ? &*best : nullptr; }
 const replay::Run* lastFinishedRun() { return last ? &*last : nullptr; }

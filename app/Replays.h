@@ -23,6 +23,13 @@ void recordRunPlacedAtStart(bool fell);
 // as a record (no turn of the level, no push up or down).
 void recordRunFinished(double seconds, const std::string& date, bool record);
 
+// Opens the replays folder of this game (in `dataFolder`'s replays/, or
+// where the environment says when it is empty) and takes its best and last
+// runs; problems are lines on `log`. Without it runs are kept for this game
+// only. closeReplays forgets the folder.
+void openReplays(std::ostream& log, const std::string& dataFolder = "");
+void closeReplays();
+
 // The best kept run of this game (the fastest record with its replay), the
 // last finished one, and the run the ghost follows: the best kept one, or
 // the file given with --ghost. Null when there is none.

@@ -43,7 +43,7 @@ void noteRunControls(bool pushed, bool bent) {
         runClock.pushed();
         // The last result gives way to the new run.
         runNews.resultShown = false;
-        recordRunStarted();
+        if (runClock.running()) recordRunStarted();
     }
 }
 

@@ -81,6 +81,7 @@ TEST(RecordedRun, ItsReplayCrossesTheGoalLineAtTheRecordedTime) {
     double lastPass = 0.0;
     for (int pass = 0; pass < 100000 && !clock.finished(); ++pass) {
         const float dt = passes[pass % 4];
+        clock.newPass();
         // The controls: the push starts the run.
         if (clock.state() == rules::RunClock::Phase::Waiting) {
             clock.pushed();
