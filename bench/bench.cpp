@@ -17,6 +17,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -35,6 +36,7 @@
 #include "app/Globals.h"
 #include "app/Keyboard.h"
 #include "app/Loop.h"
+#include "app/Replays.h"
 #include "app/Sound.h"
 #include "core/PhaseHooks.h"
 #include "app/Startup.h"
@@ -74,6 +76,7 @@ struct Options {
     // written under #ifdef NAME in the fragment stage, against the game's.
     std::vector<std::string> tryDefines;
     std::string bareReadList;  // child mode: bare-read the listed files, print the time
+    std::string ghost;         // a replay file for the ghost, to price its draw
 };
 
 bool parseOptions(int argc, char** argv, Options& o) {
@@ -107,6 +110,8 @@ bool parseOptions(int argc, char** argv, Options& o) {
             ok = next(o.costRounds);
         else if (arg == "--try-define" && i + 1 < argc)
             o.tryDefines.emplace_back(argv[++i]);
+        else if (arg == "--ghost" && i + 1 < argc)
+            o.ghost = argv[++i];
         else if (arg == "--bare-read" && i + 1 < argc)
             o.bareReadList = argv[++i];
         else
@@ -115,7 +120,7 @@ bool parseOptions(int argc, char** argv, Options& o) {
             std::fprintf(stderr,
                          "usage: %s [--width W] [--height H] [--frames N] [--warmup N] "
                          "[--alloc-frames N] [--json FILE] [--alloc-stacks] [--driver-stacks] [--load-only] "
-                         "[--cost-rounds N] [--try-define NAME]...\n",
+                         "[--cost-rounds N] [--try-define NAME]... [--ghost FILE]\n",
                          argv[0]);
             return false;
         }
@@ -448,6 +453,7 @@ int main(int argc, char** argv) {
     const double loadStartCpu = processCpuMs();
     buildGame(window);
     loadPhaseHook = nullptr;
+    if (!options.ghost.empty() && !useRunFile(options.ghost, RunFileUse::Ghost, std::cout)) return 1;
     const Clock::time_point sceneBuilt = Clock::now();
     const double startUpCpu = processCpuMs() - loadStartCpu;
     if (options.loadOnly) {
