@@ -7,6 +7,7 @@
 #include <btBulletDynamicsCommon.h>
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "app/Comforts.h"
 #include "app/Controls.h"
 #include "app/Globals.h"
 #include "app/Runs.h"
@@ -221,6 +222,9 @@ bool startWatching(const replay::Run* run) {
         savedLoose[i] = {body->getWorldTransform(), body->getLinearVelocity(), body->getAngularVelocity()};
     }
     savedAngle = levelAngle;
+    // P pauses the replay from here on: a pause of the world from before
+    // would hold it with no key left to end it.
+    comforts.paused = false;
     watched = run;
     playback.start(run);
     ghostPlaced = false;

@@ -477,10 +477,14 @@ TEST_F(RunsTest, VWatchesTheBestKeptRunToTheGoalAtItsTimeAndPutsThePlayerBackAtT
     const std::string recordsBefore = recordsText();
     restartRun();
     passes(5, {GLFW_KEY_UP});
+    // Paused before V: the replay still plays (P is the replay's from V on).
+    played(1, {GLFW_KEY_P});
+    ASSERT_TRUE(comforts.paused);
 
     std::string out = played(1, {GLFW_KEY_V});
     EXPECT_THAT(out, HasSubstr("Replay of the run of " + bestKeptRun()->date + ": 0.50 s\n"));
     ASSERT_TRUE(watchingReplay());
+    EXPECT_FALSE(comforts.paused);
     EXPECT_EQ(ghostModel(), nullptr) << "no ghost over its own replay";
     // At 1x the player is where the kept run had it after as long, and the
     // goal line is crossed within a pass of the recorded time; nothing of it
