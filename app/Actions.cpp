@@ -7,6 +7,7 @@
 
 #include "app/Comforts.h"
 #include "app/Globals.h"
+#include "app/Replays.h"
 #include "app/Level.h"
 #include "app/Startup.h"
 #include "app/Runs.h"
@@ -78,6 +79,7 @@ void applyComforts(GLFWwindow* window, const WantedActions& wanted) {
         comforts.muted = !comforts.muted;
         std::cout << (comforts.muted ? "sound: off" : "sound: on") << std::endl;
     }
+    if (wanted.flipGhost) toggleGhost();
     if (wanted.flipFullscreen) switchFullscreen(window);
     if (wanted.screenshot) comforts.screenshotWanted = true;
 }

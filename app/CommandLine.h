@@ -28,6 +28,12 @@ const char* renderScaleValue(int argc, char** argv, int& at);
 bool parseRenderScale(const char* text, float& scale);
 // The scale the arguments fix (the last one given); false when none.
 bool renderScaleOption(int argc, char** argv, float& scale);
+// The file of --ghost FILE (also --ghost=FILE) or of --replay FILE when
+// `name` is "--replay"; null when the option is not given. The last wins.
+const char* runFileOption(int argc, char** argv, const char* name);
+// Whether argument i is the file of the option before it (--ghost FILE),
+// and so neither an option nor a window size.
+bool isOptionValue(int argc, char** argv, int i);
 
 // Whether the arguments ask to start with the sound off (--mute).
 bool muteOption(int argc, char** argv);

@@ -60,6 +60,12 @@ void comfortKeys(const ControlSnapshot& input, WantedActions& wanted) {
     wanted.flipFullscreen = input.press(Control::Fullscreen);
     wanted.screenshot = input.press(Control::Screenshot);
     wanted.flipMute = input.press(Control::Mute);
+    wanted.flipGhost = input.press(Control::Ghost);
+    wanted.flipWatch = input.press(Control::Watch);
+    wanted.seekBack = input.press(Control::SeekBack);
+    wanted.seekForward = input.press(Control::SeekForward);
+    wanted.faster = input.press(Control::Faster);
+    wanted.slower = input.press(Control::Slower);
 }
 
 void cooldownKeys(const ControlSnapshot& input, ControlState& state, WantedActions& wanted) {

@@ -19,6 +19,13 @@ enum class Control {
     Screenshot,  // F12
     Restart,     // R: back to the start (not while paused)
     Mute,        // M: sound off and on
+    Ghost,       // G: the ghost of the best kept run on and off
+    Watch,       // V: watch the best kept run, and end the watching
+    // While a replay is watched: the arrows' presses.
+    SeekBack,     // Left
+    SeekForward,  // Right
+    Faster,       // Up
+    Slower,       // Down
     // The toggles, acting once per press when the cool-down allows.
     CellColourMore,     // keypad +
     CellColourLess,     // keypad -
@@ -126,6 +133,13 @@ struct WantedActions {
     bool flipFullscreen = false;
     bool screenshot = false;
     bool flipMute = false;
+    bool flipGhost = false;
+    bool flipWatch = false;
+    // The arrows' presses, for a replay being watched.
+    bool seekBack = false;
+    bool seekForward = false;
+    bool faster = false;
+    bool slower = false;
     // Toggles, in the order a pass handles (and prints) them.
     bool flipFlyingView = false;
     bool flipWireFrame = false;

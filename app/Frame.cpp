@@ -10,9 +10,11 @@
 #include "anim/HirarchicAnim.h"
 #include "app/Globals.h"
 #include "app/Level.h"
+#include "app/Replays.h"
 #include "core/PhaseHooks.h"
 #include "render/DebugDrawer.h"
 #include "render/LightObject.h"
+#include "render/ShaderInterface.h"
 #include "render/TexProjector.h"
 #include "scene/CollidingObject.h"
 #include "scene/Player.h"
@@ -28,6 +30,8 @@ int lensHeight = 0;
 constexpr float cameraMinY = -20.0f;
 constexpr float cameraMaxY = 40.0f;
 constexpr float cameraMinZ = -26.7f;
+// The ghost: a pale blue, see-through enough that the level shows through.
+const glm::vec4 GhostTint(0.55f, 0.8f, 1.0f, 0.35f);
 
 struct ReferenceLine {
     glm::vec3 from;
@@ -68,6 +72,26 @@ void drawOpaque(const Frustum& frustum, Shader* shader) {
     // The win text shows from afar: never culled.
     winTextObject->draw(Frustum(), shader);
     if (levelObject) levelObject->draw(frustum, shader);
+}
+
+// The ghost of the kept run: the player's meshes in one see-through flat
+// colour, blended like the particles, after every opaque draw and without
+// writing depth, so it hides neither the player nor what lies behind it;
+// no shadow pass draws it.
+void drawGhost(Shader* shader) {
+    const glm::mat4* model = ghostModel();
+    if (!model) return;
+    glDepthMask(GL_FALSE);
+    shader->setModel(*model);
+    shader->setMode(shaderif::LinesMode);
+    shader->setDbgColor(GhostTint);
+    for (const gx::scene::SceneObject::MyMesh& mesh : playerObject->meshes) {
+        shader->setMeshModel(mesh.transform);
+        glBindVertexArray(mesh.vao);
+        glDrawElements(GL_TRIANGLES, 3 * mesh.numFaces, GL_UNSIGNED_INT, nullptr);
+    }
+    glBindVertexArray(0);
+    glDepthMask(GL_TRUE);
 }
 
 void drawDebugOverlay() {
@@ -192,9 +216,10 @@ void drawScene() {
     }
     if (skyboxObject) skyboxObject->draw(useFrust, shader);
 
-    // The particles are the only draw that blends.
+    // The particles and the ghost are the draws that blend.
     shader->selectNoLights();
     if (blending) glEnable(GL_BLEND);
+    drawGhost(shader);
     playerObject->drawParticles(shader);
     // The win cloud too, once the game is won.
     if (gameWon) winTextObject->drawParticles(shader);

@@ -10,6 +10,7 @@
 #include "app/GlDebug.h"
 #include "app/Globals.h"
 #include "app/Loop.h"
+#include "app/Replays.h"
 #include "app/Runs.h"
 #include "app/Sound.h"
 #include "app/Startup.h"
@@ -43,9 +44,16 @@ int runGame(int argc, char** argv) {
     // by now: handleOptions turned the others away).
     std::vector<char*> sizes;
     for (int i = 0; i < argc; ++i) {
-        if (i > 0 && renderScaleValue(argc, argv, i)) continue;  // and its value
-        if (i == 0 || !isOption(argv[i])) sizes.push_back(argv[i]);
+        if (i == 0) {
+            sizes.push_back(argv[i]);
+            continue;
+        }
+        if (isOptionValue(argc, argv, i)) continue;     // a --ghost or --replay file
+        if (renderScaleValue(argc, argv, i)) continue;  // --render-scale and its value
+        if (!isOption(argv[i])) sizes.push_back(argv[i]);
     }
+    const char* ghostFile = runFileOption(argc, argv, "--ghost");
+    const char* replayFile = runFileOption(argc, argv, "--replay");
     argc = static_cast<int>(sizes.size());
     argv = sizes.data();
 
@@ -74,6 +82,11 @@ int runGame(int argc, char** argv) {
     renderScale = scaleFixed ? rules::RenderScaleKeeper::fixed(fixedScale)
                              : rules::RenderScaleKeeper(1.0f / static_cast<float>(displayRefreshRate(window)));
     openRecords(std::cout);
+    openReplays(std::cout);
+    // Someone else's runs: each refused with one line when it cannot be
+    // shown, and the game plays on without it.
+    if (ghostFile) useRunFile(ghostFile, RunFileUse::Ghost, std::cout);
+    if (replayFile) useRunFile(replayFile, RunFileUse::Watch, std::cout);
     // Last before the loop: the device's mixer starts playing from here.
     startSound(muted);
 

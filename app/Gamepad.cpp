@@ -34,6 +34,12 @@ constexpr ButtonBinding pressButtons[] = {
     {pad::Start, Control::Pause},
     {pad::Back, Control::Help},
     {pad::A, Control::Restart},
+    {pad::Y, Control::Watch},
+    // The d-pad's presses, for a replay being watched.
+    {pad::Left, Control::SeekBack},
+    {pad::Right, Control::SeekForward},
+    {pad::Up, Control::Faster},
+    {pad::Down, Control::Slower},
 };
 // The d-pad, held like the arrow keys.
 constexpr ButtonBinding heldButtons[] = {

@@ -8,6 +8,7 @@
 #include "app/Comforts.h"
 #include "core/DataPaths.h"
 #include "app/Globals.h"
+#include "app/Replays.h"
 #include "app/Runs.h"
 #include "render/TextOverlay.h"
 
@@ -50,6 +51,9 @@ constexpr int Margin = 4;
 constexpr int Padding = 3;
 const glm::vec4 Ink(1.0f, 1.0f, 1.0f, 1.0f);
 const glm::vec4 Heading(1.0f, 0.82f, 0.35f, 1.0f);
+// The split readout: ahead of the ghost, behind it.
+const glm::vec4 Ahead(0.35f, 1.0f, 0.4f, 1.0f);
+const glm::vec4 Behind(1.0f, 0.4f, 0.35f, 1.0f);
 const glm::vec4 Backdrop(0.0f, 0.0f, 0.0f, 0.62f);
 
 std::unique_ptr<TextOverlay> overlay;
@@ -131,6 +135,41 @@ int runTimeLines(const char* lines[2]) {
     return runClock.isRecord() ? 1 : 2;
 }
 
+// The difference to the ghost at the last split, just under the run's
+// clock and flush with its right edge.
+void splitBlock(TextOverlay& text, const HudBox& clock, double difference) {
+    if (clock.scale <= 0) return;
+    char line[24];
+    std::snprintf(line, sizeof line, "%+.2f", difference);
+    const int pad = Padding * clock.scale;
+    const int width = TextOverlay::textWidth(line, clock.scale) + 2 * pad;
+    const int height = TextOverlay::CellHeight * clock.scale + 2 * pad - clock.scale;
+    const int x = clock.x + clock.width - width;
+    const int y = clock.y + clock.height + pad;
+    text.box(x, y, x + width, y + height, Backdrop);
+    text.text(x + pad, y + pad, line, clock.scale, difference < 0.0 ? Ahead : Behind);
+}
+
+// While a kept run is watched: its clock as it counted, which run it is,
+// and the replay's pause or speed.
+int replayLines(const char* lines[3]) {
+    static char time[24], run[80], state[24];
+    const replay::Playback& playback = watchedReplay();
+    const replay::Run* watched = watchedRun();
+    formatRunTime(playback.time(), time, sizeof time);
+    char total[24];
+    formatRunTime(watched ? watched->seconds : 0.0, total, sizeof total);
+    std::snprintf(run, sizeof run, "Replay %s  %s", total, watched ? watched->date.c_str() : "");
+    if (playback.isPaused())
+        std::snprintf(state, sizeof state, "paused");
+    else
+        std::snprintf(state, sizeof state, "speed %gx", static_cast<double>(playback.speed()));
+    lines[0] = time;
+    lines[1] = run;
+    lines[2] = state;
+    return 3;
+}
+
 // A finished run: its time large in the middle under the win text, and
 // whether it is the new best.
 void resultBlock(TextOverlay& text, int width, int height, int scale) {
@@ -205,7 +244,8 @@ int hudScale(int width, int height) {
 void drawHud(int width, int height, float frameTime) {
     meter.add(frameTime);
     if (runNews.fellShownFor > 0.0f) runNews.fellShownFor -= frameTime;
-    const bool runShown = runClock.running() || runNews.resultShown || runNews.fellShownFor > 0.0f;
+    const bool watching = watchingReplay();
+    const bool runShown = watching || runClock.running() || runNews.resultShown || runNews.fellShownFor > 0.0f;
     if (!comforts.helpShown && !comforts.frameRateShown && !comforts.paused && !runShown) return;
     if (!overlay) overlay = std::make_unique<TextOverlay>(dataPath(AtlasFile), AtlasFile);
 
@@ -227,17 +267,19 @@ void drawHud(int width, int height, float frameTime) {
                           static_cast<double>(renderScale.scale()));
     }
     const char* rateLines[] = {rate};
-    const char* run[2];
-    const int runCount = runClock.running() ? runTimeLines(run) : 0;
-    const HudLayout layout = layoutHud(width, height, measureHudBlock(comforts.helpShown, HelpLines, HelpLineCount),
-                                       measureHudBlock(comforts.helpShown, best, bestCount),
-                                       measureHudBlock(comforts.frameRateShown, rateLines, 1),
-                                       measureHudBlock(runClock.running(), run, runCount));
+    const char* run[3];
+    const int runCount = watching ? replayLines(run) : runClock.running() ? runTimeLines(run) : 0;
+    const HudLayout layout =
+        layoutHud(width, height, measureHudBlock(comforts.helpShown, HelpLines, HelpLineCount),
+                  measureHudBlock(comforts.helpShown, best, bestCount),
+                  measureHudBlock(comforts.frameRateShown, rateLines, 1), measureHudBlock(runCount > 0, run, runCount));
     draw(text, layout.help, HelpLines, HelpLineCount);
     draw(text, layout.bestTimes, best, bestCount);
     draw(text, layout.frameRate, rateLines, 1);
     draw(text, layout.runTime, run, runCount);
-    if (runNews.resultShown) resultBlock(text, width, height, scale);
+    double split = 0.0;
+    if (!watching && runClock.running() && splitShown(split)) splitBlock(text, layout.runTime, split);
+    if (runNews.resultShown && !watching) resultBlock(text, width, height, scale);
     if (runNews.fellShownFor > 0.0f) {
         const char* lines[] = {FellMessage};
         const int scales[] = {fitting(FellMessage, 2 * scale, width - 4 * Padding * scale)};

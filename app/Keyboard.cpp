@@ -26,6 +26,7 @@ constexpr KeyBinding keyBindings[] = {
     {GLFW_KEY_F12, Control::Screenshot, Reading::Press},
     {GLFW_KEY_R, Control::Restart, Reading::Press},
     {GLFW_KEY_M, Control::Mute, Reading::Press},
+    {GLFW_KEY_G, Control::Ghost, Reading::Press},
     {GLFW_KEY_KP_ADD, Control::CellColourMore, Reading::Press},
     {GLFW_KEY_KP_SUBTRACT, Control::CellColourLess, Reading::Press},
     {GLFW_KEY_KP_MULTIPLY, Control::CellAttenuateMore, Reading::Press},
@@ -50,6 +51,13 @@ constexpr KeyBinding keyBindings[] = {
     {GLFW_KEY_PAGE_DOWN, Control::PushUp, Reading::Held},
     {GLFW_KEY_I, Control::TurnLevelIn, Reading::Held},
     {GLFW_KEY_O, Control::TurnLevelOut, Reading::Held},
+    // The arrows' presses again, after their holds: a tap the hold's read
+    // took from GLFW's sticky keys still counts through the window's report.
+    {GLFW_KEY_V, Control::Watch, Reading::Press},
+    {GLFW_KEY_LEFT, Control::SeekBack, Reading::Press},
+    {GLFW_KEY_RIGHT, Control::SeekForward, Reading::Press},
+    {GLFW_KEY_UP, Control::Faster, Reading::Press},
+    {GLFW_KEY_DOWN, Control::Slower, Reading::Press},
 };
 
 PressTracker keyPresses;

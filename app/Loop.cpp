@@ -13,6 +13,7 @@
 #include "app/Hud.h"
 #include "app/Gamepad.h"
 #include "app/Keyboard.h"
+#include "app/Replays.h"
 #include "app/Runs.h"
 #include "app/Screenshot.h"
 #include "app/Sound.h"
@@ -63,8 +64,8 @@ ControlSnapshot readControls(GLFWwindow* window) {
 }
 
 void controlStep(GLFWwindow* window, LoopState& state) {
-    const WantedActions wanted =
-        stepControls(readControls(window), state.frameTime, currentControlView(), state.controls);
+    WantedActions wanted = stepControls(readControls(window), state.frameTime, currentControlView(), state.controls);
+    steerReplay(wanted);
     applyWantedActions(window, wanted);
     state.moved = wanted.moved;
     // Runs: a push starts the run's clock; a turn of the level or a push up
@@ -78,6 +79,8 @@ void worldStep(LoopState& state) {
     // A paused world is not stepped: the pass after P gets one pass's time,
     // never the paused span.
     if (worldPaused()) return;
+    // A replay shows the bodies where the kept run had them.
+    if (watchingReplay()) return watchStep(state.frameTime);
     if (state.moved) playerObject->emitParticles(state.frameTime);
     updateScene(state.frameTime);
     // Only world time counts, and not while nobody can see the window.

@@ -4,6 +4,7 @@
 #include "app/Globals.h"
 #include "app/Gamepad.h"
 #include "app/Keyboard.h"
+#include "app/Replays.h"
 #include "app/Runs.h"
 #include "app/Sound.h"
 #include "render/DebugDrawer.h"
@@ -27,5 +28,6 @@ void resetPlayState() {
     forgetSounds();
     forgetMouseDrag();
     resetRuns();
+    resetReplays();
     if (debugDrawer) debugDrawer->setDebugMode(0);
 }

@@ -9,6 +9,7 @@
 #include <btBulletDynamicsCommon.h>
 
 #include "app/Globals.h"
+#include "app/Replays.h"
 #include "core/Rules.h"
 #include "scene/Player.h"
 
@@ -42,12 +43,14 @@ void noteRunControls(bool pushed, bool bent) {
         runClock.pushed();
         // The last result gives way to the new run.
         runNews.resultShown = false;
+        if (runClock.running()) recordRunStarted();
     }
 }
 
 void runPlacedAtStart(bool fell) {
     // A level left turned makes the new run no record from its start.
     runClock.placedAtStart(levelAngle != 0.0);
+    recordRunPlacedAtStart(fell);
     if (fell) runNews.fellShownFor = FellMessageSeconds;
 }
 
@@ -59,13 +62,16 @@ void runCrossedGoal() {
     runNews.resultIsRecord = runClock.isRecord();
     runNews.resultNewBest = false;
 
+    const std::string date = records::dateNow();
+    recordRunFinished(seconds, date, runClock.isRecord());
+
     char line[96], time[32], best[32];
     formatSeconds(seconds, time, sizeof time);
     if (!runClock.isRecord()) {
         std::snprintf(line, sizeof line, "Time: %s s (not a record)", time);
     } else {
         if (recordsFile) {
-            runNews.resultNewBest = recordsFile->add({seconds, records::dateNow()});
+            runNews.resultNewBest = recordsFile->add({seconds, date});
             runNews.bestSeconds = recordsFile->bestSeconds();
         } else {
             runNews.resultNewBest = unkeptBest < 0.0 || seconds < unkeptBest;
@@ -85,6 +91,8 @@ void advanceRun(float dt, bool counts) {
     // A pass longer than the world's sub-steps can take (a stall) advances
     // the world only that far, and so does the run.
     if (counts) runClock.advance(std::min(dt, rules::MaxSubSteps * rules::FixedStep));
+    if (runClock.running()) recordRunStepped(runClock.seconds());
+    followGhost();
 }
 
 void restartRun() {

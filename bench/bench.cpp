@@ -18,6 +18,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -36,6 +37,7 @@
 #include "app/Globals.h"
 #include "app/Keyboard.h"
 #include "app/Loop.h"
+#include "app/Replays.h"
 #include "app/Sound.h"
 #include "core/PhaseHooks.h"
 #include "app/Startup.h"
@@ -76,6 +78,7 @@ struct Options {
     // written under #ifdef NAME in the fragment stage, against the game's.
     std::vector<std::string> tryDefines;
     std::string bareReadList;  // child mode: bare-read the listed files, print the time
+    std::string ghost;         // a replay file for the ghost, to price its draw
 };
 
 bool parseOptions(int argc, char** argv, Options& o) {
@@ -112,6 +115,8 @@ bool parseOptions(int argc, char** argv, Options& o) {
             ok = rules::RenderScaleKeeper::allowed(o.renderScale);
         } else if (arg == "--try-define" && i + 1 < argc)
             o.tryDefines.emplace_back(argv[++i]);
+        else if (arg == "--ghost" && i + 1 < argc)
+            o.ghost = argv[++i];
         else if (arg == "--bare-read" && i + 1 < argc)
             o.bareReadList = argv[++i];
         else
@@ -120,7 +125,7 @@ bool parseOptions(int argc, char** argv, Options& o) {
             std::fprintf(stderr,
                          "usage: %s [--width W] [--height H] [--frames N] [--warmup N] "
                          "[--alloc-frames N] [--json FILE] [--alloc-stacks] [--driver-stacks] [--load-only] "
-                         "[--cost-rounds N] [--render-scale S] [--try-define NAME]...\n",
+                         "[--cost-rounds N] [--render-scale S] [--try-define NAME]... [--ghost FILE]\n",
                          argv[0]);
             return false;
         }
@@ -457,6 +462,7 @@ int main(int argc, char** argv) {
     buildGame(window);
     renderScale = rules::RenderScaleKeeper::fixed(options.renderScale);
     loadPhaseHook = nullptr;
+    if (!options.ghost.empty() && !useRunFile(options.ghost, RunFileUse::Ghost, std::cout)) return 1;
     const Clock::time_point sceneBuilt = Clock::now();
     const double startUpCpu = processCpuMs() - loadStartCpu;
     if (options.loadOnly) {

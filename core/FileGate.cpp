@@ -63,6 +63,8 @@ std::size_t fileBudget(FileKind kind) {
         case FileKind::Shader: return 1 * MiB;
         case FileKind::Sound: return 32 * MiB;
         case FileKind::Records: return 1 * MiB;
+        // Ten minutes of samples at the world's step, a little over 3 MiB.
+        case FileKind::Replay: return 4 * MiB;
     }
     return 0;
 }

@@ -56,8 +56,17 @@ std::string commandLine(const std::uint8_t* data, std::size_t size) {
         if (!isOption(argument)) continue;
         anyOption = true;
         const char* platform = platformOptionValue(argument);
-        const bool forTheGame =
-            std::strcmp(argument, "--mute") == 0 || (platform != nullptr && platformNameError(platform).empty());
+        // A run's file, as the next argument (whatever it looks like) or
+        // after '='.
+        const bool fileOption = std::strcmp(argument, "--ghost") == 0 || std::strcmp(argument, "--replay") == 0;
+        if (fileOption && i + 1 < arguments.size() && !arguments[i + 1].empty()) {
+            ++i;
+            continue;
+        }
+        const bool fileAfterEquals = (arguments[i].rfind("--ghost=", 0) == 0 && arguments[i].size() > 8) ||
+                                     (arguments[i].rfind("--replay=", 0) == 0 && arguments[i].size() > 9);
+        const bool forTheGame = std::strcmp(argument, "--mute") == 0 || fileAfterEquals ||
+                                (platform != nullptr && platformNameError(platform).empty());
         otherOption = otherOption || !forTheGame;
     }
     switch (code) {
@@ -70,6 +79,7 @@ std::string commandLine(const std::uint8_t* data, std::size_t size) {
             break;
         case 2:
             if (err.str().rfind("quillmere: unknown option '", 0) != 0 &&
+                err.str().rfind("quillmere: option '", 0) != 0 &&
                 err.str().rfind("quillmere: unknown window system '", 0) != 0)
                 return "an unknown option without its line";
             if (!out.str().empty()) return "an unknown option printed on standard output";

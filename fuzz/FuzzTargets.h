@@ -32,4 +32,8 @@ std::string dataFolders(const std::uint8_t* data, std::size_t size);
 // then opened from a scratch folder, a run added and the file opened again.
 std::string records(const std::uint8_t* data, std::size_t size);
 
+// The input as a replay file, maybe a friend's: read, and when taken,
+// written back (the same bytes), watched at any time and speed and split.
+std::string replayReader(const std::uint8_t* data, std::size_t size);
+
 }  // namespace fuzz

@@ -50,8 +50,8 @@ using oddentries::OddEntry;
 using oddentries::oddEntries;
 using oddentries::oddReason;
 
-const FileKind kinds[] = {FileKind::Model,  FileKind::Material, FileKind::Image,
-                          FileKind::Shader, FileKind::Sound,    FileKind::Records};
+const FileKind kinds[] = {FileKind::Model, FileKind::Material, FileKind::Image, FileKind::Shader,
+                          FileKind::Sound, FileKind::Records,  FileKind::Replay};
 
 class OddEntryTest : public ::testing::TestWithParam<OddEntry> {};
 

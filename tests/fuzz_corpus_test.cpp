@@ -20,12 +20,15 @@ struct Target {
     std::string (*run)(const std::uint8_t* data, std::size_t size);
 };
 
+// clang-format off
 const Target targets[] = {
     {"modelImport", fuzz::modelImport},
     {"commandLine", fuzz::commandLine},
     {"dataFolders", fuzz::dataFolders},
     {"records", fuzz::records},
+    {"replayReader", fuzz::replayReader},
 };
+// clang-format on
 
 void PrintTo(const Target& t, std::ostream* os) { *os << t.name; }
 

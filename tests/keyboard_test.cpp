@@ -5,6 +5,7 @@
 // play state prints about it.
 #include <cmath>
 #include <set>
+#include <utility>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -196,9 +197,20 @@ TEST(PressTrackerTest, TellsPressesFromHoldsAndCountsReportedPresses) {
 }
 
 TEST(KeyTableTest, EveryControlHasItsOwnKey) {
+    // A replay being watched takes the arrows' presses: those four share
+    // the arrows' keys, and only those.
+    const std::pair<Control, Control> replayKeys[] = {{Control::SeekBack, Control::PushLeft},
+                                                      {Control::SeekForward, Control::PushRight},
+                                                      {Control::Faster, Control::PushForward},
+                                                      {Control::Slower, Control::PushBack}};
+    for (const auto& [replay, arrow] : replayKeys) EXPECT_EQ(keyOf(replay), keyOf(arrow));
     std::set<int> keys;
     for (int i = 0; i < ControlCount; ++i) {
-        const int key = keyOf(static_cast<Control>(i));
+        const Control control = static_cast<Control>(i);
+        if (control == Control::SeekBack || control == Control::SeekForward || control == Control::Faster ||
+            control == Control::Slower)
+            continue;
+        const int key = keyOf(control);
         EXPECT_GE(key, 0) << "control " << i << " has no key";
         EXPECT_TRUE(keys.insert(key).second) << "key " << key << " sends two controls";
     }

@@ -7,11 +7,13 @@
 #include <stdlib.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -19,7 +21,9 @@
 #include "GameFixture.h"
 #include "app/Comforts.h"
 #include "app/Keyboard.h"
+#include "app/Frame.h"
 #include "app/Loop.h"
+#include "app/Replays.h"
 #include "app/Runs.h"
 #include "core/Rules.h"
 #include "TextCount.h"
@@ -335,6 +339,205 @@ TEST_F(RunsTest, ATurnedLevelOrAVerticalPushMakesTheRunNoRecordButTheFreeCameraD
     unturnLevel();
     restartRun();
     EXPECT_TRUE(runClock.isRecord());
+}
+
+TEST_F(RunsTest, EveryFinishedRunIsRecordedAndTheFastestRecordIsKeptForTheGhost) {
+    EXPECT_EQ(bestKeptRun(), nullptr);
+    passes(30, {GLFW_KEY_UP});
+    toTheGoal();
+    played(1, {});
+    const replay::Run* last = lastFinishedRun();
+    ASSERT_NE(last, nullptr);
+    EXPECT_NEAR(last->seconds, 0.5, 1e-5);
+    // A sample per pass from the push on; the last is the pose that crossed
+    // the line, at the run's time.
+    ASSERT_EQ(last->samples.size(), 31u);
+    EXPECT_EQ(last->samples.back().time, static_cast<float>(runClock.seconds()));
+    EXPECT_GT(last->samples.back().bodies[replay::PlayerBody].position.z, rules::GoalLine);
+    EXPECT_GT(glm::distance(last->samples[29].bodies[replay::PlayerBody].position,
+                            last->samples[0].bodies[replay::PlayerBody].position),
+              0.2f)
+        << "the samples follow the body";
+    EXPECT_LT(last->samples[29].bodies[replay::PlayerBody].position.z, rules::GoalLine);
+    ASSERT_NE(bestKeptRun(), nullptr);
+    EXPECT_EQ(bestKeptRun()->seconds, last->seconds);
+    EXPECT_TRUE(replay::read(replay::write(*last)).ok);
+
+    struct Next {
+        const char* name;
+        std::set<int> keys;
+        int passes;
+        bool finishes;
+        double last, best;
+    };
+    const Next runs[] = {
+        {"a slower run is the last, not the best", {GLFW_KEY_UP}, 60, true, 1.0, 0.5},
+        {"a run ended by R is neither", {GLFW_KEY_UP}, 10, false, 1.0, 0.5},
+        {"a faster run pushed down is no record", {GLFW_KEY_UP, GLFW_KEY_PAGE_UP}, 20, true, 20 * PassSeconds, 0.5},
+        {"a faster record is the best", {GLFW_KEY_UP}, 24, true, 24 * PassSeconds, 24 * PassSeconds},
+    };
+    for (const Next& run : runs) {
+        SCOPED_TRACE(run.name);
+        restartRun();
+        passes(run.passes, run.keys);
+        if (run.finishes) {
+            toTheGoal();
+            played(1, {});
+        }
+        ASSERT_NE(lastFinishedRun(), nullptr);
+        EXPECT_NEAR(lastFinishedRun()->seconds, run.last, 1e-5);
+        EXPECT_NEAR(bestKeptRun()->seconds, run.best, 1e-5);
+        EXPECT_EQ(ghostRun(), bestKeptRun());
+    }
+}
+
+// The frame as drawn now, read back from the window.
+std::vector<unsigned char> drawnFrame(int& width, int& height) {
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    drawScene();
+    GLint viewport[4] = {};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    width = viewport[2];
+    height = viewport[3];
+    std::vector<unsigned char> rgba(static_cast<size_t>(width * height * 4));
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    return rgba;
+}
+
+TEST_F(RunsTest, TheGhostFollowsTheKeptRunAtTheRunsTimeAndGSwitchesIt) {
+    // No kept run, no ghost.
+    passes(2, {});
+    EXPECT_EQ(ghostModel(), nullptr);
+    passes(30, {GLFW_KEY_UP});
+    toTheGoal();
+    played(1, {});
+    ASSERT_NE(bestKeptRun(), nullptr);
+
+    // The next run, pushed the other way: the ghost stands at the start
+    // until the push, then is where the kept run was after as long.
+    restartRun();
+    pass({});
+    ASSERT_NE(ghostModel(), nullptr);
+    const glm::vec3 start = bestKeptRun()->samples.front().bodies[replay::PlayerBody].position;
+    EXPECT_LT(glm::distance(glm::vec3((*ghostModel())[3]), start), 1e-4f);
+    passes(12, {GLFW_KEY_DOWN});
+    const replay::Sample kept = replay::poseAt(bestKeptRun()->samples, runClock.seconds());
+    EXPECT_GT(runClock.seconds(), 0.15);
+    EXPECT_LT(glm::distance(glm::vec3((*ghostModel())[3]), kept.bodies[replay::PlayerBody].position), 1e-3f);
+
+    // Seen through: the frame with the ghost differs from the one without
+    // only by a pale blue tint.
+    // Seen from the side by the free camera, so the player hides no part.
+    const glm::vec3 ghostAt((*ghostModel())[3]);
+    flyingView = true;
+    flyPosition = ghostAt + glm::vec3(12.0f, 3.0f, 0.0f);
+    flyFront = glm::normalize(ghostAt - flyPosition);
+    int width = 0, height = 0;
+    const std::vector<unsigned char> with = drawnFrame(width, height);
+    // The world stands still between the two pictures: G's action alone.
+    testing::internal::CaptureStdout();
+    toggleGhost();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Ghost hidden\n");
+    EXPECT_EQ(ghostModel(), nullptr);
+    const std::vector<unsigned char> without = drawnFrame(width, height);
+    int tinted = 0, other = 0;
+    for (size_t i = 0; i < with.size(); i += 4) {
+        if (std::abs(with[i + 2] - without[i + 2]) <= 8 && std::abs(with[i] - without[i]) <= 8) continue;
+        // Blending towards (0.55, 0.8, 1.0) raises blue at least as much as red.
+        if (with[i + 2] - without[i + 2] >= with[i] - without[i]) {
+            ++tinted;
+        } else {
+            ++other;
+        }
+    }
+    EXPECT_GT(tinted, 20) << "the ghost is in the picture";
+    // Where the background is sky blue already, only red can rise.
+    EXPECT_GT(tinted, 2 * other);
+
+    flyingView = false;
+    flyPosition = flyStartPosition;
+    flyFront = flyStartFront;
+    // G, pressed: shown again, for the rest of the game.
+    played(1, {});
+    EXPECT_EQ(played(1, {GLFW_KEY_G}), "Ghost shown\n");
+    EXPECT_NE(ghostModel(), nullptr);
+    // A new start of play forgets the kept runs but not the switch.
+    resetPlayState();
+    EXPECT_TRUE(ghostWanted());
+    EXPECT_EQ(bestKeptRun(), nullptr);
+}
+
+TEST_F(RunsTest, VWatchesTheBestKeptRunToTheGoalAtItsTimeAndPutsThePlayerBackAtTheStart) {
+    EXPECT_EQ(played(1, {GLFW_KEY_V}), "Replay: no kept run to watch yet\n");
+    EXPECT_FALSE(watchingReplay());
+    passes(30, {GLFW_KEY_UP});
+    toTheGoal();
+    played(1, {});
+    const std::string recordsBefore = recordsText();
+    restartRun();
+    passes(5, {GLFW_KEY_UP});
+    // Paused before V: the replay still plays (P is the replay's from V on).
+    played(1, {GLFW_KEY_P});
+    ASSERT_TRUE(comforts.paused);
+
+    std::string out = played(1, {GLFW_KEY_V});
+    EXPECT_THAT(out, HasSubstr("Replay of the run of " + bestKeptRun()->date + ": 0.50 s\n"));
+    ASSERT_TRUE(watchingReplay());
+    EXPECT_FALSE(comforts.paused);
+    EXPECT_EQ(ghostModel(), nullptr) << "no ghost over its own replay";
+    // At 1x the player is where the kept run had it after as long, and the
+    // goal line is crossed within a pass of the recorded time; nothing of it
+    // is a win or a record.
+    double crossedAt = -1.0;
+    out.clear();
+    for (int i = 0; i < 40 && crossedAt < 0.0; ++i) {
+        out += played(1, {});
+        const replay::Sample kept = replay::poseAt(bestKeptRun()->samples, watchedReplay().time());
+        EXPECT_LT(playerAt().distance(
+                      btVector3(kept.bodies[0].position.x, kept.bodies[0].position.y, kept.bodies[0].position.z)),
+                  1e-3f);
+        if (playerAt().z() > rules::GoalLine) crossedAt = watchedReplay().time();
+    }
+    EXPECT_NEAR(crossedAt, bestKeptRun()->seconds, PassSeconds + 1e-6);
+    EXPECT_THAT(out, Not(HasSubstr("YOU WON")));
+    EXPECT_THAT(out, Not(HasSubstr("Time:")));
+    EXPECT_EQ(recordsText(), recordsBefore);
+
+    // P holds it, the arrows seek and change the speed.
+    struct Step {
+        int key;
+        const char* line;
+        double time;  // after the key's pass and one more
+        float speed;
+    };
+    const Step steps[] = {
+        // Each key acts before its pass moves the replay on.
+        {GLFW_KEY_LEFT, "", 2 * PassSeconds, 1.0f},
+        {GLFW_KEY_P, "Replay paused\n", 2 * PassSeconds, 1.0f},
+        {GLFW_KEY_UP, "Replay speed 2x\n", 2 * PassSeconds, 2.0f},
+        {GLFW_KEY_P, "Replay going on\n", 6 * PassSeconds, 2.0f},
+        {GLFW_KEY_DOWN, "Replay speed 1x\n", 8 * PassSeconds, 1.0f},
+        {GLFW_KEY_RIGHT, "", 0.5, 1.0f},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.key);
+        // Two statements: the key's pass first.
+        const std::string a = played(1, {step.key});
+        const std::string b = played(1, {});
+        EXPECT_EQ(a + b, step.line);
+        EXPECT_NEAR(watchedReplay().time(), step.time, 1e-6);
+        EXPECT_EQ(watchedReplay().speed(), step.speed);
+    }
+    EXPECT_FALSE(comforts.paused) << "P went to the replay";
+
+    // V ends it: the player at the start, a new run waiting.
+    out = played(1, {GLFW_KEY_V});
+    EXPECT_EQ(out, "Replay ended\n");
+    EXPECT_FALSE(watchingReplay());
+    expectAtStart();
+    EXPECT_EQ(runClock.state(), Phase::Waiting);
+    EXPECT_NE(ghostModel(), nullptr);
 }
 
 }  // namespace

@@ -1,0 +1,307 @@
+#include "app/Replays.h"
+
+#include <iostream>
+#include <memory>
+#include <optional>
+
+#include <btBulletDynamicsCommon.h>
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "app/Comforts.h"
+#include "app/Controls.h"
+#include "app/Globals.h"
+#include "app/Runs.h"
+#include "core/FileGate.h"
+#include "core/Records.h"
+#include "core/ReplayFiles.h"
+#include "scene/CollidingObject.h"
+#include "scene/Player.h"
+
+namespace {
+
+// Its memory is taken once, at start-up: a pass records without allocating.
+replay::Recorder recorder;
+std::optional<replay::Run> best;
+std::optional<replay::Run> last;
+std::optional<replay::Run> friendRun;
+std::unique_ptr<replayfiles::ReplayFolder> replayFolder;
+
+// The ghost: on unless G switched it off, for the whole game.
+bool ghostOn = true;
+glm::mat4 ghostMatrix{1.0f};
+bool ghostPlaced = false;
+replay::SplitTimes ghostSplits{};
+replay::SplitTracker splits;
+
+// Watching: the run and the cursor, and what the loose bodies and the
+// level were when it began, given back at its end.
+replay::Playback playback;
+const replay::Run* watched = nullptr;
+std::optional<replay::Run> fileReplay;
+struct SavedBody {
+    btTransform transform;
+    btVector3 linear, angular;
+};
+SavedBody savedLoose[2];
+double savedAngle = 0.0;
+
+gx::scene::CollidingObject* looseBody(int i) { return i == 0 ? cubeObject : sphereObject; }
+
+void placeBody(gx::scene::CollidingObject* object, const replay::BodyPose& pose) {
+    if (!object || !object->getRigidBody()) return;
+    btRigidBody* body = object->getRigidBody();
+    const btTransform transform(
+        btQuaternion(pose.orientation.x, pose.orientation.y, pose.orientation.z, pose.orientation.w),
+        btVector3(pose.position.x, pose.position.y, pose.position.z));
+    body->getMotionState()->setWorldTransform(transform);
+    body->setWorldTransform(transform);
+    body->setLinearVelocity(btVector3(0, 0, 0));
+    body->setAngularVelocity(btVector3(0, 0, 0));
+    object->update(0.0f);
+}
+
+void turnLevelTo(double angle) {
+    if (!levelObject || !levelObject->getRigidBody()) return;
+    btRigidBody* body = levelObject->getRigidBody();
+    btTransform transform;
+    body->getMotionState()->getWorldTransform(transform);
+    transform.setRotation(btQuaternion(btVector3(0.0f, 0.0f, 1.0f), static_cast<float>(angle)));
+    body->getMotionState()->setWorldTransform(transform);
+    body->setWorldTransform(transform);
+    levelObject->update(0.0f);
+}
+
+void showWatchedPose() {
+    const replay::Sample pose = playback.pose();
+    placeBody(playerObject, pose.bodies[replay::PlayerBody]);
+    placeBody(cubeObject, pose.bodies[1]);
+    placeBody(sphereObject, pose.bodies[2]);
+    turnLevelTo(pose.levelAngle);
+}
+
+void ghostRunChanged() {
+    if (const replay::Run* run = ghostRun()) ghostSplits = replay::splitTimesOf(*run);
+}
+
+replay::BodyPose poseOf(const gx::scene::CollidingObject* object) {
+    replay::BodyPose pose;
+    if (!object || !object->getRigidBody()) return pose;
+    btTransform transform;
+    object->getRigidBody()->getMotionState()->getWorldTransform(transform);
+    const btVector3& origin = transform.getOrigin();
+    const btQuaternion rotation = transform.getRotation();
+    pose.position = glm::vec3(origin.x(), origin.y(), origin.z());
+    pose.orientation = glm::quat(rotation.w(), rotation.x(), rotation.y(), rotation.z());
+    return pose;
+}
+
+}  // namespace
+
+void currentPoses(replay::BodyPose* poses) {
+    poses[replay::PlayerBody] = poseOf(playerObject);
+    poses[1] = poseOf(cubeObject);
+    poses[2] = poseOf(sphereObject);
+}
+
+void recordRunStarted() {
+    replay::BodyPose poses[replay::Bodies];
+    currentPoses(poses);
+    recorder.begin(replay::wrappedAngle(levelAngle), poses);
+    splits.reset();
+    splits.pass(0.0, poses[replay::PlayerBody].position.z, ghostSplits);
+}
+
+void recordRunStepped(double runSeconds) {
+    if (!recorder.recording()) return;
+    replay::BodyPose poses[replay::Bodies];
+    currentPoses(poses);
+    recorder.sample(runSeconds, levelAngle, poses);
+}
+
+void recordRunPlacedAtStart(bool fell) {
+    if (!recorder.recording()) return;
+    // The run in recording ends without a result; it is not kept.
+    recorder.event(recorder.samples().back().time, fell ? replay::EventKind::Fall : replay::EventKind::Restart);
+    recorder.stop();
+}
+
+void recordRunFinished(double seconds, const std::string& date, bool record) {
+    replay::BodyPose poses[replay::Bodies];
+    currentPoses(poses);
+    recorder.finish(seconds, levelAngle, poses);
+    if (!recorder.finished()) return;
+    last = recorder.take(seconds, date);
+    if (replayFolder) {
+        // The folder knows what another game kept meanwhile.
+        replayFolder->add(*last, record);
+        best = replayFolder->best();
+        ghostRunChanged();
+    } else if (record && (!best || seconds < best->seconds)) {
+        best = last;
+        ghostRunChanged();
+    }
+}
+
+void openReplays(std::ostream& log, const std::string& dataFolder) {
+    replayFolder = std::make_unique<replayfiles::ReplayFolder>(
+        replayfiles::folderIn(dataFolder.empty() ? records::defaultFolder() : dataFolder), log);
+    best = replayFolder->best();
+    last = replayFolder->last();
+    ghostRunChanged();
+}
+
+void closeReplays() { replayFolder.reset(); }
+
+const replay::Run* bestKeptRun() { return best ? &*best : nullptr; }
+const replay::Run* lastFinishedRun() { return last ? &*last : nullptr; }
+const replay::Run* ghostRun() { return friendRun ? &*friendRun : bestKeptRun(); }
+
+void useGhostRun(replay::Run run) {
+    friendRun = std::move(run);
+    ghostRunChanged();
+}
+
+void resetReplays() {
+    playback.stop();
+    watched = nullptr;
+    recorder.stop();
+    best.reset();
+    last.reset();
+    splits.reset();
+    ghostPlaced = false;
+    ghostRunChanged();
+}
+
+const glm::mat4* ghostModel() { return ghostPlaced && !playback.active() ? &ghostMatrix : nullptr; }
+
+bool ghostWanted() { return ghostOn; }
+
+void toggleGhost() {
+    ghostOn = !ghostOn;
+    if (!ghostOn) ghostPlaced = false;
+    std::cout << (ghostOn ? (ghostRun() ? "Ghost shown" : "Ghost shown once a run is kept") : "Ghost hidden")
+              << std::endl;
+}
+
+void followGhost() {
+    const replay::Run* run = ghostRun();
+    ghostPlaced = ghostOn && run != nullptr;
+    if (!ghostPlaced) return;
+    // At the run's own time: standing at the start until the push, then
+    // where the kept run was after as long.
+    const double t = runClock.seconds();
+    const replay::Sample pose = replay::poseAt(run->samples, t);
+    const replay::BodyPose& body = pose.bodies[replay::PlayerBody];
+    ghostMatrix = glm::translate(glm::mat4(1.0f), body.position) * glm::mat4_cast(body.orientation);
+    if (runClock.running()) splits.pass(t, poseOf(playerObject).position.z, ghostSplits);
+}
+
+bool splitShown(double& difference) {
+    if (!ghostOn || !ghostRun() || !splits.any() || runClock.state() == rules::RunClock::Phase::Waiting) return false;
+    difference = splits.difference();
+    return true;
+}
+
+bool watchingReplay() { return playback.active(); }
+const replay::Playback& watchedReplay() { return playback; }
+const replay::Run* watchedRun() { return playback.active() ? watched : nullptr; }
+
+void useReplayRun(replay::Run run) { fileReplay = std::move(run); }
+
+bool startWatching(const replay::Run* run) {
+    if (!run) {
+        std::cout << "Replay: no kept run to watch yet" << std::endl;
+        return false;
+    }
+    // The run on is dropped: V puts the player back at the start after.
+    recorder.stop();
+    for (int i = 0; i < 2; ++i) {
+        const gx::scene::CollidingObject* object = looseBody(i);
+        if (!object || !object->getRigidBody()) continue;
+        const btRigidBody* body = object->getRigidBody();
+        savedLoose[i] = {body->getWorldTransform(), body->getLinearVelocity(), body->getAngularVelocity()};
+    }
+    savedAngle = levelAngle;
+    // P pauses the replay from here on: a pause of the world from before
+    // would hold it with no key left to end it.
+    comforts.paused = false;
+    watched = run;
+    playback.start(run);
+    ghostPlaced = false;
+    char seconds[32];
+    formatSeconds(run->seconds, seconds, sizeof seconds);
+    std::cout << "Replay of the run of " << run->date << ": " << seconds << " s" << std::endl;
+    showWatchedPose();
+    return true;
+}
+
+void endWatching() {
+    if (!playback.active()) return;
+    playback.stop();
+    watched = nullptr;
+    for (int i = 0; i < 2; ++i) {
+        gx::scene::CollidingObject* object = looseBody(i);
+        if (!object || !object->getRigidBody()) continue;
+        btRigidBody* body = object->getRigidBody();
+        body->getMotionState()->setWorldTransform(savedLoose[i].transform);
+        body->setWorldTransform(savedLoose[i].transform);
+        body->setLinearVelocity(savedLoose[i].linear);
+        body->setAngularVelocity(savedLoose[i].angular);
+        object->update(0.0f);
+    }
+    turnLevelTo(savedAngle);
+    std::cout << "Replay ended" << std::endl;
+    restartRun();
+}
+
+void steerReplay(WantedActions& wanted) {
+    if (wanted.flipWatch) {
+        if (playback.active()) {
+            endWatching();
+        } else {
+            startWatching(bestKeptRun() ? bestKeptRun() : (fileReplay ? &*fileReplay : ghostRun()));
+        }
+    }
+    if (!playback.active()) return;
+    if (wanted.flipPause) {
+        playback.togglePause();
+        std::cout << (playback.isPaused() ? "Replay paused" : "Replay going on") << std::endl;
+    }
+    if (wanted.seekBack) playback.seek(-replay::Playback::SeekSeconds);
+    if (wanted.seekForward) playback.seek(replay::Playback::SeekSeconds);
+    if (wanted.faster) playback.faster();
+    if (wanted.slower) playback.slower();
+    if (wanted.faster || wanted.slower) std::cout << "Replay speed " << playback.speed() << "x" << std::endl;
+    // The replay moves the bodies: the player's keys do not.
+    wanted.flipPause = false;
+    wanted.push = glm::vec3(0.0f);
+    wanted.moved = false;
+    wanted.restart = false;
+    wanted.turnLevel = false;
+    wanted.levelAngle = levelAngle;
+}
+
+void watchStep(float dt) {
+    playback.advance(dt);
+    showWatchedPose();
+}
+
+bool useRunFile(const std::string& path, RunFileUse use, std::ostream& log) {
+    const GatedFile file = readGatedFile(path, FileKind::Replay);
+    if (!file.ok) {
+        log << replay::refusedLine(path, file.missing ? "no such file" : file.reason) << std::endl;
+        return false;
+    }
+    replay::ReadResult result = replay::read(file.bytes);
+    if (!result.ok) {
+        log << replay::refusedLine(path, result.reason) << std::endl;
+        return false;
+    }
+    if (use == RunFileUse::Ghost) {
+        useGhostRun(std::move(result.run));
+    } else {
+        useReplayRun(std::move(result.run));
+        startWatching(&*fileReplay);
+    }
+    return true;
+}

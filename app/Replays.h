@@ -1,0 +1,79 @@
+#pragma once
+// Kept runs in the game: every run is recorded as it is played (the poses
+// of the player and the loose bodies, the level's angle, the events); a
+// finished run becomes the last run, and the best one when it is a record
+// faster than the best kept so far. The ghost follows the best kept run (or
+// a friend's, --ghost) at the run's time. Plain calls the loop and the runs
+// make; tests read the kept runs without a window.
+#include <iosfwd>
+#include <string>
+
+#include <glm/glm.hpp>
+
+#include "core/Replay.h"
+
+// The poses of the level's moving bodies now, in the file's order.
+void currentPoses(replay::BodyPose* poses);
+
+// What the runs tell the recording (app/Runs.cpp calls these).
+void recordRunStarted();
+void recordRunStepped(double runSeconds);
+void recordRunPlacedAtStart(bool fell);
+// The run crossed the goal line at `seconds`; `record` when it may be kept
+// as a record (no turn of the level, no push up or down).
+void recordRunFinished(double seconds, const std::string& date, bool record);
+
+// Opens the replays folder of this game (in `dataFolder`'s replays/, or
+// where the environment says when it is empty) and takes its best and last
+// runs; problems are lines on `log`. Without it runs are kept for this game
+// only. closeReplays forgets the folder.
+void openReplays(std::ostream& log, const std::string& dataFolder = "");
+void closeReplays();
+
+// The best kept run of this game (the fastest record with its replay), the
+// last finished one, and the run the ghost follows: the best kept one, or
+// the file given with --ghost. Null when there is none.
+const replay::Run* bestKeptRun();
+const replay::Run* lastFinishedRun();
+const replay::Run* ghostRun();
+// A run from elsewhere for the ghost to follow (--ghost FILE).
+void useGhostRun(replay::Run run);
+
+// Forgets the kept runs and the run in recording (resetPlayState does).
+void resetReplays();
+
+// Watching a kept run (V): the physics does not run the player, the
+// bodies are shown where the run says, nothing touches the best times.
+struct WantedActions;
+bool watchingReplay();
+const replay::Playback& watchedReplay();
+const replay::Run* watchedRun();
+// Starts watching `run` from its start (false and a line when there is
+// none); ends the watching and puts the player back at the start.
+bool startWatching(const replay::Run* run);
+void endWatching();
+// A pass's wishes while watching: V, P, the arrows' presses go to the
+// replay; the pushes, turns and restarts are dropped.
+void steerReplay(WantedActions& wanted);
+// A pass of dt seconds of watching.
+void watchStep(float dt);
+// A run from a file for V to play when no run is kept yet (--replay FILE).
+void useReplayRun(replay::Run run);
+
+// A run from a file (--ghost FILE, --replay FILE), read through the file
+// gate and checked number by number; one line on `log` when it is refused.
+// Watch starts watching it at once. Returns whether it was taken.
+enum class RunFileUse { Ghost, Watch };
+bool useRunFile(const std::string& path, RunFileUse use, std::ostream& log);
+
+// The ghost: where it is drawn in this pass (null: not shown: switched off
+// with G, no kept run, or a replay being watched), and the split readout.
+const glm::mat4* ghostModel();
+// G: the ghost on or off for the rest of the game; the console line.
+void toggleGhost();
+bool ghostWanted();
+// Places the ghost at the run's time and judges the splits; once per pass
+// after the run's clock moved (app/Runs.cpp).
+void followGhost();
+// The difference at the last split passed, when there is one to show.
+bool splitShown(double& difference);

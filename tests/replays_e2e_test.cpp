@@ -1,0 +1,211 @@
+// Kept runs in the real game on its own virtual screen, with real key
+// events and a data folder of the test's own: a win keeps its replay; the
+// next run shows it as a see-through ghost (the only change G makes to a
+// paused picture); V watches it and ends with the player at the start; a
+// friend's file is raced with --ghost, and a file cut short, one with NaN in
+// it and one from a newer version are each refused with one line while the
+// game plays on.
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "GameProcess.h"
+#include "Picture.h"
+#include "PrivateDisplay.h"
+#include "TextCount.h"
+#include "core/Replay.h"
+
+namespace {
+
+using testgame::GameProcess;
+using ::testing::HasSubstr;
+using ::testing::Not;
+namespace fs = std::filesystem;
+
+const ::testing::Environment* const display =
+    ::testing::AddGlobalTestEnvironment(new testgame::PrivateDisplay("1024x768x24"));
+
+using testpic::Picture;
+
+std::string fileBytes(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+class ReplaysE2eTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { setenv("QUILLMERE_GL_DEBUG", "1", 1); }
+    static void TearDownTestSuite() { unsetenv("QUILLMERE_GL_DEBUG"); }
+
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "quillmere-replays-e2e-XXXXXX").string();
+        dataHome = mkdtemp(pattern.data());
+        setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
+    }
+    void TearDown() override {
+        unsetenv("XDG_DATA_HOME");
+        if (!HasFailure()) {
+            std::error_code ignored;
+            fs::remove_all(dataHome, ignored);
+        }
+    }
+
+    static void startGame(GameProcess& game) {
+        ASSERT_NE(game.waitForWindow(60000), 0u) << game.err;
+        ASSERT_TRUE(game.waitForOutput("wireframe: off\n", 60000)) << game.out << game.err;
+    }
+    static void finish(GameProcess& game) {
+        game.tapKey("Escape");
+        EXPECT_EQ(game.waitExit(30000), 0) << game.err;
+        EXPECT_THAT(game.err, Not(HasSubstr("GL: ")));
+        EXPECT_THAT(game.err, Not(HasSubstr("GL debug")));
+    }
+    // Taps a key and waits for the line it prints.
+    static bool tapFor(GameProcess& game, const char* key, const std::string& line) {
+        const size_t before = countOf(game.out, line);
+        game.tapKey(key);
+        for (int i = 0; i < 200 && countOf(game.out, line) == before && !game.exited; ++i) game.pump(50);
+        return countOf(game.out, line) > before;
+    }
+    // Holds Up until a "Time: " line follows `from`.
+    static bool winRun(GameProcess& game, size_t from) {
+        game.keyDown("Up");
+        for (int i = 0; i < 3000 && game.out.find("Time: ", from) == std::string::npos && !game.exited; ++i)
+            game.pump(50);
+        game.keyUp("Up");
+        return game.out.find("Time: ", from) != std::string::npos;
+    }
+
+    std::string shot(const char* name) {
+        return std::string(QUILLMERE_BINARY_DIR) + "/e2e-replays-" + name + "-" + std::to_string(getpid()) + ".png";
+    }
+
+    fs::path dataHome;
+};
+
+TEST_F(ReplaysE2eTest, AWinIsRacedAsAGhostAndWatchedWithV) {
+    GameProcess game(QUILLMERE_EXE, {"640", "360"}, QUILLMERE_BINARY_DIR);
+    startGame(game);
+    EXPECT_TRUE(tapFor(game, "v", "Replay: no kept run to watch yet\n"));
+    ASSERT_TRUE(winRun(game, 0)) << game.out;
+    const fs::path best = dataHome / "quillmere" / "replays" / "best.qreplay";
+    ASSERT_TRUE(fs::exists(best));
+    const replay::ReadResult kept = replay::read(fileBytes(best));
+    ASSERT_TRUE(kept.ok) << kept.reason;
+    EXPECT_LT(fs::file_size(best), 1u << 20);
+
+    // The lifted player starts over; R makes sure. The next run is pushed
+    // back for a while, so the ghost climbs away from it, then paused: G
+    // then changes only the ghost's pixels.
+    game.tapKey("r");
+    game.pump(1500);
+    game.holdKey("Down", 1200);
+    ASSERT_TRUE(tapFor(game, "p", "Paused, player at "));
+    game.pump(500);
+    const std::string withPath = shot("with"), withoutPath = shot("without");
+    ASSERT_TRUE(game.screenshot(withPath));
+    ASSERT_TRUE(tapFor(game, "g", "Ghost hidden\n"));
+    game.pump(500);
+    ASSERT_TRUE(game.screenshot(withoutPath));
+    const Picture with = testpic::loadPicture(withPath, testpic::Rows::FromTop);
+    const Picture without = testpic::loadPicture(withoutPath, testpic::Rows::FromTop);
+    ASSERT_FALSE(with.empty());
+    ASSERT_EQ(with.pixels.size(), without.pixels.size());
+    // Below the text in the top rows (the split readout under the run's
+    // clock goes with the ghost too), every changed pixel is the picture
+    // behind blended with the ghost's pale blue (0.55, 0.8, 1.0) at 0.35,
+    // once or, where its back shows through its front, twice.
+    const float tint[3] = {0.55f * 255.0f, 0.8f * 255.0f, 255.0f};
+    int blended = 0, other = 0;
+    for (int y = with.height / 4; y < with.height; ++y)
+        for (int x = 0; x < with.width; ++x) {
+            const unsigned char* a = with.at(x, y);
+            const unsigned char* b = without.at(x, y);
+            bool changed = false, once = true, twice = true;
+            for (int c = 0; c < 3; ++c) {
+                changed = changed || std::abs(a[c] - b[c]) > 8;
+                once = once && std::fabs(a[c] - (0.65f * b[c] + 0.35f * tint[c])) <= 12.0f;
+                twice = twice && std::fabs(a[c] - (0.4225f * b[c] + 0.5775f * tint[c])) <= 12.0f;
+            }
+            if (changed) (once || twice ? blended : other)++;
+        }
+    EXPECT_GT(blended, 100) << "the ghost in " << withPath << " against " << withoutPath;
+    EXPECT_LT(other, blended / 10) << withPath << " against " << withoutPath;
+    ASSERT_TRUE(tapFor(game, "g", "Ghost shown\n"));
+    ASSERT_TRUE(tapFor(game, "p", "Going on, player at "));
+
+    // V watches the kept run to its end: no win, no time, no record of it.
+    const size_t watchFrom = game.out.size();
+    ASSERT_TRUE(tapFor(game, "v", "Replay of the run of " + kept.run.date));
+    game.pump(static_cast<int>(kept.run.seconds * 1000.0) + 1500);
+    ASSERT_TRUE(tapFor(game, "v", "Replay ended\n"));
+    EXPECT_THAT(game.out.substr(watchFrom), Not(HasSubstr("Time: ")));
+    EXPECT_THAT(game.out.substr(watchFrom), Not(HasSubstr("YOU WON")));
+    finish(game);
+    if (!HasFailure()) {
+        std::remove(withPath.c_str());
+        std::remove(withoutPath.c_str());
+    }
+}
+
+TEST_F(ReplaysE2eTest, AFriendsFileIsRacedAndABadOneIsRefusedWithOneLine) {
+    // A friend's run: a straight climb along the level.
+    replay::Run run;
+    run.seconds = 20.0;
+    run.date = "2026-12-17 17:00:00";
+    for (int i = 0; i <= 1200; ++i) {
+        replay::Sample s;
+        s.time = i == 1200 ? 20.0f : static_cast<float>(i / 60.0);
+        s.bodies[0].position = glm::vec3(0.0f, 12.0f, 25.0f * s.time);
+        run.samples.push_back(s);
+    }
+    const std::string good = replay::write(run);
+    replay::Run withNaN = run;
+    withNaN.samples[600].bodies[0].position.y = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* line;  // null: taken
+    };
+    const Case cases[] = {
+        {"friend", good, nullptr},
+        {"cut", good.substr(0, good.size() / 2), "refused: cut short ("},
+        {"nan", replay::write(withNaN), "refused: a number that is not finite (sample 600)"},
+        {"newer", "quillmere-replay 99\n" + good.substr(good.find('\n') + 1), "refused: made by a newer game"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path file = dataHome / (std::string(c.name) + ".qreplay");
+        { std::ofstream(file, std::ios::binary) << c.bytes; }
+        GameProcess game(QUILLMERE_EXE, {"--ghost=" + file.string(), "480", "270"}, "/");
+        startGame(game);
+        game.pump(500);
+        EXPECT_EQ(countOf(game.out, "Replay "), c.line ? 1u : 0u) << game.out;
+        if (c.line) {
+            EXPECT_THAT(game.out, HasSubstr("Replay " + file.string() + " " + c.line));
+            EXPECT_TRUE(tapFor(game, "g", "Ghost hidden\n"));
+            EXPECT_TRUE(tapFor(game, "g", "Ghost shown once a run is kept\n"));
+        } else {
+            EXPECT_TRUE(tapFor(game, "g", "Ghost hidden\n"));
+            EXPECT_TRUE(tapFor(game, "g", "Ghost shown\n"));
+        }
+        // The game plays on.
+        game.holdKey("Up", 500);
+        EXPECT_FALSE(game.exited) << game.err;
+        finish(game);
+    }
+}
+
+}  // namespace

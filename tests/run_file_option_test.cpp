@@ -1,0 +1,80 @@
+// --ghost FILE and --replay FILE (also with '='): the file is taken from
+// the argument after the option whatever it looks like, never read as a
+// window size or an option, and an option without a file is answered
+// before the game starts.
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "app/CommandLine.h"
+
+namespace {
+
+using ::testing::HasSubstr;
+
+struct Arguments {
+    explicit Arguments(const std::vector<std::string>& args) : storage{"quillmere"} {
+        storage.insert(storage.end(), args.begin(), args.end());
+        for (std::string& a : storage) argv.push_back(a.data());
+        argv.push_back(nullptr);
+    }
+    int argc() const { return static_cast<int>(storage.size()); }
+    std::vector<std::string> storage;
+    std::vector<char*> argv;
+};
+
+TEST(RunFileOptions, TheFileIsTakenAndNeverASizeOrAnOption) {
+    struct Case {
+        std::vector<std::string> args;
+        int code;
+        const char* ghost;   // null: none
+        const char* replay;  // null: none
+        std::vector<std::string> sizes;
+    };
+    const Case cases[] = {
+        {{"--ghost", "friend.qreplay"}, -1, "friend.qreplay", nullptr, {}},
+        {{"--ghost=friend.qreplay", "800", "600"}, -1, "friend.qreplay", nullptr, {"800", "600"}},
+        {{"--replay", "best.qreplay", "800", "600"}, -1, nullptr, "best.qreplay", {"800", "600"}},
+        {{"800", "600", "--replay=r", "--ghost", "g"}, -1, "g", "r", {"800", "600"}},
+        // A file named like a size or an option is still the file.
+        {{"--ghost", "800", "640", "480"}, -1, "800", nullptr, {"640", "480"}},
+        {{"--ghost", "--help"}, -1, "--help", nullptr, {}},
+        {{"--ghost", "--ghost", "x"}, -1, "--ghost", nullptr, {"x"}},
+        {{"--ghost"}, 2, nullptr, nullptr, {}},
+        {{"--replay="}, 2, nullptr, nullptr, {}},
+        {{"--ghost", ""}, 2, nullptr, nullptr, {}},
+        {{"--ghostly=x"}, 2, nullptr, nullptr, {}},
+    };
+    for (const Case& c : cases) {
+        Arguments a(c.args);
+        std::string name;
+        for (const std::string& s : c.args) name += s + " ";
+        SCOPED_TRACE(name);
+        std::ostringstream out, err;
+        EXPECT_EQ(handleOptions(a.argc(), a.argv.data(), out, err), c.code);
+        EXPECT_EQ(out.str(), "");
+        if (c.code == 2) {
+            EXPECT_THAT(err.str(), HasSubstr("quillmere: "));
+            continue;
+        }
+        EXPECT_EQ(err.str(), "");
+        const char* ghost = runFileOption(a.argc(), a.argv.data(), "--ghost");
+        const char* replay = runFileOption(a.argc(), a.argv.data(), "--replay");
+        EXPECT_EQ(ghost ? std::string(ghost) : "(none)", c.ghost ? c.ghost : "(none)");
+        EXPECT_EQ(replay ? std::string(replay) : "(none)", c.replay ? c.replay : "(none)");
+        std::vector<std::string> sizes;
+        for (int i = 1; i < a.argc(); ++i)
+            if (!isOption(a.argv[i]) && !isOptionValue(a.argc(), a.argv.data(), i)) sizes.push_back(a.argv[i]);
+        EXPECT_EQ(sizes, c.sizes);
+    }
+}
+
+TEST(RunFileOptions, TheUsageNamesThem) {
+    EXPECT_THAT(usageText(), HasSubstr("--ghost FILE"));
+    EXPECT_THAT(usageText(), HasSubstr("--replay FILE"));
+}
+
+}  // namespace
