@@ -31,41 +31,39 @@ std::string usageText() {
         "  --mute           start with the sound off (M turns it on)\n"
         "  --render-scale S draw the 3D frame at S (0.5 to 1) of the window's resolution, sharpened\n"
         "                   up to it; without it the game keeps its frame rate by moving the scale\n"
-}
-
-"  --ghost FILE     race the run kept in FILE (a replay file) instead of the best kept one\n"
-    "  --replay FILE    start by watching the run kept in FILE\n"
-    "  --platform=NAME  the window system, x11 or wayland (or QUILLMERE_PLATFORM=NAME);\n"
-    "                   without it X11 whenever DISPLAY is set, else Wayland\n"
-    "\n"
-    "Controls:\n"
-    "  arrow keys       push the cube; Page Up / Page Down push it down / up\n"
-    "  I / O            tilt the level\n"
-    "  K                follow camera / free camera (W S A D, Space, C fly it)\n"
-    "  F3 F4 F8 F9      wireframe, texture filtering, frustum culling, blending\n"
-    "  F10              debug overlay\n"
-    "  F1 F2            key help, frame-rate readout\n"
-    "  R                restart from the start\n"
-    "  P                pause / go on\n"
-    "  M                sound off / on\n"
-    "  G                the ghost of the best kept run on / off\n"
-    "  V                watch the best kept run (P, arrows: pause, seek, speed; V ends)\n"
-    "  F11 F12          fullscreen, save a screenshot (quillmere-<date>-<time>.png)\n"
-    "  right-drag       free camera: turn it and look up / down with the mouse\n"
-    "  gamepad:         left stick or d-pad push the cube, Start pauses,\n"
-    "                   Back shows the key help, A restarts, Y watches the best run\n"
-    "  keypad + - * /   cel shading: colour levels, light steps\n"
-    "  Escape           quit\n"
-    "\n"
-    "Best times: the ten best runs, kept in $XDG_DATA_HOME/quillmere/records.txt\n"
-    "(else ~/.local/share/quillmere/records.txt); F1 shows the best three.\n"
-    "\n"
-    "Files: resources/ and the shader pair, both from the first of these places\n"
-    "that has them:\n";
-for (const DataFolder& folder : dataFolderCandidates(executableFolder()))
-    text += "  " + folder.place + ": " + shownFolder(folder.resources + "resources") + " and " +
-            shownFolder(folder.shaders) + "\n";
-return text;
+        "  --ghost FILE     race the run kept in FILE (a replay file) instead of the best kept one\n"
+        "  --replay FILE    start by watching the run kept in FILE\n"
+        "  --platform=NAME  the window system, x11 or wayland (or QUILLMERE_PLATFORM=NAME);\n"
+        "                   without it X11 whenever DISPLAY is set, else Wayland\n"
+        "\n"
+        "Controls:\n"
+        "  arrow keys       push the cube; Page Up / Page Down push it down / up\n"
+        "  I / O            tilt the level\n"
+        "  K                follow camera / free camera (W S A D, Space, C fly it)\n"
+        "  F3 F4 F8 F9      wireframe, texture filtering, frustum culling, blending\n"
+        "  F10              debug overlay\n"
+        "  F1 F2            key help, frame-rate readout\n"
+        "  R                restart from the start\n"
+        "  P                pause / go on\n"
+        "  M                sound off / on\n"
+        "  G                the ghost of the best kept run on / off\n"
+        "  V                watch the best kept run (P, arrows: pause, seek, speed; V ends)\n"
+        "  F11 F12          fullscreen, save a screenshot (quillmere-<date>-<time>.png)\n"
+        "  right-drag       free camera: turn it and look up / down with the mouse\n"
+        "  gamepad:         left stick or d-pad push the cube, Start pauses,\n"
+        "                   Back shows the key help, A restarts, Y watches the best run\n"
+        "  keypad + - * /   cel shading: colour levels, light steps\n"
+        "  Escape           quit\n"
+        "\n"
+        "Best times: the ten best runs, kept in $XDG_DATA_HOME/quillmere/records.txt\n"
+        "(else ~/.local/share/quillmere/records.txt); F1 shows the best three.\n"
+        "\n"
+        "Files: resources/ and the shader pair, both from the first of these places\n"
+        "that has them:\n";
+    for (const DataFolder& folder : dataFolderCandidates(executableFolder()))
+        text += "  " + folder.place + ": " + shownFolder(folder.resources + "resources") + " and " +
+                shownFolder(folder.shaders) + "\n";
+    return text;
 }
 
 namespace {
