@@ -26,6 +26,8 @@ void resetPlayState() {
     forgetGamepad();
     forgetSounds();
     forgetMouseDrag();
+    // A focus loss from before the reset belongs to no run of this one.
+    takeFocusLoss();
     resetRuns();
     if (debugDrawer) debugDrawer->setDebugMode(0);
 }

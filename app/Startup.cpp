@@ -114,6 +114,7 @@ OpenedWindow openGameWindow(const WindowRequest& request) {
     glfwSetInputMode(window, GLFW_STICKY_KEYS, GLFW_TRUE);
     // Comforts: the right-drag look takes the mouse's events.
     watchMouse(window);
+    watchFocus(window);
     // The keys that act once per press also hear of each press, for the
     // taps polling cannot see.
     glfwSetKeyCallback(window, [](GLFWwindow*, int key, int, int action, int) { noteKeyEvent(key, action); });
