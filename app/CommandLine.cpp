@@ -16,7 +16,7 @@ bool isOption(const char* argument) {
 std::string usageText() {
     std::string text =
         "Usage: quillmere [WIDTH HEIGHT]\n"
-        "       quillmere [--platform=x11|wayland] [--mute] [WIDTH HEIGHT]\n"
+        "       quillmere [--platform=x11|wayland] [--mute] [--no-settings] [WIDTH HEIGHT]\n"
         "       quillmere --help | --version\n"
         "\n"
         "Push a cube through a lit, shadowed level with the arrow keys; pass the goal\n"
@@ -26,6 +26,7 @@ std::string usageText() {
         "  -h, --help       print this text and exit\n"
         "  --version        print the version and exit\n"
         "  --mute           start with the sound off (M turns it on)\n"
+        "  --no-settings    start with the default settings and keep none\n"
         "  --platform=NAME  the window system, x11 or wayland (or QUILLMERE_PLATFORM=NAME);\n"
         "                   without it X11 whenever DISPLAY is set, else Wayland\n"
         "\n"
@@ -48,6 +49,9 @@ std::string usageText() {
         "\n"
         "Best times: the ten best runs, kept in $XDG_DATA_HOME/quillmere/records.txt\n"
         "(else ~/.local/share/quillmere/records.txt); F1 shows the best three.\n"
+        "Settings: sound, fullscreen, window size and key help as last set with a key,\n"
+        "kept in $XDG_CONFIG_HOME/quillmere/settings.ini (else ~/.config/quillmere/);\n"
+        "the command line wins over them.\n"
         "\n"
         "Files: resources/ and the shader pair, both from the first of these places\n"
         "that has them:\n";
@@ -65,7 +69,7 @@ int handleOptions(int argc, char** argv, std::ostream& out, std::ostream& err) {
             out << usageText() << std::flush;
             return 0;
         }
-        if (std::strcmp(argument, "--mute") == 0) continue;
+        if (std::strcmp(argument, "--mute") == 0 || std::strcmp(argument, "--no-settings") == 0) continue;
         if (const char* name = platformOptionValue(argument)) {
             const std::string error = platformNameError(name);
             if (error.empty()) continue;
@@ -85,6 +89,12 @@ int handleOptions(int argc, char** argv, std::ostream& out, std::ostream& err) {
 bool muteOption(int argc, char** argv) {
     for (int i = 1; i < argc; ++i)
         if (std::strcmp(argv[i], "--mute") == 0) return true;
+    return false;
+}
+
+bool noSettingsOption(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--no-settings") == 0) return true;
     return false;
 }
 

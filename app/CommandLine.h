@@ -23,6 +23,10 @@ int handleOptions(int argc, char** argv, std::ostream& out, std::ostream& err);
 // Whether the arguments ask to start with the sound off (--mute).
 bool muteOption(int argc, char** argv);
 
+// Whether the arguments ask for the default settings, neither read nor
+// written (--no-settings).
+bool noSettingsOption(int argc, char** argv);
+
 // Reads a decimal int the way stream extraction does: leading white space
 // skipped, reading stops at the first character that cannot continue the
 // number; fails when nothing is read or the number does not fit an int.

@@ -177,6 +177,15 @@ GLFWmonitor* monitorOf(GLFWwindow* window) {
 
 }  // namespace
 
+void windowedSize(GLFWwindow* window, int& width, int& height) {
+    if (comforts.fullscreen) {
+        width = windowed.width;
+        height = windowed.height;
+        return;
+    }
+    glfwGetWindowSize(window, &width, &height);
+}
+
 void switchFullscreen(GLFWwindow* window) {
     if (!window) {
         comforts.fullscreen = !comforts.fullscreen;

@@ -63,6 +63,7 @@ std::size_t fileBudget(FileKind kind) {
         case FileKind::Shader: return 1 * MiB;
         case FileKind::Sound: return 32 * MiB;
         case FileKind::Records: return 1 * MiB;
+        case FileKind::Settings: return 64 * 1024;
     }
     return 0;
 }

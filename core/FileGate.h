@@ -15,6 +15,7 @@ enum class FileKind {
     Shader,    // one GLSL source of the shader pair
     Sound,
     Records,
+    Settings,  // the player's settings.ini
 };
 
 // The largest file of each kind the game reads, in bytes. Each is far above

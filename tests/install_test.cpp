@@ -171,13 +171,17 @@ std::pair<std::string, std::string> changelogTop(const fs::path& changelogGz, co
     return top;
 }
 
-// Lines of a checker's output that start with one of `kinds` ("E: ").
+// Lines of a checker's output that start with one of `kinds` ("E: "),
+// after any indent (appstreamcli validate-tree indents them under the
+// file's name).
 std::vector<std::string> linesOfKind(const std::string& output, std::initializer_list<const char*> kinds) {
     std::vector<std::string> found;
     std::istringstream lines(output);
-    for (std::string line; std::getline(lines, line);)
+    for (std::string line; std::getline(lines, line);) {
+        line.erase(0, line.find_first_not_of(" \t"));
         for (const char* kind : kinds)
             if (line.rfind(kind, 0) == 0) found.push_back(line);
+    }
     return found;
 }
 
