@@ -53,6 +53,9 @@ void turnLevelBody(double angle) {
 ControlView currentControlView() {
     ControlView view;
     view.paused = comforts.paused;
+    view.pausedInBackground = comforts.pausedInBackground;
+    view.focusLost = takeFocusLoss();
+    view.runOn = runClock.running();
     view.cellShadingCol = cellShadingCol;
     view.cellShadingAtt = cellShadingAtt;
     view.flyPosition = flyPosition;
@@ -73,7 +76,13 @@ void applyComforts(GLFWwindow* window, const WantedActions& wanted) {
     }
     if (wanted.flipPause) {
         comforts.paused = !comforts.paused;
+        comforts.pausedInBackground = false;
         printPlayerPlace(comforts.paused ? "Paused" : "Going on");
+    }
+    if (wanted.pauseInBackground) {
+        comforts.paused = true;
+        comforts.pausedInBackground = true;
+        printPlayerPlace("Paused, the window is in the background");
     }
     if (wanted.flipMute) {
         comforts.muted = !comforts.muted;

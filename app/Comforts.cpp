@@ -22,13 +22,30 @@ struct Drag {
     double dx = 0.0, dy = 0.0;
 } drag;
 
+// The window lost the focus since the pass last looked.
+bool focusLost = false;
+
 void buttonEvent(GLFWwindow*, int button, int action, int) { noteMouseButton(button, action == GLFW_PRESS); }
+
+void focusEvent(GLFWwindow*, int focused) { noteFocus(focused == GLFW_TRUE); }
 
 void cursorEvent(GLFWwindow*, double x, double y) { noteCursor(x, y); }
 
 }  // namespace
 
 void forgetMouseDrag() { drag = Drag(); }
+
+void noteFocus(bool focused) {
+    if (!focused) focusLost = true;
+}
+
+bool takeFocusLoss() {
+    const bool lost = focusLost;
+    focusLost = false;
+    return lost;
+}
+
+void watchFocus(GLFWwindow* window) { glfwSetWindowFocusCallback(window, focusEvent); }
 
 glm::vec3 turnedByMouse(const glm::vec3& front, double dx, double dy) {
     const float length = glm::length(front);

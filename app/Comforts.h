@@ -13,8 +13,11 @@ struct ComfortState {
     bool helpShown = false;       // F1
     bool frameRateShown = false;  // F2
     bool paused = false;          // P
-    bool fullscreen = false;      // F11
-    bool muted = false;           // M (or --mute)
+    // The pause began when the window went to the background during a run:
+    // it goes on with P or a new press of an arrow, and the screen says why.
+    bool pausedInBackground = false;
+    bool fullscreen = false;  // F11
+    bool muted = false;       // M (or --mute)
     // F12 was pressed: the pass saves its picture once it is drawn.
     bool screenshotWanted = false;
 };
@@ -27,6 +30,16 @@ inline bool worldPaused() { return comforts.paused; }
 
 // Forgets the mouse's drag, as at start-up.
 void forgetMouseDrag();
+
+// The window's focus arrives as an event (see watchFocus) and is kept as a
+// plain flag until the pass takes it, so that a loss and a regain between
+// two passes still count as a loss. Tests call noteFocus directly.
+void noteFocus(bool focused);
+// True once for every pass after the window lost the focus since the last
+// call.
+bool takeFocusLoss();
+// Sets the window's focus callback to noteFocus.
+void watchFocus(GLFWwindow* window);
 
 // The mouse arrives as events, so that a drag shorter than a pass still
 // turns the camera by all of its movement: the window's callbacks (see

@@ -18,8 +18,8 @@ bool isOption(const char* argument) {
 std::string usageText() {
     std::string text =
         "Usage: quillmere [WIDTH HEIGHT]\n"
-        "       quillmere [--platform=x11|wayland] [--mute] [--render-scale S] [--ghost FILE] [--replay FILE]\n"
-        "                 [WIDTH HEIGHT]\n"
+        "       quillmere [--platform=x11|wayland] [--mute] [--no-settings] [--render-scale S]\n"
+        "                 [--ghost FILE] [--replay FILE] [WIDTH HEIGHT]\n"
         "       quillmere --help | --version\n"
         "\n"
         "Push a cube through a lit, shadowed level with the arrow keys; pass the goal\n"
@@ -33,6 +33,7 @@ std::string usageText() {
         "                   up to it; without it the game keeps its frame rate by moving the scale\n"
         "  --ghost FILE     race the run kept in FILE (a replay file) instead of the best kept one\n"
         "  --replay FILE    start by watching the run kept in FILE\n"
+        "  --no-settings    start with the default settings and keep none\n"
         "  --platform=NAME  the window system, x11 or wayland (or QUILLMERE_PLATFORM=NAME);\n"
         "                   without it X11 whenever DISPLAY is set, else Wayland\n"
         "\n"
@@ -57,6 +58,9 @@ std::string usageText() {
         "\n"
         "Best times: the ten best runs, kept in $XDG_DATA_HOME/quillmere/records.txt\n"
         "(else ~/.local/share/quillmere/records.txt); F1 shows the best three.\n"
+        "Settings: sound, fullscreen, window size and key help as last set with a key,\n"
+        "kept in $XDG_CONFIG_HOME/quillmere/settings.ini (else ~/.config/quillmere/);\n"
+        "the command line wins over them.\n"
         "\n"
         "Files: resources/ and the shader pair, both from the first of these places\n"
         "that has them:\n";
@@ -92,7 +96,7 @@ int handleOptions(int argc, char** argv, std::ostream& out, std::ostream& err) {
             out << usageText() << std::flush;
             return 0;
         }
-        if (std::strcmp(argument, "--mute") == 0) continue;
+        if (std::strcmp(argument, "--mute") == 0 || std::strcmp(argument, "--no-settings") == 0) continue;
         if (const char* value = renderScaleValue(argc, argv, i)) {
             float scale = 0.0f;
             if (parseRenderScale(value, scale)) continue;
@@ -185,6 +189,12 @@ bool isOptionValue(int argc, char** argv, int i) {
 bool muteOption(int argc, char** argv) {
     for (int i = 1; i < argc; ++i)
         if (std::strcmp(argv[i], "--mute") == 0) return true;
+    return false;
+}
+
+bool noSettingsOption(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--no-settings") == 0) return true;
     return false;
 }
 

@@ -38,6 +38,10 @@ bool isOptionValue(int argc, char** argv, int i);
 // Whether the arguments ask to start with the sound off (--mute).
 bool muteOption(int argc, char** argv);
 
+// Whether the arguments ask for the default settings, neither read nor
+// written (--no-settings).
+bool noSettingsOption(int argc, char** argv);
+
 // Reads a decimal int the way stream extraction does: leading white space
 // skipped, reading stops at the first character that cannot continue the
 // number; fails when nothing is read or the number does not fit an int.

@@ -68,6 +68,21 @@ void comfortKeys(const ControlSnapshot& input, WantedActions& wanted) {
     wanted.slower = input.press(Control::Slower);
 }
 
+// The window in the background: a run's clock must not count time the
+// player could not see, so the loss pauses, and the pause waits for the
+// player to come back and press P or an arrow.
+void backgroundPause(const ControlSnapshot& input, const ControlView& now, ControlState& state, WantedActions& wanted) {
+    constexpr Control arrows[] = {Control::PushForward, Control::PushRight, Control::PushLeft, Control::PushBack};
+    bool arrowPressed = false;
+    for (int i = 0; i < 4; ++i) {
+        const bool held = input.held(arrows[i]);
+        arrowPressed = arrowPressed || (held && !state.arrowsHeld[i]) || input.press(arrows[i]);
+        state.arrowsHeld[i] = held;
+    }
+    if (now.focusLost && now.runOn && !now.paused && !wanted.flipPause) wanted.pauseInBackground = true;
+    if (now.paused && now.pausedInBackground && arrowPressed) wanted.flipPause = true;
+}
+
 void cooldownKeys(const ControlSnapshot& input, ControlState& state, WantedActions& wanted) {
     // The decrease counts only while the increase is up.
     if (take(state, Control::CellColourMore)) ++wanted.cellShadingCol;
@@ -147,6 +162,7 @@ WantedActions stepControls(const ControlSnapshot& input, float dt, const Control
     wanted.levelAngle = now.levelAngle;
 
     comfortKeys(input, wanted);
+    backgroundPause(input, now, state, wanted);
     for (int i = FirstToggle; i <= LastToggle; ++i) state.waiting[i] = state.waiting[i] || input.pressed[i];
 
     state.cooldown -= dt;
@@ -154,7 +170,7 @@ WantedActions stepControls(const ControlSnapshot& input, float dt, const Control
     flyCamera(input, dt, now.cameraUp, wanted);
     // A paused world takes no pushes and no turns; they would pile up and
     // all act on the first step after the pause.
-    const bool paused = now.paused != wanted.flipPause;
+    const bool paused = (now.paused != wanted.flipPause) || wanted.pauseInBackground;
     if (!paused) {
         // Like the pushes, a restart asked for while paused is dropped.
         wanted.restart = input.press(Control::Restart);

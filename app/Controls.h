@@ -107,6 +107,9 @@ private:
 // What the step reads of the play state.
 struct ControlView {
     bool paused = false;
+    bool pausedInBackground = false;  // the pause came from the window's focus
+    bool focusLost = false;           // the window lost the focus since the last pass
+    bool runOn = false;               // a timed run's clock is counting
     int cellShadingCol = 0;
     int cellShadingAtt = 0;
     glm::vec3 flyPosition{0.0f};
@@ -121,6 +124,8 @@ struct ControlView {
 struct ControlState {
     float cooldown = 0.0f;
     std::array<bool, ControlCount> waiting{};
+    // The arrows held in the pass before: holding one is not pressing it.
+    std::array<bool, 4> arrowsHeld{};
 };
 
 // What one pass asks for. The flags flip a setting; the values are the new
@@ -130,6 +135,8 @@ struct WantedActions {
     bool flipHelp = false;
     bool flipFrameRate = false;
     bool flipPause = false;
+    // The window went to the background during a run: pause as P does.
+    bool pauseInBackground = false;
     bool flipFullscreen = false;
     bool screenshot = false;
     bool flipMute = false;
@@ -179,5 +186,7 @@ constexpr double LevelTurnRadiansPerSecond = 0.3;
 
 // One pass of the controls: the comforts first (a pause takes effect in
 // the same pass), then the toggles behind the cool-down, the free camera,
-// the pushes and the level's turn (not while paused), then F10.
+// the pushes and the level's turn (not while paused), then F10. A window
+// that lost the focus during a run pauses the game; that pause also goes on
+// with a new press of an arrow, which pushes in the same pass.
 WantedActions stepControls(const ControlSnapshot& input, float dt, const ControlView& now, ControlState& state);

@@ -1,12 +1,14 @@
 #include "app/Game.h"
 
 #include <iostream>
+#include <memory>
 #include <vector>
 
 #include <GL/glew.h>  // before GLFW, which would pull in the system gl.h
 #include <GLFW/glfw3.h>
 
 #include "app/CommandLine.h"
+#include "app/Comforts.h"
 #include "app/GlDebug.h"
 #include "app/Globals.h"
 #include "app/Loop.h"
@@ -16,6 +18,7 @@
 #include "app/Startup.h"
 #include "core/Console.h"
 #include "core/DataPaths.h"
+#include "core/Settings.h"
 #include "core/WindowPlatform.h"
 
 namespace {
@@ -29,6 +32,32 @@ int displayRefreshRate(GLFWwindow* window) {
     return mode && mode->refreshRate > 0 ? mode->refreshRate : 60;
 }
 
+// What the player set with a key in this game: each setting whose value at
+// the end differs from its value at the start; the others stay as the file
+// had them (so --mute or a size on the command line changes nothing kept).
+struct SettingsAtStart {
+    settings::Values kept;
+    bool muted = false;
+    bool fullscreen = false;
+    bool helpShown = false;
+    int width = 0;
+    int height = 0;
+};
+
+settings::Values settingsAtEnd(GLFWwindow* window, const SettingsAtStart& start) {
+    settings::Values now = start.kept;
+    if (comforts.muted != start.muted) now.soundOn = !comforts.muted;
+    if (comforts.fullscreen != start.fullscreen) now.fullscreen = comforts.fullscreen;
+    if (comforts.helpShown != start.helpShown) now.helpShown = comforts.helpShown;
+    int width = 0, height = 0;
+    windowedSize(window, width, height);
+    if ((width != start.width || height != start.height) && width > 0 && height > 0) {
+        now.width = width;
+        now.height = height;
+    }
+    return now;
+}
+
 }  // namespace
 
 int runGame(int argc, char** argv) {
@@ -38,6 +67,12 @@ int runGame(int argc, char** argv) {
     const bool muted = muteOption(argc, argv);
     float fixedScale = 1.0f;
     const bool scaleFixed = renderScaleOption(argc, argv, fixedScale);
+    std::unique_ptr<settings::SettingsFile> settingsFile;
+    SettingsAtStart start;
+    if (!noSettingsOption(argc, argv)) {
+        settingsFile = std::make_unique<settings::SettingsFile>(settings::defaultFolder(), std::cout);
+        start.kept = settingsFile->values();
+    }
     if (!startWindowSystem()) fatalError("ERROR: Could not init glfw (" + windowSystemFailure() + ")");
 
     // The sizes are the arguments that are not options (all of them known
@@ -69,7 +104,12 @@ int runGame(int argc, char** argv) {
         if (!parseSizeArgument(argv[2], request.height))
             fatalError("ERROR: Could not parse second command line argument");
         std::cout << request.width << " " << request.height << std::endl;
+    } else if (start.kept.width > 0 && windowSizeSupported(start.kept.width, start.kept.height)) {
+        request.width = start.kept.width;
+        request.height = start.kept.height;
     }
+    // A size on the command line means that window, not the fullscreen kept.
+    const bool startFullscreen = start.kept.fullscreen && argc < 3;
 
     locateGameData();
 
@@ -87,11 +127,19 @@ int runGame(int argc, char** argv) {
     // shown, and the game plays on without it.
     if (ghostFile) useRunFile(ghostFile, RunFileUse::Ghost, std::cout);
     if (replayFile) useRunFile(replayFile, RunFileUse::Watch, std::cout);
+    windowedSize(window, start.width, start.height);
+    if (startFullscreen) switchFullscreen(window);
+    comforts.helpShown = start.kept.helpShown;
     // Last before the loop: the device's mixer starts playing from here.
-    startSound(muted);
+    comforts.muted = muted || !start.kept.soundOn;
+    startSound(comforts.muted);
+    start.muted = comforts.muted;
+    start.fullscreen = comforts.fullscreen;
+    start.helpShown = comforts.helpShown;
 
     LoopState state;
     while (state.running && !glfwWindowShouldClose(window)) runFramePass(window, state);
+    if (settingsFile) settingsFile->save(settingsAtEnd(window, start));
 
     cleanup();
     stopSound();

@@ -286,7 +286,15 @@ void drawHud(int width, int height, float frameTime) {
         const glm::vec4 colours[] = {Ink};
         centred(text, width, height / 4, lines, scales, colours, 1, Padding * scale);
     }
-    if (comforts.paused) {
+    if (comforts.pausedInBackground) {
+        // Why the game stopped, and how it goes on.
+        static const char* const lines[] = {"paused", "The window was in the background", "P or an arrow goes on"};
+        const int scales[] = {fitting(lines[0], scale * 2, width - 4 * Padding * scale),
+                              fitting(lines[1], scale, width - 4 * Padding * scale),
+                              fitting(lines[2], scale, width - 4 * Padding * scale)};
+        const glm::vec4 colours[] = {Ink, Ink, Ink};
+        centred(text, width, height / 2, lines, scales, colours, 3, Padding * scale);
+    } else if (comforts.paused) {
         static const char* const lines[] = {"paused"};
         const int big = scale * 2;
         const int boxWidth = TextOverlay::textWidth(lines[0], big) + 2 * Padding * big;

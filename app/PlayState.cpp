@@ -27,6 +27,8 @@ void resetPlayState() {
     forgetGamepad();
     forgetSounds();
     forgetMouseDrag();
+    // A focus loss from before the reset belongs to no run of this one.
+    takeFocusLoss();
     resetRuns();
     resetReplays();
     if (debugDrawer) debugDrawer->setDebugMode(0);

@@ -114,6 +114,7 @@ OpenedWindow openGameWindow(const WindowRequest& request) {
     glfwSetInputMode(window, GLFW_STICKY_KEYS, GLFW_TRUE);
     // Comforts: the right-drag look takes the mouse's events.
     watchMouse(window);
+    watchFocus(window);
     // The keys that act once per press also hear of each press, for the
     // taps polling cannot see.
     glfwSetKeyCallback(window, [](GLFWwindow*, int key, int, int action, int) { noteKeyEvent(key, action); });
@@ -175,6 +176,15 @@ GLFWmonitor* monitorOf(GLFWwindow* window) {
 }
 
 }  // namespace
+
+void windowedSize(GLFWwindow* window, int& width, int& height) {
+    if (comforts.fullscreen) {
+        width = windowed.width;
+        height = windowed.height;
+        return;
+    }
+    glfwGetWindowSize(window, &width, &height);
+}
 
 void switchFullscreen(GLFWwindow* window) {
     if (!window) {

@@ -60,3 +60,7 @@ void buildGame(GLFWwindow* window, DebugDrawer* drawer = nullptr);
 // back to its place and size. `window` may be null (tests): only the flag
 // changes then.
 void switchFullscreen(GLFWwindow* window);
+
+// The window's size when it is not fullscreen: its size now, or while
+// fullscreen the size F11 gives back.
+void windowedSize(GLFWwindow* window, int& width, int& height);

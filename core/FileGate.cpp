@@ -65,6 +65,7 @@ std::size_t fileBudget(FileKind kind) {
         case FileKind::Records: return 1 * MiB;
         // Ten minutes of samples at the world's step, a little over 3 MiB.
         case FileKind::Replay: return 4 * MiB;
+        case FileKind::Settings: return 64 * 1024;
     }
     return 0;
 }

@@ -15,7 +15,8 @@ enum class FileKind {
     Shader,    // one GLSL source of the shader pair
     Sound,
     Records,
-    Replay,  // a kept run, ours or a friend's (core/Replay)
+    Replay,    // a kept run, ours or a friend's (core/Replay)
+    Settings,  // the player's settings.ini
 };
 
 // The largest file of each kind the game reads, in bytes. Each is far above

@@ -283,7 +283,7 @@ GLuint Shader::buildVariant(const char* define) {
 
 GLuint Shader::linkProgram(GLuint vertex, GLuint fragment) {
     const GLuint linkedProgram = glCreateProgram();
-    if (linkedProgram == 0) fatalError("ERROR: Failed to create programm");
+    if (linkedProgram == 0) fatalError("ERROR: Failed to create program");
     glAttachShader(linkedProgram, vertex);
     glAttachShader(linkedProgram, fragment);
     glLinkProgram(linkedProgram);

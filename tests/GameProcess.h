@@ -3,7 +3,10 @@
 // standard output and error are collected, standard input is /dev/null (no
 // terminal, so fatal messages never wait for a key), and its window is driven
 // with real X events (xdotool for keys and resizing, a WM_DELETE_WINDOW
-// message for close).
+// message for close). Unless the test names a settings folder
+// (XDG_CONFIG_HOME), the game gets a fresh one of its own, so that no game
+// of one test starts with what a game of another one left set, nor with the
+// settings of whoever runs the tests.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <fcntl.h>
@@ -15,6 +18,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -27,6 +31,10 @@ class GameProcess {
 public:
     // Starts `exe` with `args` in `workDir`.
     GameProcess(const std::string& exe, const std::vector<std::string>& args, const std::string& workDir) {
+        if (!std::getenv("XDG_CONFIG_HOME")) {
+            std::string pattern = (std::filesystem::temp_directory_path() / "quillmere-config-XXXXXX").string();
+            if (mkdtemp(pattern.data())) configHome = pattern;
+        }
         int outPipe[2], errPipe[2];
         if (pipe(outPipe) != 0 || pipe(errPipe) != 0) return;
         pid = fork();
@@ -38,6 +46,7 @@ public:
             close(outPipe[0]);
             close(errPipe[0]);
             if (chdir(workDir.c_str()) != 0) _exit(127);
+            if (!configHome.empty()) setenv("XDG_CONFIG_HOME", configHome.c_str(), 1);
             std::vector<char*> argv;
             argv.push_back(const_cast<char*>(exe.c_str()));
             for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -60,6 +69,10 @@ public:
         }
         if (outFd >= 0) close(outFd);
         if (errFd >= 0) close(errFd);
+        if (!configHome.empty()) {
+            std::error_code ignored;
+            std::filesystem::remove_all(configHome, ignored);
+        }
     }
 
     // Collects output for up to `ms` milliseconds or until the process ends.
@@ -213,6 +226,7 @@ private:
     }
 
     int outFd = -1, errFd = -1;
+    std::string configHome;  // the settings folder made for this game ("" if the test named one)
 };
 
 // Where the camera was in the last frame, as the game tells it: a tap of

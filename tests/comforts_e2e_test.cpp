@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -306,6 +307,112 @@ TEST_F(ComfortsE2eTest, ARightDragTurnsTheFreeCameraButNotTheFollowCamera) {
     const Picture still = settled(game, "free-moved");
     EXPECT_EQ(shareChanged(turned, still), 0.0);
     finish(game);
+}
+
+}  // namespace
+
+namespace {
+
+// The settings folder for the games started in its scope.
+class ConfigHome {
+public:
+    ConfigHome() {
+        std::string pattern = (fs::temp_directory_path() / "quillmere-settings-e2e-XXXXXX").string();
+        root = mkdtemp(pattern.data());
+        setenv("XDG_CONFIG_HOME", root.c_str(), 1);
+    }
+    ~ConfigHome() {
+        unsetenv("XDG_CONFIG_HOME");
+        std::error_code ignored;
+        fs::remove_all(root, ignored);
+    }
+    fs::path file() const { return root / "quillmere" / "settings.ini"; }
+    fs::path root;
+};
+
+std::string fileText(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+// The window's size once it has settled at `width` x `height`, or what it
+// is after a few seconds.
+std::pair<int, int> settledSize(GameProcess& game, int width, int height) {
+    int x = 0, y = 0, w = 0, h = 0;
+    for (int i = 0; i < 50 && !(w == width && h == height); ++i) {
+        game.pump(100);
+        if (!windowPlace(game.window, x, y, w, h)) break;
+    }
+    return {w, h};
+}
+
+TEST_F(ComfortsE2eTest, WhatThePlayerSetIsThereAtTheNextStartAndTheCommandLineWins) {
+    ConfigHome config;
+    {
+        GameProcess game(QUILLMERE_EXE, args(), QUILLMERE_BINARY_DIR);
+        startGame(game);
+        // The player's own size, then the keys.
+        game.resize(700, 400);
+        ASSERT_EQ(settledSize(game, 700, 400), std::make_pair(700, 400));
+        tapOnce(game, "m", "sound: off\n");
+        tapOnce(game, "F11", "Fullscreen on, 1024 x 768\n");
+        finish(game);
+    }
+    const std::string kept = fileText(config.file());
+    for (const char* line : {"\nsound = off\n", "\nfullscreen = on\n", "\nwindow = 700 400\n", "\nhelp = off\n"})
+        EXPECT_THAT(kept, HasSubstr(line));
+
+    // No size given: fullscreen and silent, as left; M turns the sound on.
+    {
+        GameProcess game(QUILLMERE_EXE, {}, QUILLMERE_BINARY_DIR);
+        startGame(game);
+        EXPECT_THAT(game.out, HasSubstr("Fullscreen on, 1024 x 768\n"));
+        EXPECT_EQ(settledSize(game, ScreenWidth, ScreenHeight), std::make_pair(ScreenWidth, ScreenHeight));
+        tapOnce(game, "m", "sound: on\n");
+        finish(game);
+    }
+    EXPECT_THAT(fileText(config.file()), HasSubstr("\nsound = on\nfullscreen = on\nwindow = 700 400\n"));
+
+    // A size on the command line opens that window, whatever was kept, and
+    // --mute starts silent; neither changes what is kept.
+    const std::string beforeSize = fileText(config.file());
+    {
+        GameProcess game(QUILLMERE_EXE, {"--mute", "800", "600"}, QUILLMERE_BINARY_DIR);
+        startGame(game);
+        EXPECT_EQ(settledSize(game, 800, 600), std::make_pair(800, 600));
+        EXPECT_THAT(game.out, Not(HasSubstr("Fullscreen on")));
+        finish(game);
+    }
+    EXPECT_EQ(fileText(config.file()), beforeSize);
+
+    // --no-settings: the defaults (sound on, so M turns it off), nothing kept.
+    {
+        GameProcess game(QUILLMERE_EXE, {"--no-settings", "640", "360"}, QUILLMERE_BINARY_DIR);
+        startGame(game);
+        tapOnce(game, "m", "sound: off\n");
+        finish(game);
+    }
+    EXPECT_EQ(fileText(config.file()), beforeSize);
+
+    // A file that is not settings: set aside byte for byte, one line, the
+    // defaults.
+    const std::string garbage =
+        "\x7f"
+        "ELF\x02\x01 fullscreen = sideways\n";
+    { std::ofstream(config.file(), std::ios::binary | std::ios::trunc) << garbage; }
+    {
+        GameProcess game(QUILLMERE_EXE, {}, QUILLMERE_BINARY_DIR);
+        startGame(game);
+        const fs::path aside = config.root / "quillmere" / "settings.bad";
+        EXPECT_EQ(countOf(game.out, "Settings: "), 1u) << game.out;
+        EXPECT_THAT(game.out, HasSubstr("Settings: " + config.file().string() +
+                                        " cannot be read (line 1 is not a setting), moved aside to " + aside.string() +
+                                        "; starting with the defaults\n"));
+        EXPECT_THAT(game.out, Not(HasSubstr("Fullscreen on")));
+        EXPECT_EQ(fileText(aside), garbage);
+        tapOnce(game, "m", "sound: off\n");
+        finish(game);
+    }
 }
 
 }  // namespace

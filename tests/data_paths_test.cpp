@@ -80,6 +80,19 @@ TEST_F(Places, AreLookedAtInOrder) {
     }
 }
 
+// A package puts the program in <prefix>/games, a plain install in
+// <prefix>/bin: from either the installed data folder is <prefix>/share/quillmere.
+TEST_F(Places, TheInstalledDataFolderIsFoundFromBinAndFromGames) {
+    fill(root / "tree/share/quillmere", root / "tree/share/quillmere/Shader");
+    for (const char* programFolder : {"tree/bin", "tree/games"}) {
+        fs::create_directories(root / programFolder);
+        DataFolder found;
+        ASSERT_TRUE(findDataFolder(dataFolderCandidates((root / programFolder).string()), found)) << programFolder;
+        EXPECT_EQ(found.place, "the installed data folder") << programFolder;
+        EXPECT_EQ(found.resources, (root / "tree/share/quillmere").string() + "/") << programFolder;
+    }
+}
+
 struct Layout {
     const char* name;
     void (*make)(const fs::path& root);

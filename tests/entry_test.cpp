@@ -89,6 +89,10 @@ TEST(CommandLine, OptionsAreAnsweredBeforeTheGameStarts) {
         {{"800", "600", "--mute"}, -1, false, false, ""},
         {{"--mute", "--version"}, 0, false, false, version.c_str()},
         {{"--mute=yes"}, 2, false, true, ""},
+        {{"--no-settings"}, -1, false, false, ""},
+        {{"--mute", "--no-settings", "800", "600"}, -1, false, false, ""},
+        {{"--no-settings=yes"}, 2, false, true, ""},
+        {{"--nosettings"}, 2, false, true, ""},
     };
     for (const OptionCase& c : cases) {
         std::vector<std::string> storage = {"quillmere"};
@@ -113,18 +117,22 @@ TEST(CommandLine, OptionsAreAnsweredBeforeTheGameStarts) {
     }
 }
 
-TEST(CommandLine, MuteIsFoundAmongTheOtherArguments) {
+TEST(CommandLine, MuteAndNoSettingsAreFoundAmongTheOtherArguments) {
     const struct {
         std::vector<std::string> args;
         bool muted;
+        bool noSettings;
     } cases[] = {
-        {{}, false},
-        {{"800", "600"}, false},
-        {{"--mute"}, true},
-        {{"800", "600", "--mute"}, true},
-        {{"--platform=x11", "--mute", "800", "600"}, true},
-        {{"--mute=yes"}, false},
-        {{"--mutex"}, false},
+        {{}, false, false},
+        {{"800", "600"}, false, false},
+        {{"--mute"}, true, false},
+        {{"800", "600", "--mute"}, true, false},
+        {{"--platform=x11", "--mute", "800", "600"}, true, false},
+        {{"--mute=yes"}, false, false},
+        {{"--mutex"}, false, false},
+        {{"--no-settings"}, false, true},
+        {{"800", "600", "--no-settings", "--mute"}, true, true},
+        {{"--no-settings=yes"}, false, false},
     };
     for (const auto& c : cases) {
         std::vector<std::string> storage = {"quillmere"};
@@ -132,6 +140,7 @@ TEST(CommandLine, MuteIsFoundAmongTheOtherArguments) {
         std::vector<char*> argv;
         for (std::string& a : storage) argv.push_back(a.data());
         EXPECT_EQ(muteOption(static_cast<int>(argv.size()), argv.data()), c.muted) << storage.back();
+        EXPECT_EQ(noSettingsOption(static_cast<int>(argv.size()), argv.data()), c.noSettings) << storage.back();
     }
 }
 

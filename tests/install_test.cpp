@@ -1,11 +1,14 @@
 // The game as users get it: installed into a prefix of its own with
 // `cmake --install` and started from a folder that has nothing to do with it,
-// its menu entry, icon and manual, and the Debian package that CPack makes
-// from the same install rules.
+// its menu entry, software-centre listing, icon, manual and licence, and the
+// Debian package that CPack makes from the same install rules, as Debian's
+// own checker judges it.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
+
+#include <regex>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -82,17 +85,49 @@ std::pair<int, int> pngSize(const fs::path& file) {
     return {be(16), be(20)};
 }
 
-// Where each installed file may be: the executable, the data folder, the
-// menu entry, the icons and the manual. Nothing else (no tests, no tools).
-bool belongsToTheGame(const std::string& file) {
+const std::string appId = "org.quillmere.Quillmere";
+const std::string desktopFile = "share/applications/" + appId + ".desktop";
+const std::string metainfoFile = "share/metainfo/" + appId + ".metainfo.xml";
+
+// Where each installed file may be: the executable (in `programFolder`), the
+// data folder, the menu entry, the listing, the icons, the manual, the
+// licence and the changelog. Nothing else (no tests, no tools).
+bool belongsToTheGame(const std::string& file, const std::string& programFolder) {
     for (const char* prefix : {"share/quillmere/", "share/icons/hicolor/"})
         if (file.rfind(prefix, 0) == 0) return file.find(".stamp") == std::string::npos;
-    return file == "bin/quillmere" || file == "share/applications/quillmere.desktop" ||
-           file == "share/man/man6/quillmere.6";
+    return file == programFolder + "/quillmere" || file == desktopFile || file == metainfoFile ||
+           file == "share/man/man6/quillmere.6.gz" || file == "share/doc/quillmere/copyright" ||
+           file == "share/doc/quillmere/changelog.gz";
 }
 
-void expectInstalledTree(const fs::path& prefix) {
-    EXPECT_NE(fs::status(prefix / "bin/quillmere").permissions() & fs::perms::owner_exec, fs::perms::none);
+std::string readFile(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+// The MIT licence's permission text in LICENSE, and the same paragraphs in
+// the copyright file's licence stanza (one space of indent, "." for an empty
+// line), each as plain lines.
+std::string permissionText(const std::string& text, bool stanza) {
+    std::string out;
+    std::istringstream lines(text);
+    bool in = false;
+    for (std::string line; std::getline(lines, line);) {
+        if (stanza && (line.empty() || line[0] != ' ')) {
+            in = line == "License: Expat";
+            continue;
+        }
+        if (stanza && in) line = line == " ." ? "" : line.substr(1);
+        if (!stanza) in = in || line.rfind("Permission is hereby granted", 0) == 0;
+        if (in) out += line + "\n";
+    }
+    return out;
+}
+
+// The checks of a tree that has the game's files under `prefix`: the
+// licence and changelog, the listing, and each file where it belongs.
+void expectInstalledTree(const fs::path& prefix, const std::string& programFolder) {
+    EXPECT_NE(fs::status(prefix / programFolder / "quillmere").permissions() & fs::perms::owner_exec, fs::perms::none);
     for (const char* model : models)
         EXPECT_TRUE(fs::is_regular_file(prefix / "share/quillmere/resources" / (std::string(model) + ".obj"))) << model;
     EXPECT_TRUE(fs::is_regular_file(prefix / "share/quillmere/resources/textures/cube.png"));
@@ -106,7 +141,84 @@ void expectInstalledTree(const fs::path& prefix) {
                   std::make_pair(size, size))
             << size;
     }
-    for (const std::string& file : filesUnder(prefix)) EXPECT_TRUE(belongsToTheGame(file)) << file;
+    for (const std::string& file : filesUnder(prefix)) EXPECT_TRUE(belongsToTheGame(file, programFolder)) << file;
+
+    // The licence: the copyright file is in Debian's machine-readable format,
+    // names the MIT (Expat) licence for every file and holds LICENSE's text.
+    const std::string copyright = readFile(prefix / "share/doc/quillmere/copyright");
+    EXPECT_THAT(copyright, HasSubstr("Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"));
+    EXPECT_THAT(copyright, HasSubstr("\nFiles: *\nCopyright: 2026 the Quillmere developers\nLicense: Expat\n"));
+    const std::string licence = permissionText(readFile(fs::path(QUILLMERE_SOURCE_DIR) / "LICENSE"), false);
+    EXPECT_THAT(licence, HasSubstr("MERCHANTABILITY"));
+    EXPECT_EQ(permissionText(copyright, true), licence);
+}
+
+// The top entry of a Debian changelog (gzip'd): its version and its date
+// as YYYY-MM-DD.
+std::pair<std::string, std::string> changelogTop(const fs::path& changelogGz, const fs::path& scratch) {
+    const fs::path plain = scratch / "changelog";
+    std::string output;
+    EXPECT_EQ(
+        run("gzip -dc " + quoted(changelogGz) + " > " + quoted(plain) + " && dpkg-parsechangelog -l " + quoted(plain) +
+                " -S Version && date -u -d \"$(dpkg-parsechangelog -l " + quoted(plain) + " -S Date)\" +%F",
+            output),
+        0)
+        << output;
+    std::istringstream lines(output);
+    std::pair<std::string, std::string> top;
+    std::getline(lines, top.first);
+    std::getline(lines, top.second);
+    return top;
+}
+
+// Lines of a checker's output that start with one of `kinds` ("E: "),
+// after any indent (appstreamcli validate-tree indents them under the
+// file's name).
+std::vector<std::string> linesOfKind(const std::string& output, std::initializer_list<const char*> kinds) {
+    std::vector<std::string> found;
+    std::istringstream lines(output);
+    for (std::string line; std::getline(lines, line);) {
+        line.erase(0, line.find_first_not_of(" \t"));
+        for (const char* kind : kinds)
+            if (line.rfind(kind, 0) == 0) found.push_back(line);
+    }
+    return found;
+}
+
+// The software-centre listing: AppStream's validator passes it with neither
+// an error nor a warning, alone and with the tree it is installed in (the
+// launchable's desktop file, the icon), and what it says agrees with the
+// project: the id is the desktop file's name, the release is this version
+// on the changelog's date, the binary it provides is the installed one.
+void expectListing(const fs::path& prefix, const std::string& programFolder) {
+    std::string output;
+    const fs::path metainfo = prefix / metainfoFile;
+    EXPECT_EQ(run("appstreamcli validate --no-net --explain " + quoted(metainfo), output), 0) << output;
+    EXPECT_THAT(linesOfKind(output, {"E: ", "W: "}), ::testing::IsEmpty()) << output;
+    EXPECT_EQ(run("appstreamcli validate-tree --no-net " + quoted(prefix), output), 0) << output;
+    EXPECT_THAT(linesOfKind(output, {"E: ", "W: "}), ::testing::IsEmpty()) << output;
+
+    const std::string listing = readFile(metainfo);
+    for (const std::string& part :
+         {std::string("<component type=\"desktop-application\">"), "<id>" + appId + "</id>",
+          "<launchable type=\"desktop-id\">" + appId + ".desktop</launchable>",
+          std::string("<binary>quillmere</binary>"), std::string("<content_rating type=\"oars-1.1\""),
+          std::string("<project_license>MIT</project_license>")})
+        EXPECT_THAT(listing, HasSubstr(part));
+    EXPECT_TRUE(fs::is_regular_file(prefix / desktopFile));
+    EXPECT_TRUE(fs::is_regular_file(prefix / programFolder / "quillmere"));
+    // Every screenshot has a caption.
+    const std::regex screenshot("<screenshot[ >]([\\s\\S]*?)</screenshot>");
+    long screenshots = 0;
+    for (auto it = std::sregex_iterator(listing.begin(), listing.end(), screenshot); it != std::sregex_iterator();
+         ++it, ++screenshots)
+        EXPECT_TRUE(std::regex_search((*it)[1].str(), std::regex("<caption>[^<]+</caption>"))) << (*it)[1].str();
+    EXPECT_GE(screenshots, 1);
+
+    Scratch scratch;
+    const auto [version, date] = changelogTop(prefix / "share/doc/quillmere/changelog.gz", scratch.root);
+    EXPECT_EQ(version, QUILLMERE_PROJECT_VERSION);
+    EXPECT_THAT(listing, HasSubstr("<release version=\"" + version + "\" date=\"" + date + "\">"));
 }
 
 TEST(Install, TheInstalledGameHasItsEntryIconAndManualAndRunsFromAnyFolder) {
@@ -118,10 +230,11 @@ TEST(Install, TheInstalledGameHasItsEntryIconAndManualAndRunsFromAnyFolder) {
             output),
         0)
         << output;
-    expectInstalledTree(prefix);
+    expectInstalledTree(prefix, "bin");
+    expectListing(prefix, "bin");
 
     // The menu entry: valid, and naming the installed command and icon.
-    const fs::path desktop = prefix / "share/applications/quillmere.desktop";
+    const fs::path desktop = prefix / desktopFile;
     EXPECT_EQ(run("desktop-file-validate " + quoted(desktop), output), 0) << output;
     EXPECT_EQ(output, "");
     std::ifstream entryFile(desktop);
@@ -131,7 +244,7 @@ TEST(Install, TheInstalledGameHasItsEntryIconAndManualAndRunsFromAnyFolder) {
         EXPECT_THAT(entry, HasSubstr(line));
 
     // The manual page formats without a warning and is the game's, section 6.
-    const fs::path manual = prefix / "share/man/man6/quillmere.6";
+    const fs::path manual = prefix / "share/man/man6/quillmere.6.gz";
     EXPECT_EQ(run("MANWIDTH=80 man --warnings -l " + quoted(manual) + " 2>&1 >/dev/null", output), 0);
     EXPECT_EQ(output, "");
     EXPECT_EQ(run("MANWIDTH=80 man -l " + quoted(manual), output), 0);
@@ -177,7 +290,7 @@ std::set<std::string> packageNames(const std::string& field) {
 }
 
 // The lines of `dpkg-deb -c` that are regular files, as paths below the
-// package's root ("usr/bin/quillmere"); names may hold spaces.
+// package's root ("usr/games/quillmere"); names may hold spaces.
 std::set<std::string> packagedFiles(const std::string& listing) {
     std::set<std::string> files;
     std::istringstream lines(listing);
@@ -188,25 +301,46 @@ std::set<std::string> packagedFiles(const std::string& listing) {
     return files;
 }
 
-TEST(Package, TheDebHoldsTheInstalledTreeUnderUsrAndNamesItsLibraries) {
-    Scratch scratch;
+// The package, made once for the tests below from the build's CPack rules.
+class Package : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        scratch = new Scratch;
+        std::string output;
+        ASSERT_EQ(run("cd " + quoted(scratch->root) + " && " + QUILLMERE_CPACK + " -G DEB --config " +
+                          quoted(fs::path(QUILLMERE_BINARY_DIR) / "CPackConfig.cmake") + " -B " +
+                          quoted(scratch->root / "out"),
+                      output),
+                  0)
+            << output;
+        for (const auto& entry : fs::directory_iterator(scratch->root / "out"))
+            if (entry.path().extension() == ".deb") deb = entry.path();
+        ASSERT_FALSE(deb.empty()) << output;
+    }
+    static void TearDownTestSuite() {
+        delete scratch;
+        scratch = nullptr;
+    }
+    void SetUp() override { ASSERT_FALSE(deb.empty()) << "no package was made"; }
+
+    static Scratch* scratch;
+    static fs::path deb;
+};
+Scratch* Package::scratch = nullptr;
+fs::path Package::deb;
+
+TEST_F(Package, TheDebHoldsTheInstalledTreeUnderUsrWithTheGameInGamesAndNamesItsLibraries) {
     std::string output;
-    ASSERT_EQ(
-        run("cd " + quoted(scratch.root) + " && " + QUILLMERE_CPACK + " -G DEB --config " +
-                quoted(fs::path(QUILLMERE_BINARY_DIR) / "CPackConfig.cmake") + " -B " + quoted(scratch.root / "out"),
-            output),
-        0)
-        << output;
-    fs::path deb;
-    for (const auto& entry : fs::directory_iterator(scratch.root / "out"))
-        if (entry.path().extension() == ".deb") deb = entry.path();
-    ASSERT_FALSE(deb.empty()) << output;
     EXPECT_EQ(deb.filename().string().rfind(std::string("quillmere_") + QUILLMERE_PROJECT_VERSION + "_", 0), 0u) << deb;
 
-    ASSERT_EQ(run("dpkg-deb -f " + quoted(deb) + " Package Version Section Depends", output), 0) << output;
+    ASSERT_EQ(run("dpkg-deb -f " + quoted(deb) + " Package Version Section Maintainer Depends", output), 0) << output;
     EXPECT_THAT(output, HasSubstr("Package: quillmere\n"));
     EXPECT_THAT(output, HasSubstr(std::string("Version: ") + QUILLMERE_PROJECT_VERSION + "\n"));
     EXPECT_THAT(output, HasSubstr("Section: games\n"));
+    // The project answers for the package, not a person, at an address a
+    // mail could reach.
+    EXPECT_THAT(output, HasSubstr("Maintainer: Quillmere developers <"));
+    EXPECT_THAT(output, Not(HasSubstr("localhost")));
     const size_t depends = output.find("Depends: ");
     ASSERT_NE(depends, std::string::npos) << output;
     // Each run-time library by its Debian package: GLFW, GLEW, Bullet,
@@ -220,28 +354,68 @@ TEST(Package, TheDebHoldsTheInstalledTreeUnderUsrAndNamesItsLibraries) {
         EXPECT_EQ(names.count(package) + names.count(std::string(package) + "t64"), 1u)
             << package << " missing in " << output;
 
-    // The same files as an install, under /usr.
+    // The same files as an install, under /usr, with the program in games/.
     ASSERT_EQ(run("dpkg-deb -c " + quoted(deb), output), 0) << output;
     const std::set<std::string> packaged = packagedFiles(output);
-    std::set<std::string> expected;
-    for (const char* file :
-         {"bin/quillmere", "share/applications/quillmere.desktop", "share/man/man6/quillmere.6",
-          "share/quillmere/Shader/mult light blinn.vert", "share/quillmere/Shader/mult light blinn.frag",
-          "share/quillmere/resources/cube.obj", "share/quillmere/resources/textures/cube.png",
-          "share/icons/hicolor/48x48/apps/quillmere.png"})
-        EXPECT_EQ(packaged.count(std::string("usr/") + file), 1u) << file << "\n" << output;
+    for (const std::string& file :
+         {std::string("games/quillmere"), desktopFile, metainfoFile, std::string("share/man/man6/quillmere.6.gz"),
+          std::string("share/doc/quillmere/copyright"), std::string("share/doc/quillmere/changelog.gz"),
+          std::string("share/quillmere/Shader/mult light blinn.vert"),
+          std::string("share/quillmere/Shader/mult light blinn.frag"),
+          std::string("share/quillmere/resources/cube.obj"), std::string("share/quillmere/resources/textures/cube.png"),
+          std::string("share/icons/hicolor/48x48/apps/quillmere.png")})
+        EXPECT_EQ(packaged.count("usr/" + file), 1u) << file << "\n" << output;
     for (const std::string& file : packaged)
-        EXPECT_TRUE(file.rfind("usr/", 0) == 0 && belongsToTheGame(file.substr(4))) << file;
+        EXPECT_TRUE(file.rfind("usr/", 0) == 0 && belongsToTheGame(file.substr(4), "games")) << file;
+    EXPECT_THAT(output, Not(HasSubstr("./usr/bin/"))) << "an empty bin/ left in the package";
 
-    // Unpacked anywhere, the packaged game answers from its own folder.
-    const fs::path unpacked = scratch.root / "unpacked";
+    // Unpacked anywhere, the packaged game answers from its own folder and
+    // finds its files in share/ beside games/.
+    const fs::path unpacked = scratch->root / "unpacked";
     ASSERT_EQ(run("dpkg-deb -x " + quoted(deb) + " " + quoted(unpacked), output), 0) << output;
-    expectInstalledTree(unpacked / "usr");
-    ASSERT_EQ(run(quoted(unpacked / "usr/bin/quillmere") + " --version", output), 0) << output;
+    expectInstalledTree(unpacked / "usr", "games");
+    expectListing(unpacked / "usr", "games");
+    ASSERT_EQ(run(quoted(unpacked / "usr/games/quillmere") + " --version", output), 0) << output;
     EXPECT_EQ(output, std::string("quillmere ") + QUILLMERE_PROJECT_VERSION + "\n");
-    ASSERT_EQ(run("cd / && " + quoted(unpacked / "usr/bin/quillmere") + " --help", output), 0) << output;
+    ASSERT_EQ(run("cd / && " + quoted(unpacked / "usr/games/quillmere") + " --help", output), 0) << output;
     EXPECT_THAT(output,
                 HasSubstr("the installed data folder: " + (unpacked / "usr/share/quillmere/resources").string()));
+}
+
+// The warnings packaging/lintian-warnings.txt explains: the first word of
+// each line that is not a comment, with at least a word of reason after it.
+std::set<std::string> explainedWarnings() {
+    std::set<std::string> tags;
+    std::istringstream lines(readFile(fs::path(QUILLMERE_SOURCE_DIR) / "packaging/lintian-warnings.txt"));
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        std::string tag, reason;
+        if (!(words >> tag) || tag[0] == '#') continue;
+        EXPECT_TRUE(static_cast<bool>(words >> reason)) << "no reason given for " << tag;
+        tags.insert(tag);
+    }
+    return tags;
+}
+
+// Debian's own package checker, as a packager runs it: no error, and no
+// warning that packaging/ does not explain. Its tags differ between the
+// lintian of Debian 12 and 13, so the test judges by kind, not by a list.
+TEST_F(Package, LintianFindsNoErrorAndNoUnexplainedWarning) {
+    std::string output;
+    const int code = run("lintian " + quoted(deb), output);
+    EXPECT_THAT(linesOfKind(output, {"E: "}), ::testing::IsEmpty()) << output;
+    const std::set<std::string> explained = explainedWarnings();
+    for (const std::string& line : linesOfKind(output, {"W: "})) {
+        // "W: quillmere: tag-name [context]"
+        std::istringstream words(line);
+        std::string kind, package, tag;
+        words >> kind >> package >> tag;
+        EXPECT_EQ(explained.count(tag), 1u) << "unexplained: " << line;
+    }
+    // 0: nothing at the level lintian fails on (errors); anything else is
+    // lintian itself failing, such as a package it cannot read.
+    EXPECT_EQ(code, 0) << output;
+    EXPECT_THAT(output, Not(HasSubstr("internal error")));
 }
 
 }  // namespace

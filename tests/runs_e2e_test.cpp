@@ -3,7 +3,8 @@
 // console tells the run's time, the window shows it large in the middle and
 // the records file keeps it; the next start of the game wins again and
 // tells the best; R a few seconds into a run puts the player back at the
-// start without a "GameOver".
+// start without a "GameOver"; another window raised over the game in a run
+// pauses it until the player comes back and presses an arrow.
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -24,6 +25,8 @@
 #include "PrivateDisplay.h"
 #include "app/Runs.h"
 #include "TextCount.h"
+// After gtest: its names clash with X11's macros.
+#include <X11/Xlib.h>
 
 namespace {
 
@@ -227,6 +230,77 @@ TEST_F(RunsE2eTest, AWinKeepsItsTimeTheNextGameTellsTheBestAndRGoesBackToTheStar
     }
     finish(game);
     EXPECT_EQ(countOf(recordsText(), "\n"), 3u) << "both runs kept:\n" << recordsText();
+}
+
+// Another program's window, mapped over the game and given the keyboard,
+// as when the player switches to another program; gone at the end of its
+// scope.
+class OtherWindow {
+public:
+    OtherWindow() {
+        display = XOpenDisplay(nullptr);
+        if (!display) return;
+        window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 300, 200, 0, 0, 0);
+        XSelectInput(display, window, StructureNotifyMask);
+        XMapRaised(display, window);
+        // The focus can go only to a window that is shown.
+        for (XEvent event;;) {
+            XNextEvent(display, &event);
+            if (event.type == MapNotify && event.xmap.window == window) break;
+        }
+        XSetInputFocus(display, window, RevertToPointerRoot, CurrentTime);
+        XSync(display, False);
+    }
+    ~OtherWindow() {
+        if (!display) return;
+        XDestroyWindow(display, window);
+        XCloseDisplay(display);
+    }
+    bool open() const { return display != nullptr; }
+
+private:
+    Display* display = nullptr;
+    Window window = 0;
+};
+
+// The player's place in the first line after `from` that starts with
+// `line` and ends in "player at x y z"; false when there is none.
+bool placeAfter(const std::string& out, size_t from, const std::string& line, double place[3]) {
+    const size_t at = out.find(line, from);
+    if (at == std::string::npos) return false;
+    return std::sscanf(out.c_str() + at + line.size(), "player at %lf %lf %lf", &place[0], &place[1], &place[2]) == 3;
+}
+
+TEST_F(RunsE2eTest, AnotherWindowRaisedInARunPausesItUntilAnArrowIsPressedAgain) {
+    GameProcess game(QUILLMERE_EXE, {"640", "360"}, QUILLMERE_BINARY_DIR);
+    startGame(game);
+    game.holdKey("Up", 1500);
+    const size_t from = game.out.size();
+    double paused[3] = {}, goingOn[3] = {};
+    {
+        OtherWindow other;
+        ASSERT_TRUE(other.open());
+        ASSERT_TRUE(game.waitForOutput("Paused, the window is in the background, ", 30000)) << game.out.substr(from);
+        // Seconds in the background, and back without a key: still paused.
+        game.pump(2000);
+    }
+    // The game has the focus again (a key it does not answer brings it).
+    game.tapKey("x");
+    game.pump(1000);
+    EXPECT_THAT(game.out.substr(from), Not(HasSubstr("Going on")));
+    const std::string shotPath = shot("background");
+    ASSERT_TRUE(game.screenshot(shotPath));
+    EXPECT_GT(shareWhite(loadPicture(shotPath), 160, 120, 480, 240), 0.02)
+        << "the pause's text in the middle; see " << shotPath;
+
+    game.tapKey("Left");
+    ASSERT_TRUE(game.waitForOutput("Going on, player at ", 30000)) << game.out.substr(from);
+    ASSERT_TRUE(placeAfter(game.out, from, "Paused, the window is in the background, ", paused)) << game.out;
+    ASSERT_TRUE(placeAfter(game.out, from, "Going on, ", goingOn)) << game.out;
+    // The world stood still all the while, and with it the run's clock,
+    // which counts only the world's time.
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(paused[i], goingOn[i]) << game.out.substr(from);
+    finish(game);
 }
 
 }  // namespace

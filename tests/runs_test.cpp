@@ -195,6 +195,72 @@ TEST_F(RunsTest, TheClockStartsOnTheFirstPushAndCountsOnlyPassesThatStepTheWorld
     EXPECT_NEAR(runClock.seconds(), beforeMinimised + 1.5 + 200.0 / 60.0, 1e-4);
 }
 
+// The window's focus arrives through noteFocus, as the focus callback
+// calls it while the pass polls events.
+TEST_F(RunsTest, TheWindowInTheBackgroundPausesARunUntilPOrANewArrowPress) {
+    // No run on: the focus may come and go, the world is not paused.
+    noteFocus(false);
+    passes(10, {});
+    noteFocus(true);
+    EXPECT_FALSE(comforts.paused) << "no run, no pause";
+
+    passes(60, {GLFW_KEY_UP});
+    ASSERT_EQ(runClock.state(), Phase::Running);
+
+    // Lost with an arrow held: paused in the pass that hears of it, and the
+    // arrow still held is no press.
+    const double beforeLoss = runClock.seconds();
+    noteFocus(false);
+    EXPECT_THAT(played(1, {GLFW_KEY_UP}), HasSubstr("Paused, the window is in the background, player at "));
+    EXPECT_TRUE(comforts.paused);
+    EXPECT_TRUE(comforts.pausedInBackground);
+    passes(30, {GLFW_KEY_UP});
+    passes(90, {});
+    // Back in front: nothing goes on until the player presses.
+    noteFocus(true);
+    passes(60, {});
+    EXPECT_TRUE(comforts.paused);
+    EXPECT_EQ(runClock.seconds(), beforeLoss) << "the clock counted time in the background";
+    // A new press of an arrow goes on and pushes in the same pass.
+    const std::string out = played(1, {GLFW_KEY_LEFT});
+    EXPECT_THAT(out, HasSubstr("Going on, player at "));
+    EXPECT_FALSE(comforts.paused);
+    EXPECT_FALSE(comforts.pausedInBackground);
+    EXPECT_TRUE(state.moved);
+    EXPECT_NEAR(runClock.seconds(), beforeLoss + PassSeconds, 1e-5);
+
+    // Lost and found again between two passes: still a loss. P goes on.
+    noteFocus(false);
+    noteFocus(true);
+    pass({});
+    ASSERT_TRUE(comforts.pausedInBackground);
+    const double beforeP = runClock.seconds();
+    passes(30, {});
+    tap(GLFW_KEY_P);
+    EXPECT_FALSE(comforts.paused);
+    EXPECT_NEAR(runClock.seconds(), beforeP + 2 * PassSeconds, 1e-5);
+
+    // Paused with P and then sent to the background: an arrow does not go
+    // on from P's pause, P does.
+    tap(GLFW_KEY_P);
+    noteFocus(false);
+    pass({});
+    EXPECT_FALSE(comforts.pausedInBackground);
+    noteFocus(true);
+    tap(GLFW_KEY_UP);
+    EXPECT_TRUE(comforts.paused) << "an arrow ended a pause made with P";
+    tap(GLFW_KEY_P);
+    EXPECT_FALSE(comforts.paused);
+
+    // A finished run has no clock to stop: the background does not pause.
+    toTheGoal();
+    played(2, {});
+    ASSERT_EQ(runClock.state(), Phase::Finished);
+    noteFocus(false);
+    pass({});
+    EXPECT_FALSE(comforts.paused);
+}
+
 TEST_F(RunsTest, AFallAndTheRestartKeyPutThePlayerBackAndResetTheClock) {
     passes(30, {GLFW_KEY_UP});
     ASSERT_TRUE(runClock.running());

@@ -17,7 +17,7 @@ climb_frametimes() {
   local dump
   dump=$(mktemp -d)
   XDG_DATA_HOME="$dump/data" GALLIUM_HUD=frametime GALLIUM_HUD_VISIBLE=false GALLIUM_HUD_PERIOD=0.5 \
-    GALLIUM_HUD_DUMP_DIR="$dump" ./quillmere "$@" "$width" "$height" >"$dump/console" 2>&1 &
+    GALLIUM_HUD_DUMP_DIR="$dump" ./quillmere --no-settings "$@" "$width" "$height" >"$dump/console" 2>&1 &
   local game=$!
   # The title is set once the level is built.
   local window

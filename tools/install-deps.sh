@@ -16,7 +16,7 @@ packages=(
   clang libclang-rt-dev
   libgl1-mesa-dri libglx-mesa0 mesa-utils
   xvfb xauth xdotool x11-utils imagemagick
-  desktop-file-utils dpkg-dev man-db
+  desktop-file-utils dpkg-dev man-db lintian appstream
 )
 
 # Per release: Debian 13's GLFW 3.4 has a Wayland back end, tried against

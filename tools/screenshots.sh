@@ -26,7 +26,7 @@ if [ ! -x "$build/quillmere" ]; then
 fi
 
 log="$out/game.log"
-(cd "$build" && exec ./quillmere "$width" "$height") >"$log" 2>&1 </dev/null &
+(cd "$build" && exec ./quillmere --no-settings "$width" "$height") >"$log" 2>&1 </dev/null &
 game=$!
 cleanup() {
   if kill -0 "$game" 2>/dev/null; then kill "$game" 2>/dev/null || true; fi

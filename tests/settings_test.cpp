@@ -1,0 +1,196 @@
+// The player's settings file: what the text means (a table of files that
+// read and of files that do not), the folder the environment names, a file
+// that cannot be read set aside byte for byte with one line while the game
+// starts with the defaults, odd entries in its place, and writing it only
+// when something changed.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "OddEntries.h"
+#include "core/Settings.h"
+
+using ::testing::HasSubstr;
+namespace fs = std::filesystem;
+
+namespace {
+
+settings::Values values(bool soundOn, bool fullscreen, int width, int height, bool helpShown) {
+    settings::Values v;
+    v.soundOn = soundOn;
+    v.fullscreen = fullscreen;
+    v.width = width;
+    v.height = height;
+    v.helpShown = helpShown;
+    return v;
+}
+
+struct ReadCase {
+    const char* text;
+    settings::Values expected;
+};
+
+TEST(SettingsText, ReadsWhatThePlayerSetAndSkipsCommentsAndLaterKeys) {
+    const ReadCase cases[] = {
+        {"", settings::Values()},
+        {"sound = off\nfullscreen = on\nwindow = 800 600\nhelp = on\n", values(false, true, 800, 600, true)},
+        {"  # a comment\n\nsound=off\r\n\twindow =  1 16384  \n", values(false, false, 1, 16384, false)},
+        // A later version's key (the ghost, the render scale) is skipped.
+        {"ghost = on\nscale = 0.5\nfullscreen = on\n", values(true, true, 0, 0, false)},
+        // The last of a repeated key wins.
+        {"sound = off\nsound = on\n", values(true, false, 0, 0, false)},
+    };
+    for (const ReadCase& c : cases) {
+        settings::Values read = values(false, true, 5, 5, true);
+        std::string why;
+        ASSERT_TRUE(settings::parse(c.text, read, why)) << c.text << ": " << why;
+        EXPECT_EQ(read, c.expected) << c.text;
+    }
+}
+
+TEST(SettingsText, AFileThatIsNotSettingsIsRefusedWithTheLine) {
+    const char* const garbage[] = {
+        "sound off\n",            // no '='
+        "sound = maybe\n",        // not on or off
+        "fullscreen = ON\n",      // words are lower case
+        "window = 800\n",         // one number
+        "window = 800 600 32\n",  // three
+        "window = 0 600\n",       // not a size
+        "window = 800 16385\n",   // over the limit
+        "window = -800 600\n",    // negative
+        "= on\n",                 // no key
+        "Sound = off\n",          // not a key this game writes
+        "two words = on\n",
+        "\x7f"
+        "ELF\x02 fullscreen = on\n",        // a binary's bytes before an '='
+        "help = on\nrandom bytes here\n",   // a good line, then not
+        "\x89PNG\r\n\x1a\n\0\0\0\rIHDR\n",  // not text at all
+    };
+    for (const char* text : garbage) {
+        const std::string bytes(text, text + (std::string(text).rfind("\x89PNG", 0) == 0 ? 20 : std::strlen(text)));
+        settings::Values read;
+        std::string why;
+        EXPECT_FALSE(settings::parse(bytes, read, why)) << text;
+        EXPECT_FALSE(why.empty()) << text;
+        EXPECT_EQ(read, settings::Values()) << "a refused file changed the values: " << text;
+    }
+    std::string why;
+    settings::Values read;
+    settings::parse("# ok\nsound = off\nnonsense\n", read, why);
+    EXPECT_EQ(why, "line 3 is not a setting");
+}
+
+TEST(SettingsText, WhatIsWrittenReadsBackTheSame) {
+    for (const settings::Values& v : {settings::Values(), values(false, true, 640, 360, true),
+                                      values(true, false, 0, 0, true), values(false, false, 16384, 1, false)}) {
+        settings::Values read = values(true, true, 9, 9, false);
+        std::string why;
+        ASSERT_TRUE(settings::parse(settings::format(v), read, why)) << settings::format(v);
+        EXPECT_EQ(read, v) << settings::format(v);
+    }
+}
+
+TEST(SettingsText, TheFolderFollowsTheXdgRules) {
+    EXPECT_EQ(settings::folderFor("/x/config", "/home/p"), "/x/config/quillmere");
+    EXPECT_EQ(settings::folderFor("relative/config", "/home/p"), "/home/p/.config/quillmere");
+    EXPECT_EQ(settings::folderFor("", "/home/p"), "/home/p/.config/quillmere");
+    EXPECT_EQ(settings::folderFor(nullptr, "/home/p"), "/home/p/.config/quillmere");
+    EXPECT_EQ(settings::folderFor(nullptr, ""), "");
+    EXPECT_EQ(settings::folderFor(nullptr, nullptr), "");
+}
+
+class SettingsFolder : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "quillmere-settings-XXXXXX").string();
+        root = fs::canonical(mkdtemp(pattern.data()));
+        folder = root / "config/quillmere";
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        fs::remove_all(root, ignored);
+    }
+    std::string text(const fs::path& file) const {
+        std::ifstream in(file, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), {});
+    }
+    fs::path root, folder;
+    std::ostringstream log;
+};
+
+TEST_F(SettingsFolder, NoFileGivesTheDefaultsSilentlyAndASaveMakesTheFolder) {
+    settings::SettingsFile file(folder.string(), log);
+    EXPECT_EQ(file.values(), settings::Values());
+    EXPECT_EQ(log.str(), "");
+    // Nothing changed: nothing written.
+    ASSERT_TRUE(file.save(settings::Values()));
+    EXPECT_FALSE(fs::exists(folder / "settings.ini"));
+
+    ASSERT_TRUE(file.save(values(false, true, 800, 600, false)));
+    EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all);
+    settings::SettingsFile again(folder.string(), log);
+    EXPECT_EQ(again.values(), values(false, true, 800, 600, false));
+    EXPECT_EQ(log.str(), "");
+}
+
+TEST_F(SettingsFolder, AFileThatCannotBeReadIsSetAsideByteForByteAndTheGameStartsWithTheDefaults) {
+    fs::create_directories(folder);
+    const std::string garbage = std::string("sound = off\n") + "\x01\x02 not settings\xff\n";
+    oddentries::writeFile(folder / "settings.ini", garbage);
+    oddentries::writeFile(folder / "settings.bad", "an earlier one");
+    settings::SettingsFile file(folder.string(), log);
+    EXPECT_EQ(file.values(), settings::Values());
+    EXPECT_EQ(log.str(), "Settings: " + (folder / "settings.ini").string() +
+                             " cannot be read (line 2 is not a setting), moved aside to " +
+                             (folder / "settings.bad.1").string() + "; starting with the defaults\n");
+    EXPECT_EQ(text(folder / "settings.bad.1"), garbage);
+    EXPECT_EQ(text(folder / "settings.bad"), "an earlier one");
+    EXPECT_FALSE(fs::exists(folder / "settings.ini"));
+    // What the player sets next is kept in a new file.
+    ASSERT_TRUE(file.save(values(true, true, 0, 0, false)));
+    EXPECT_THAT(text(folder / "settings.ini"), HasSubstr("fullscreen = on\n"));
+}
+
+class SettingsOddEntry : public SettingsFolder, public ::testing::WithParamInterface<oddentries::OddEntry> {};
+
+TEST_P(SettingsOddEntry, IsNeverReadThroughAndNeverOverwritten) {
+    fs::create_directories(folder);
+    GetParam().make(folder / "settings.ini", FileKind::Settings);
+    settings::SettingsFile file(folder.string(), log);
+    EXPECT_EQ(file.values(), settings::Values());
+    const std::string reason = oddentries::oddReason(GetParam(), FileKind::Settings);
+    if (reason == "empty file") {
+        // Empty is the same as none.
+        EXPECT_EQ(log.str(), "");
+    } else {
+        EXPECT_THAT(log.str(), HasSubstr("cannot be read (" + reason + "), moved aside to "));
+        EXPECT_TRUE(fs::exists(fs::symlink_status(folder / "settings.bad")));
+    }
+    ASSERT_TRUE(file.save(values(false, false, 0, 0, false)));
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(folder / "settings.ini")));
+    EXPECT_THAT(text(folder / "settings.ini"), HasSubstr("sound = off\n"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Entries, SettingsOddEntry, ::testing::ValuesIn(oddentries::oddEntries),
+                         [](const ::testing::TestParamInfo<oddentries::OddEntry>& info) { return info.param.name; });
+
+TEST_F(SettingsFolder, AFolderThatCannotBeMadeIsOneLineAndTheGamePlaysOn) {
+    oddentries::writeFile(root / "config", "a file where the folder would be");
+    settings::SettingsFile file(folder.string(), log);
+    EXPECT_FALSE(file.save(values(false, false, 0, 0, false)));
+    // One line at the start says that nothing is kept; the save says no more.
+    EXPECT_THAT(log.str(), HasSubstr("keeping nothing\n"));
+    const std::string lines = log.str();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 1) << lines;
+    EXPECT_EQ(text(root / "config"), "a file where the folder would be");
+}
+
+}  // namespace
