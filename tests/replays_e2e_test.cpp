@@ -96,7 +96,10 @@ protected:
 };
 
 TEST_F(ReplaysE2eTest, AWinIsRacedAsAGhostAndWatchedWithV) {
-    GameProcess game(QUILLMERE_EXE, {"640", "360"}, QUILLMERE_BINARY_DIR);
+    // At the window's full resolution: the ghost is found by comparing two
+    // pictures taken a second apart, and a scale the game keeps may step
+    // between them.
+    GameProcess game(QUILLMERE_EXE, {"--render-scale", "1", "640", "360"}, QUILLMERE_BINARY_DIR);
     startGame(game);
     EXPECT_TRUE(tapFor(game, "v", "Replay: no kept run to watch yet\n"));
     ASSERT_TRUE(winRun(game, 0)) << game.out;
