@@ -21,22 +21,26 @@
 #ifdef UPSCALE
 
 // The frame drawn at a fraction of the window's size, brought up to the
-// window: a bilinear fetch, sharpened against its four neighbours by how
-// much room the neighbourhood leaves (contrast-adaptive: flat and dim
+// window: a bilinear fetch, sharpened against the four texels around it by
+// how much room the neighbourhood leaves (contrast-adaptive: flat and dim
 // areas get the most, strong edges the least, so nothing rings or clips).
+// The neighbours are read one texel each (texelFetch): llvmpipe's bilinear
+// fetch reads and blends four, and five of those for every window pixel
+// cost more than drawing the frame smaller saved.
 uniform sampler2D sceneColour;
-uniform vec2 sceneTexel;  // one pixel of the scaled frame, in texture units
 uniform float sharpness;  // 0 (soft) to 1 (sharpest)
 
 in vec2 sceneUv;
 out vec4 fragColour;
 
 void main() {
+    ivec2 last = textureSize(sceneColour, 0) - 1;
+    ivec2 at = clamp(ivec2(sceneUv * vec2(last + 1)), ivec2(0), last);
     vec3 c = texture(sceneColour, sceneUv).rgb;
-    vec3 n = texture(sceneColour, sceneUv + vec2(0.0, sceneTexel.y)).rgb;
-    vec3 s = texture(sceneColour, sceneUv - vec2(0.0, sceneTexel.y)).rgb;
-    vec3 e = texture(sceneColour, sceneUv + vec2(sceneTexel.x, 0.0)).rgb;
-    vec3 w = texture(sceneColour, sceneUv - vec2(sceneTexel.x, 0.0)).rgb;
+    vec3 n = texelFetch(sceneColour, min(at + ivec2(0, 1), last), 0).rgb;
+    vec3 s = texelFetch(sceneColour, max(at - ivec2(0, 1), ivec2(0)), 0).rgb;
+    vec3 e = texelFetch(sceneColour, min(at + ivec2(1, 0), last), 0).rgb;
+    vec3 w = texelFetch(sceneColour, max(at - ivec2(1, 0), ivec2(0)), 0).rgb;
     vec3 low = min(c, min(min(n, s), min(e, w)));
     vec3 high = max(c, max(max(n, s), max(e, w)));
     vec3 room = sqrt(clamp(min(low, 1.0 - high) / max(high, vec3(1.0 / 256.0)), 0.0, 1.0));

@@ -47,7 +47,6 @@ void ScaledFrame::begin(Shader* shader, int width, int height, float scale) {
     if (!program) {
         program = shader->buildVariant("UPSCALE");
         glGenVertexArrays(1, &emptyVertexArray);
-        texelLoc = glGetUniformLocation(program, "sceneTexel");
         sharpnessLoc = glGetUniformLocation(program, "sharpness");
         GLint previous = 0;
         glGetIntegerv(GL_CURRENT_PROGRAM, &previous);
@@ -84,11 +83,6 @@ void ScaledFrame::begin(Shader* shader, int width, int height, float scale) {
             glViewport(0, 0, width, height);
             return;
         }
-        GLint previous = 0;
-        glGetIntegerv(GL_CURRENT_PROGRAM, &previous);
-        glUseProgram(program);
-        glUniform2f(texelLoc, 1.0f / static_cast<float>(drawWidth), 1.0f / static_cast<float>(drawHeight));
-        glUseProgram(static_cast<GLuint>(previous));
     }
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     glViewport(0, 0, drawWidth, drawHeight);

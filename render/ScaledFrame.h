@@ -43,7 +43,6 @@ private:
     GLuint depth = 0;
     GLuint program = 0;
     GLuint emptyVertexArray = 0;
-    GLint texelLoc = -1;
     GLint sharpnessLoc = -1;
     int targetWidth = 0, targetHeight = 0;
     int drawWidth = 0, drawHeight = 0;
