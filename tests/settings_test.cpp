@@ -57,6 +57,7 @@ TEST(SettingsText, ReadsWhatThePlayerSetAndSkipsCommentsAndLaterKeys) {
 }
 
 TEST(SettingsText, AFileThatIsNotSettingsIsRefusedWithTheLine) {
+    static const char png[] = "\x89PNG\r\n\x1a\n\0\0\0\rIHDR\n";
     const char* const garbage[] = {
         "sound off\n",            // no '='
         "sound = maybe\n",        // not on or off
@@ -70,12 +71,13 @@ TEST(SettingsText, AFileThatIsNotSettingsIsRefusedWithTheLine) {
         "Sound = off\n",          // not a key this game writes
         "two words = on\n",
         "\x7f"
-        "ELF\x02 fullscreen = on\n",        // a binary's bytes before an '='
-        "help = on\nrandom bytes here\n",   // a good line, then not
-        "\x89PNG\r\n\x1a\n\0\0\0\rIHDR\n",  // not text at all
+        "ELF\x02 fullscreen = on\n",       // a binary's bytes before an '='
+        "help = on\nrandom bytes here\n",  // a good line, then not
+        png,                               // not text at all
     };
     for (const char* text : garbage) {
-        const std::string bytes(text, text + (std::string(text).rfind("\x89PNG", 0) == 0 ? 20 : std::strlen(text)));
+        // The picture's bytes go on past its first zero byte.
+        const std::string bytes(text, text == png ? sizeof png - 1 : std::strlen(text));
         settings::Values read;
         std::string why;
         EXPECT_FALSE(settings::parse(bytes, read, why)) << text;
