@@ -56,6 +56,15 @@ std::string commandLine(const std::uint8_t* data, std::size_t size) {
         if (!isOption(argument)) continue;
         anyOption = true;
         const char* platform = platformOptionValue(argument);
+        // The render scale and its value (next or after '='): for the game
+        // when it is a number from 0.5 to 1, else answered with its line.
+        int at = static_cast<int>(i);
+        if (const char* value = renderScaleValue(static_cast<int>(arguments.size()), argv.data(), at)) {
+            float scale = 0.0f;
+            otherOption = otherOption || !parseRenderScale(value, scale);
+            i = static_cast<std::size_t>(at);
+            continue;
+        }
         // A run's file, as the next argument (whatever it looks like) or
         // after '='.
         const bool fileOption = std::strcmp(argument, "--ghost") == 0 || std::strcmp(argument, "--replay") == 0;
@@ -65,8 +74,8 @@ std::string commandLine(const std::uint8_t* data, std::size_t size) {
         }
         const bool fileAfterEquals = (arguments[i].rfind("--ghost=", 0) == 0 && arguments[i].size() > 8) ||
                                      (arguments[i].rfind("--replay=", 0) == 0 && arguments[i].size() > 9);
-        const bool forTheGame = std::strcmp(argument, "--mute") == 0 || fileAfterEquals ||
-                                (platform != nullptr && platformNameError(platform).empty());
+        const bool forTheGame = std::strcmp(argument, "--mute") == 0 || std::strcmp(argument, "--no-settings") == 0 ||
+                                fileAfterEquals || (platform != nullptr && platformNameError(platform).empty());
         otherOption = otherOption || !forTheGame;
     }
     switch (code) {
@@ -80,6 +89,7 @@ std::string commandLine(const std::uint8_t* data, std::size_t size) {
         case 2:
             if (err.str().rfind("quillmere: unknown option '", 0) != 0 &&
                 err.str().rfind("quillmere: option '", 0) != 0 &&
+                err.str().rfind("quillmere: --render-scale takes a number from 0.5 to 1, not '", 0) != 0 &&
                 err.str().rfind("quillmere: unknown window system '", 0) != 0)
                 return "an unknown option without its line";
             if (!out.str().empty()) return "an unknown option printed on standard output";
