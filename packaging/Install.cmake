@@ -8,8 +8,9 @@
 # only in the program's folder: /usr/games (DebLayout.cmake).
 
 # The name software centres and desktops know the game by: the desktop
-# file's name and the AppStream id. Reverse DNS of the project's domain, as
-# the AppStream specification asks.
+# file's name and the AppStream id. Reverse DNS of the project's domain:
+# appstreamcli refuses a listing whose id is not, and software centres match
+# the listing to the desktop file by that name.
 set(QUILLMERE_APP_ID org.quillmere.Quillmere)
 set(QUILLMERE_CONTACT "Quillmere developers <developers@quillmere.org>")
 set(QUILLMERE_DOCDIR ${CMAKE_INSTALL_DATADIR}/doc/quillmere)
