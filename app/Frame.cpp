@@ -59,6 +59,9 @@ void applyChangedSettings() {
         glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
         std::cout << "wireframe: off" << std::endl;
     }
+    // The shadow passes draw in the polygon mode too, and they keep what
+    // they drew while nothing moves.
+    for (LightObject* light : lights) light->forgetCachedCasters();
     settingsChanged = false;
 }
 

@@ -62,6 +62,7 @@ enum class Op {
     BufferData,
     BufferSubData,
     Clear,
+    BlitFramebuffer,
     DrawElements,
     DrawArrays,
     DrawArraysInstanced,
@@ -481,6 +482,7 @@ void copyUpload(Op op, GLenum target, GLintptr offset, GLsizeiptr size, const vo
     X(UseProgram, PFNGLUSEPROGRAMPROC)                             \
     X(BindVertexArray, PFNGLBINDVERTEXARRAYPROC)                   \
     X(BindFramebuffer, PFNGLBINDFRAMEBUFFERPROC)                   \
+    X(BlitFramebuffer, PFNGLBLITFRAMEBUFFERPROC)                   \
     X(FramebufferTexture2D, PFNGLFRAMEBUFFERTEXTURE2DPROC)         \
     X(FramebufferTexture, PFNGLFRAMEBUFFERTEXTUREPROC)             \
     X(ActiveTexture, PFNGLACTIVETEXTUREPROC)                       \
@@ -519,10 +521,36 @@ void GLAPIENTRY recBindVertexArray(GLuint vao) {
     setKnown(wanted.vao, vao);
     realBindVertexArray(vao);
 }
+// The framebuffer a copy reads from. The frame binds one only around a
+// copy and puts the drawn one back after it, so only the copy needs it.
+GLuint readFbo = 0;
+
 void GLAPIENTRY recBindFramebuffer(GLenum target, GLuint fbo) {
-    if (target != GL_FRAMEBUFFER && target != GL_DRAW_FRAMEBUFFER) ++counts.unhandledCalls;
-    setKnown(wanted.fbo, fbo);
+    if (target == GL_READ_FRAMEBUFFER) {
+        readFbo = fbo;
+    } else {
+        if (target != GL_FRAMEBUFFER && target != GL_DRAW_FRAMEBUFFER) ++counts.unhandledCalls;
+        setKnown(wanted.fbo, fbo);
+    }
     realBindFramebuffer(target, fbo);
+}
+void GLAPIENTRY recBlitFramebuffer(GLint sx0, GLint sy0, GLint sx1, GLint sy1, GLint dx0, GLint dy0, GLint dx1,
+                                   GLint dy1, GLbitfield mask, GLenum filter) {
+    // Only the shadow maps' copies of their still depths: same rectangle on
+    // both sides.
+    if (sx0 != dx0 || sy0 != dy0 || sx1 != dx1 || sy1 != dy1) ++counts.unhandledCalls;
+    syncFramebuffer();
+    Cmd c = make(Op::BlitFramebuffer);
+    c.u0 = readFbo;
+    c.u1 = wanted.fbo.value;
+    c.e0 = mask;
+    c.e1 = filter;
+    c.i0 = sx0;
+    c.i1 = sy0;
+    c.i2 = sx1;
+    c.i3 = sy1;
+    emit(c);
+    realBlitFramebuffer(sx0, sy0, sx1, sy1, dx0, dy0, dx1, dy1, mask, filter);
 }
 void GLAPIENTRY recFramebufferTexture2D(GLenum target, GLenum attachment, GLenum textarget, GLuint texture,
                                         GLint level) {
@@ -1185,6 +1213,11 @@ void replayOne(const Cmd& c) {
             case Op::BufferData: glBufferData(c.e0, c.size, pool.data() + c.data, c.e1); break;
             case Op::BufferSubData: glBufferSubData(c.e0, c.offset, c.size, pool.data() + c.data); break;
             case Op::Clear: __real_glClear(c.u0); break;
+            case Op::BlitFramebuffer:
+                glBindFramebuffer(GL_READ_FRAMEBUFFER, c.u0);
+                glBlitFramebuffer(c.i0, c.i1, c.i2, c.i3, c.i0, c.i1, c.i2, c.i3, c.e0, c.e1);
+                glBindFramebuffer(GL_READ_FRAMEBUFFER, c.u1);
+                break;
             case Op::DrawElements: __real_glDrawElements(c.e0, c.i0, c.e1, c.pointer); break;
             case Op::DrawArrays: __real_glDrawArrays(c.e0, c.i0, c.i1); break;
             case Op::DrawArraysInstanced: glDrawArraysInstanced(c.e0, c.i0, c.i1, c.i2); break;

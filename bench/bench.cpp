@@ -758,6 +758,12 @@ int main(int argc, char** argv) {
         const Stats s = stats(partMs[p]);
         std::printf("part: %-40s median %7.2f ms, min %7.2f, max %7.2f\n", partNames[p], s.median, s.min, s.max);
     }
+    std::vector<double> shadowMs(partMs[Shadow0].size());
+    for (std::size_t i = 0; i < shadowMs.size(); ++i)
+        shadowMs[i] = partMs[Shadow0][i] + partMs[Shadow1][i] + partMs[Shadow2][i];
+    const Stats shadows = stats(shadowMs);
+    std::printf("part: %-40s median %7.2f ms, min %7.2f, max %7.2f (target <= 2)\n", "shadow passes together",
+                shadows.median, shadows.min, shadows.max);
     if (!costLines.empty()) {
         const double mainPass = stats(mainReplayMs).median;
         const double mainPassCpu = stats(mainReplayCpuMs).median;

@@ -22,15 +22,16 @@ constexpr float ShadowOffsetFactor = 2.0f;
 const glm::vec3 LightUp{0.0f, 1.0f, 0.0f};
 }  // namespace
 
-void LightObject::initShadowMap() {
-    loadPhase(LoadPhase::ShadowMaps, true);
-    glGenFramebuffers(1, &shadowFramebuffer);
-    glBindFramebuffer(GL_FRAMEBUFFER, shadowFramebuffer);
+namespace {
+// A 2D depth texture for a shadow map, compared on lookup, and a framebuffer
+// holding it alone.
+void makeDepthTarget(GLuint& framebuffer, GLuint& texture, int size) {
+    glGenFramebuffers(1, &framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
 
-    glGenTextures(1, &shadowTexture);
-    glBindTexture(GL_TEXTURE_2D, shadowTexture);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, ShadowMapSize, ShadowMapSize, 0, GL_DEPTH_COMPONENT, GL_FLOAT,
-                 nullptr);
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, size, size, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -38,24 +39,89 @@ void LightObject::initShadowMap() {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
 
-    glFramebufferTexture(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, shadowTexture, 0);
+    glFramebufferTexture(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, texture, 0);
     // Depth only: a strict GL 3.3 driver calls a framebuffer whose draw or read
     // buffer names a missing colour attachment incomplete.
     glDrawBuffer(GL_NONE);
     glReadBuffer(GL_NONE);
+}
+}  // namespace
+
+void LightObject::reportIncomplete() {
     if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
         std::printf("Framebuffer not complete!\n");
         std::fflush(stdout);
     }
+}
+
+void LightObject::initShadowMap() {
+    loadPhase(LoadPhase::ShadowMaps, true);
+    makeDepthTarget(stillFramebuffer, stillTexture, ShadowMapSize);
+    reportIncomplete();
+    makeDepthTarget(shadowFramebuffer, shadowTexture, ShadowMapSize);
+    reportIncomplete();
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    cache.forget();
     loadPhase(LoadPhase::ShadowMaps, false);
+}
+
+void LightObject::forgetCachedCasters() { cache.forget(); }
+
+void LightObject::gatherCasters(const std::forward_list<gx::scene::SceneObject*>& objects, HirarchicAnim* animation,
+                                const Frustum& frustum, CasterSet& still, CasterSet& moving) {
+    still.clear();
+    moving.clear();
+    for (const gx::scene::SceneObject* object : objects)
+        (object->holdsStill() ? still : moving).add(object, object->modelMatrix, object->castsInto(frustum));
+    if (animation) {
+        moving.add(animation->parent, animation->parent->modelMatrix, animation->parent->castsInto(frustum));
+        // The ring rides on the other: where it is drawn is the product.
+        moving.add(animation->child, animation->parent->modelMatrix * animation->child->modelMatrix,
+                   animation->child->castsInto(frustum, animation->parent));
+    }
+}
+
+void LightObject::drawCasters(const std::forward_list<gx::scene::SceneObject*>& objects, HirarchicAnim* animation,
+                              const Frustum& frustum, Shader* shader, Casters which) {
+    // Every draw gets its own copy of the frustum (draw takes it by value).
+    for (gx::scene::SceneObject* object : objects) {
+        if (which == Casters::Still && !object->holdsStill()) continue;
+        if (which == Casters::Moving && object->holdsStill()) continue;
+        object->draw(frustum, shader);
+    }
+    if (animation && which != Casters::Still) animation->draw(frustum, shader);
+}
+
+void LightObject::carryOut(ShadowPlan plan, GLuint target, GLuint stillCopy, int size,
+                           const std::forward_list<gx::scene::SceneObject*>& objects, HirarchicAnim* animation,
+                           const Frustum& frustum, Shader* shader) {
+    switch (plan) {
+        case ShadowPlan::Keep: return;
+        case ShadowPlan::DrawAll:
+            glBindFramebuffer(GL_FRAMEBUFFER, target);
+            glClear(GL_DEPTH_BUFFER_BIT);
+            drawCasters(objects, animation, frustum, shader, Casters::All);
+            return;
+        case ShadowPlan::RedrawStill:
+            glBindFramebuffer(GL_FRAMEBUFFER, stillCopy);
+            glClear(GL_DEPTH_BUFFER_BIT);
+            drawCasters(objects, animation, frustum, shader, Casters::Still);
+            [[fallthrough]];
+        case ShadowPlan::CopyStill:
+            // Same size and format on both sides: the driver copies the
+            // bytes rather than drawing them.
+            glBindFramebuffer(GL_FRAMEBUFFER, target);
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, stillCopy);
+            glBlitFramebuffer(0, 0, size, size, 0, 0, size, size, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, target);
+            drawCasters(objects, animation, frustum, shader, Casters::Moving);
+            return;
+    }
 }
 
 void LightObject::makeShadow(const std::forward_list<gx::scene::SceneObject*>& objects, gx::scene::player*,
                              Shader* shader, HirarchicAnim* animation) {
-    glBindFramebuffer(GL_FRAMEBUFFER, shadowFramebuffer);
     glViewport(0, 0, ShadowMapSize, ShadowMapSize);
-    glDrawBuffer(GL_NONE);
 
     // Culling front faces stores the back sides' depths, which keeps lit
     // front faces out of their own shadow.
@@ -64,7 +130,6 @@ void LightObject::makeShadow(const std::forward_list<gx::scene::SceneObject*>& o
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(ShadowOffsetFactor, 0.0f);
 
-    glClear(GL_DEPTH_BUFFER_BIT);
     // The depth-only program samples no texture, so the map bound for the
     // main pass can stay on its unit while this pass writes it.
     shader->useDepth();
@@ -87,10 +152,10 @@ void LightObject::makeShadow(const std::forward_list<gx::scene::SceneObject*>& o
 
     shader->setVP(data.depthMVP);
 
-    // Every draw gets its own copy of the frustum (draw takes it by value).
     // The player's particles cast no shadow: a soft puff has no square one.
-    for (gx::scene::SceneObject* object : objects) object->draw(shadowFrustum, shader);
-    if (animation) animation->draw(shadowFrustum, shader);
+    gatherCasters(objects, animation, shadowFrustum, stillCasters, movingCasters);
+    carryOut(cache.plan(data.depthMVP, stillCasters, movingCasters), shadowFramebuffer, stillFramebuffer,
+             ShadowMapSize, objects, animation, shadowFrustum, shader);
 
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glPolygonOffset(0.0f, 0.0f);

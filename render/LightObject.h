@@ -9,6 +9,7 @@
 
 #include "render/Frustum.h"
 #include "render/Shader.h"
+#include "render/ShadowCache.h"
 
 class HirarchicAnim;
 namespace gx::scene {
@@ -32,8 +33,14 @@ public:
     // framebuffer 0 bound, front-face culling and polygon-offset fill on, the
     // viewport at the map's size and the shader's depth-only program current.
     // The player's particles are not drawn (the parameter stays for callers).
+    // Draws only what changed since the last call (ShadowCache): objects
+    // built "static" are kept in a still copy of the map while neither they
+    // nor the light move; nothing is drawn when no caster in the map moved.
     virtual void makeShadow(const std::forward_list<gx::scene::SceneObject*>& objects, gx::scene::player* player,
                             Shader* shader, HirarchicAnim* animation);
+    // The next makeShadow draws everything: for a change that alters a depth
+    // pass without moving a caster or the light (the polygon mode).
+    virtual void forgetCachedCasters();
 
     GLuint getShadowTexture() const { return shadowTexture; }
 
@@ -44,4 +51,29 @@ public:
     GLuint shadowFramebuffer = 0;
     // All bits set until initShadowMap: no texture yet.
     GLuint shadowTexture = static_cast<GLuint>(-1);
+
+protected:
+    enum class Casters { Still, Moving, All };
+    // Sorts the casters into still and moving, each with whether the frustum
+    // sees it; the animation's rings always move.
+    static void gatherCasters(const std::forward_list<gx::scene::SceneObject*>& objects, HirarchicAnim* animation,
+                              const Frustum& frustum, CasterSet& still, CasterSet& moving);
+    static void drawCasters(const std::forward_list<gx::scene::SceneObject*>& objects, HirarchicAnim* animation,
+                            const Frustum& frustum, Shader* shader, Casters which);
+    // Carries out `plan` for one target: `target` is the framebuffer the
+    // map's texture (or face) is attached to, `stillCopy` the one of its
+    // still copy, both `size` square. The depth-only program and the VP must
+    // be set; leaves `target` bound when anything was drawn.
+    static void carryOut(ShadowPlan plan, GLuint target, GLuint stillCopy, int size,
+                         const std::forward_list<gx::scene::SceneObject*>& objects, HirarchicAnim* animation,
+                         const Frustum& frustum, Shader* shader);
+    static void reportIncomplete();
+
+    // The still casters' depths; 0 until initShadowMap.
+    GLuint stillFramebuffer = 0;
+    GLuint stillTexture = 0;
+    ShadowCache cache;
+    // Filled every pass; members so that gathering allocates nothing.
+    CasterSet stillCasters;
+    CasterSet movingCasters;
 };

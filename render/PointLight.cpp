@@ -33,12 +33,6 @@ const glm::vec3 FaceUp[6] = {
     {0.0f, 0.0f, -1.0f}, {0.0f, -1.0f, 0.0f}, {0.0f, -1.0f, 0.0f},
 };
 
-void reportIncomplete() {
-    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-        std::printf("Framebuffer not complete!\n");
-        std::fflush(stdout);
-    }
-}
 }  // namespace
 
 PointLight::PointLight() {
@@ -46,10 +40,11 @@ PointLight::PointLight() {
     for (Frustum& frustum : faceFrustum) frustum.setProjection(FaceFov, 1.0f, CullNear, FaceFar);
 }
 
-void PointLight::initShadowMap() {
-    loadPhase(LoadPhase::ShadowMaps, true);
-    glGenTextures(1, &shadowTexture);
-    glBindTexture(GL_TEXTURE_CUBE_MAP, shadowTexture);
+namespace {
+GLuint makeDepthCube() {
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_CUBE_MAP, texture);
     glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -58,10 +53,16 @@ void PointLight::initShadowMap() {
     glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
     glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
     for (int i = 0; i < 6; ++i) {
-        glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + i, 0, GL_DEPTH_COMPONENT16, CubeFaceSize, CubeFaceSize, 0,
-                     GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
+        glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + i, 0, GL_DEPTH_COMPONENT16, PointLight::CubeFaceSize,
+                     PointLight::CubeFaceSize, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
     }
+    return texture;
+}
+}  // namespace
 
+void PointLight::initShadowMap() {
+    loadPhase(LoadPhase::ShadowMaps, true);
+    shadowTexture = makeDepthCube();
     glGenFramebuffers(1, &shadowFramebuffer);
     glBindFramebuffer(GL_FRAMEBUFFER, shadowFramebuffer);
     glFramebufferTexture(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, shadowTexture, 0);
@@ -69,8 +70,24 @@ void PointLight::initShadowMap() {
     // Depth only: a strict GL 3.3 driver also wants no read buffer.
     glReadBuffer(GL_NONE);
     reportIncomplete();
+
+    stillTexture = makeDepthCube();
+    glGenFramebuffers(6, stillFaceFramebuffer);
+    for (int i = 0; i < 6; ++i) {
+        glBindFramebuffer(GL_FRAMEBUFFER, stillFaceFramebuffer[i]);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_CUBE_MAP_POSITIVE_X + i, stillTexture,
+                               0);
+        glDrawBuffer(GL_NONE);
+        glReadBuffer(GL_NONE);
+        reportIncomplete();
+    }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    forgetCachedCasters();
     loadPhase(LoadPhase::ShadowMaps, false);
+}
+
+void PointLight::forgetCachedCasters() {
+    for (ShadowCache& face : faceCache) face.forget();
 }
 
 void PointLight::updateFaces() {
@@ -90,7 +107,6 @@ void PointLight::updateFaces() {
 void PointLight::makeShadow(const std::forward_list<gx::scene::SceneObject*>& objects, gx::scene::player*,
                             Shader* shader, HirarchicAnim* animation) {
     shader->useDepth();
-    glBindFramebuffer(GL_FRAMEBUFFER, shadowFramebuffer);
     updateFaces();
 
     glViewport(0, 0, CubeFaceSize, CubeFaceSize);
@@ -100,15 +116,16 @@ void PointLight::makeShadow(const std::forward_list<gx::scene::SceneObject*>& ob
     glPolygonOffset(ShadowOffsetFactor, 0.0f);
 
     for (int i = 0; i < 6; ++i) {
+        gatherCasters(objects, animation, faceFrustum[i], stillCasters, movingCasters);
+        const ShadowPlan plan = faceCache[i].plan(faceVP[i], stillCasters, movingCasters);
+        if (plan == ShadowPlan::Keep) continue;
+        glBindFramebuffer(GL_FRAMEBUFFER, shadowFramebuffer);
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_CUBE_MAP_POSITIVE_X + i, shadowTexture,
                                0);
-        glClear(GL_DEPTH_BUFFER_BIT);
         shader->setVP(faceVP[i]);
-
-        for (gx::scene::SceneObject* object : objects) object->draw(faceFrustum[i], shader);
-        if (animation) animation->draw(faceFrustum[i], shader);
+        carryOut(plan, shadowFramebuffer, stillFaceFramebuffer[i], CubeFaceSize, objects, animation, faceFrustum[i],
+                 shader);
     }
-    reportIncomplete();
 
     // The window was cleared at the top of the loop pass and nothing has
     // drawn into it since: no second clear.

@@ -17,8 +17,11 @@ public:
     void initShadowMap() override;
     // Draws with the shader's depth-only program and leaves it current; the
     // window is left as it was. Never writes data.depthMVP.
+    // Each face plans on its own (ShadowCache): a face none of whose casters
+    // moved, with the light where it was, is not drawn again.
     void makeShadow(const std::forward_list<gx::scene::SceneObject*>& objects, gx::scene::player* player,
                     Shader* shader, HirarchicAnim* animation) override;
+    void forgetCachedCasters() override;
 
     // Recomputes faceVP and faceFrustum only when data.position changed.
     void updateFaces();
@@ -27,4 +30,10 @@ public:
                            glm::mat4(1.0f), glm::mat4(1.0f), glm::mat4(1.0f)};
     Frustum faceFrustum[6];
     glm::vec4 lastPosition{0.0f, 0.0f, 0.0f, 0.0f};
+
+private:
+    // The still copy is a cube map too, with one framebuffer per face so
+    // that copying from it changes no attachment.
+    GLuint stillFaceFramebuffer[6] = {0, 0, 0, 0, 0, 0};
+    ShadowCache faceCache[6];
 };

@@ -14,7 +14,7 @@ namespace gx::scene {
 
 SceneObject::SceneObject(glm::mat4& matrix, Shader* shader, float scale, const std::string& modelPath, int mode,
                          const std::string& type)
-    : shader(shader), mode(mode), type(type) {
+    : shader(shader), mode(mode), type(type), stillCaster(type == "static") {
     matrix = glm::scale(matrix, glm::vec3(scale));
     modelMatrix = matrix;
     for (glm::vec3& corner : boundingCorners) corner = glm::vec3(0.0f);
@@ -44,6 +44,29 @@ void SceneObject::drawRelative(Frustum frustum, Shader* pass, SceneObject* paren
 }
 
 void SceneObject::update(float) {}
+
+bool SceneObject::culled(const MyMesh& mesh, const glm::mat4& model, const glm::mat4* meshModel,
+                         const Frustum& frustum, glm::vec3& centre, float& radius, float& scale) const {
+    const glm::mat4& meshMatrix = meshModel != nullptr ? *meshModel : mesh.transform;
+    const glm::mat4 world = model * meshMatrix;
+    // The sphere goes where the mesh is drawn, as large as it is drawn.
+    centre = glm::vec3(world * glm::vec4(mesh.center, 1.0f));
+    scale = largestScale(world);
+    radius = mesh.radius * scale;
+    return mode != shaderif::SkyMode && frustum.sphereInFrustum(centre, radius) == FrustumResult::Outside;
+}
+
+bool SceneObject::castsInto(const Frustum& frustum, const SceneObject* parent) const {
+    if (mode == shaderif::SkyMode) return false;
+    const glm::mat4& model = parent != nullptr ? parent->modelMatrix : modelMatrix;
+    const glm::mat4* meshModel = parent != nullptr ? &modelMatrix : nullptr;
+    glm::vec3 centre;
+    float radius = 0.0f;
+    float scale = 1.0f;
+    for (const MyMesh& mesh : meshes)
+        if (!culled(mesh, model, meshModel, frustum, centre, radius, scale)) return true;
+    return false;
+}
 
 void SceneObject::drawMeshAxes(DebugDrawer* drawer) {
     const float d = 0.3f;
@@ -97,12 +120,10 @@ void SceneObject::drawMeshes(Shader* pass, const glm::mat4& model, const glm::ma
     for (std::size_t n = 0; n < meshes.size(); ++n) {
         const MyMesh& mesh = meshes[ordered ? static_cast<std::size_t>(drawOrder[n]) : n];
         const glm::mat4& meshMatrix = meshModel != nullptr ? *meshModel : mesh.transform;
-        const glm::mat4 world = model * meshMatrix;
-        // The sphere goes where the mesh is drawn, as large as it is drawn.
-        const glm::vec3 centre = glm::vec3(world * glm::vec4(mesh.center, 1.0f));
-        const float scale = largestScale(world);
-        const float radius = mesh.radius * scale;
-        if (mode != shaderif::SkyMode && frustum.sphereInFrustum(centre, radius) == FrustumResult::Outside) continue;
+        glm::vec3 centre;
+        float radius = 0.0f;
+        float scale = 1.0f;
+        if (culled(mesh, model, meshModel, frustum, centre, radius, scale)) continue;
 
         // A culled object costs no GL call at all.
         if (!prepared) {

@@ -66,6 +66,13 @@ public:
     virtual void drawRelative(Frustum frustum, Shader* pass, SceneObject* parent);
     virtual void update(float dt);
     virtual void drawMeshAxes(DebugDrawer* drawer);
+    // Whether a depth pass with this frustum would draw any of the meshes
+    // (drawn under `parent` as drawRelative does, when given). The sky casts
+    // nothing.
+    bool castsInto(const Frustum& frustum, const SceneObject* parent = nullptr) const;
+    // Built "static": only a turn of the whole level moves it, so a shadow
+    // map may keep its depths from one pass to the next.
+    bool holdsStill() const { return stillCaster; }
 
     // Orders the meshes front to back as seen from `eye`: later draws then
     // fail the depth test before they are shaded. No allocation after the
@@ -99,6 +106,10 @@ public:
 private:
     void drawMeshes(Shader* pass, const glm::mat4& model, const glm::mat4* meshModel, const Frustum& frustum);
     void lookUpPassLocations(GLuint program);
+    // The mesh's bounding sphere where it is drawn, and whether it is culled.
+    bool culled(const MyMesh& mesh, const glm::mat4& model, const glm::mat4* meshModel, const Frustum& frustum,
+                glm::vec3& centre, float& radius, float& scale) const;
+    bool stillCaster = false;
 
     // Per-pass-program names, looked up when the pass program changes rather
     // than on every draw.

@@ -382,9 +382,10 @@ protected:
         glDisable(GL_DEPTH_TEST);
         LightTest::TearDown();
     }
-    gx::scene::SceneObject* add(const std::string& path, glm::vec3 at, int mode = 1) {
+    gx::scene::SceneObject* add(const std::string& path, glm::vec3 at, int mode = 1,
+                                const char* motion = "static") {
         glm::mat4 m = glm::translate(glm::mat4(1.0f), at);
-        owned.push_back(std::make_unique<gx::scene::SceneObject>(m, shader.get(), 1.0f, path, mode, "static"));
+        owned.push_back(std::make_unique<gx::scene::SceneObject>(m, shader.get(), 1.0f, path, mode, motion));
         return owned.back().get();
     }
     std::vector<std::unique_ptr<gx::scene::SceneObject>> owned;
@@ -486,6 +487,116 @@ TEST_F(ShadowSceneTest, PointLightSkipsWhatIsNearerThanTheFaceFrustumAndDrawsThe
         } else {
             EXPECT_EQ(nearest, 1.0f) << "face " << i << " should be empty";
         }
+    }
+}
+
+// A light keeps what it drew while nothing moves and copies the level's
+// depths in while only a body does. Whatever it skipped, every pass's map
+// must be the one a light drawing everything afresh makes, bit for bit, and
+// the body's shadow must be where the body is now.
+struct CachePass {
+    const char* what;
+    glm::vec3 body;    // where the body is
+    float slabTurn;    // the still slab's turn about y, degrees
+    glm::vec3 light;   // where the light is
+    bool ringsTurn;    // the animated pair turns on
+};
+
+// clang-format off
+const CachePass cachePasses[] = {
+    {"first pass", {0.0f, 4.0f, 0.0f}, 0.0f, {0.0f, 30.0f, 0.0f}, false},
+    {"the body moves", {2.0f, 4.0f, 0.0f}, 0.0f, {0.0f, 30.0f, 0.0f}, false},
+    {"it moves on", {4.0f, 4.0f, 1.0f}, 0.0f, {0.0f, 30.0f, 0.0f}, true},
+    {"it moves back", {-3.0f, 4.0f, -2.0f}, 0.0f, {0.0f, 30.0f, 0.0f}, false},
+    {"nothing moves", {-3.0f, 4.0f, -2.0f}, 0.0f, {0.0f, 30.0f, 0.0f}, false},
+    {"only the rings turn", {-3.0f, 4.0f, -2.0f}, 0.0f, {0.0f, 30.0f, 0.0f}, true},
+    {"the slab turns", {-3.0f, 4.0f, -2.0f}, 20.0f, {0.0f, 30.0f, 0.0f}, false},
+    {"the body moves on the turned slab", {1.0f, 4.0f, 3.0f}, 20.0f, {0.0f, 30.0f, 0.0f}, true},
+    {"and again", {3.0f, 4.0f, -3.0f}, 20.0f, {0.0f, 30.0f, 0.0f}, true},
+    {"the light moves", {3.0f, 4.0f, -3.0f}, 20.0f, {1.0f, 31.0f, 0.5f}, false},
+    {"the body moves under the moved light", {-1.0f, 4.0f, 2.0f}, 20.0f, {1.0f, 31.0f, 0.5f}, false},
+    {"and again", {-4.0f, 4.0f, 0.0f}, 20.0f, {1.0f, 31.0f, 0.5f}, true},
+};
+// clang-format on
+
+class CachedShadowTest : public ShadowSceneTest {
+protected:
+    void SetUp() override {
+        ShadowSceneTest::SetUp();
+        const std::string slabFile = lightfix::writeBoxObj("slab", {-10.0f, -1.0f, -10.0f}, {10.0f, 0.0f, 10.0f});
+        const std::string cube = lightfix::writeBoxObj("cube", {-1.0f, -1.0f, -1.0f}, {1.0f, 1.0f, 1.0f});
+        slab = add(slabFile, {0.0f, 0.0f, 0.0f});
+        body = add(cube, {0.0f, 4.0f, 0.0f}, 1, "dynamic");
+        objects = {slab, body};
+        // The rings hang over another corner of the slab.
+        rings = std::make_unique<HirarchicAnim>(add(cube, {-6.0f, 5.0f, -6.0f}), add(cube, {0.0f, 0.0f, 0.0f}, 2));
+    }
+    void place(const CachePass& pass) {
+        if (pass.ringsTurn) rings->update(0.5f);
+        body->modelMatrix = glm::translate(glm::mat4(1.0f), pass.body);
+        slab->modelMatrix = glm::rotate(glm::mat4(1.0f), glm::radians(pass.slabTurn), glm::vec3(0.0f, 1.0f, 0.0f));
+    }
+    gx::scene::SceneObject* slab = nullptr;
+    gx::scene::SceneObject* body = nullptr;
+    std::forward_list<gx::scene::SceneObject*> objects;
+    std::unique_ptr<HirarchicAnim> rings;
+};
+
+TEST_F(CachedShadowTest, TwoDimensionalMapsFollowTheBodyAndTheLevel) {
+    const int n = LightObject::ShadowMapSize;
+    for (const bool spot : {false, true}) {
+        LightObject kept, fresh;
+        kept.initShadowMap();
+        fresh.initShadowMap();
+        for (const CachePass& pass : cachePasses) {
+            place(pass);
+            for (LightObject* light : {&kept, &fresh}) {
+                // A spot straight down (its up vector needs a slant), or a sun.
+                light->data.position = glm::vec4(pass.light, spot ? 1.0f : 0.0f);
+                light->data.coneDirection = {0.0f, -1.0f, 0.05f, 0.0f};
+                light->data.coneAngle = spot ? 30.0f : NoCone;
+            }
+            kept.makeShadow(objects, nullptr, shader.get(), rings.get());
+            fresh.forgetCachedCasters();
+            fresh.makeShadow(objects, nullptr, shader.get(), rings.get());
+            expectStateAfterPass(n);
+            const std::vector<float> map = lightfix::readDepth(GL_TEXTURE_2D, kept.getShadowTexture(), GL_TEXTURE_2D, n);
+            EXPECT_TRUE(map == lightfix::readDepth(GL_TEXTURE_2D, fresh.getShadowTexture(), GL_TEXTURE_2D, n))
+                << (spot ? "spot, " : "sun, ") << pass.what;
+            // The body's underside, well above the slab's.
+            const lightfix::MapHit under = lightfix::mapHit(kept.data.depthMVP, pass.body - glm::vec3(0, 1, 0), n);
+            EXPECT_NEAR(map[static_cast<size_t>(under.y) * n + under.x], under.depth, DepthTolerance)
+                << (spot ? "spot, " : "sun, ") << pass.what;
+        }
+    }
+}
+
+TEST_F(CachedShadowTest, CubeFacesFollowTheBodyAndTheLevel) {
+    const int n = PointLight::CubeFaceSize;
+    PointLight kept, fresh;
+    kept.initShadowMap();
+    fresh.initShadowMap();
+    for (const CachePass& pass : cachePasses) {
+        place(pass);
+        // Close above the slab, so that the side faces see it too.
+        const glm::vec4 position(pass.light.x, 8.0f + 0.1f * pass.light.y - 3.0f, pass.light.z, 1.0f);
+        kept.data.position = position;
+        fresh.data.position = position;
+        kept.makeShadow(objects, nullptr, shader.get(), rings.get());
+        fresh.forgetCachedCasters();
+        fresh.makeShadow(objects, nullptr, shader.get(), rings.get());
+        expectStateAfterPass(n);
+        for (int i = 0; i < 6; ++i) {
+            const GLenum face = GL_TEXTURE_CUBE_MAP_POSITIVE_X + i;
+            EXPECT_TRUE(lightfix::readDepth(GL_TEXTURE_CUBE_MAP, kept.getShadowTexture(), face, n) ==
+                        lightfix::readDepth(GL_TEXTURE_CUBE_MAP, fresh.getShadowTexture(), face, n))
+                << pass.what << ", face " << i;
+        }
+        // Straight below the light (-Y) the body's top lies over the slab.
+        const std::vector<float> down =
+            lightfix::readDepth(GL_TEXTURE_CUBE_MAP, kept.getShadowTexture(), GL_TEXTURE_CUBE_MAP_NEGATIVE_Y, n);
+        const lightfix::MapHit under = lightfix::mapHit(kept.faceVP[3], pass.body - glm::vec3(0, 1, 0), n);
+        EXPECT_NEAR(down[static_cast<size_t>(under.y) * n + under.x], under.depth, DepthTolerance) << pass.what;
     }
 }
 
