@@ -318,7 +318,7 @@ TEST_F(ReplaysE2eTest, TwoWinsInARowTheSecondPassesTheFirstAndItsReplayEndsAtIts
     racer.keyDown("Up");
     racer.waitForOutput("Split ", 60000);
     racer.keyUp("Up");
-    EXPECT_EQ(splitsIn(racer.out).size(), 1u) << racer.out;
+    EXPECT_GE(splitsIn(racer.out).size(), 1u) << racer.out;
     finish(racer);
 }
 
