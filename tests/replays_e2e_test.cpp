@@ -315,10 +315,17 @@ TEST_F(ReplaysE2eTest, TwoWinsInARowTheSecondPassesTheFirstAndItsReplayEndsAtIts
     EXPECT_TRUE(tapFor(racer, "g", "Ghost hidden\n"));
     EXPECT_TRUE(tapFor(racer, "g", "Ghost shown\n"));
     EXPECT_FALSE(fs::exists(friendHome / "quillmere" / "replays" / "best.qreplay"));
+    // Splits in its first run: against the friend's run, as it has kept
+    // none of its own yet.
     racer.keyDown("Up");
-    racer.waitForOutput("Split ", 60000);
+    for (int i = 0; i < 1200 && racer.out.find("Split ") == std::string::npos &&
+                    racer.out.find("Time: ") == std::string::npos && !racer.exited;
+         ++i)
+        racer.pump(50);
     racer.keyUp("Up");
-    EXPECT_GE(splitsIn(racer.out).size(), 1u) << racer.out;
+    const std::string played = racer.out.substr(racer.out.find("wireframe: off\n"));
+    EXPECT_THAT(played, HasSubstr("Split "));
+    EXPECT_THAT(played, Not(HasSubstr("Time: ")));
     finish(racer);
 }
 
