@@ -227,8 +227,8 @@ TEST_F(ReplayFilesTest, EachTrialLeavesWholeFilesAndWritesNothingThroughALink) {
         {"a read-only folder",
          [](const fs::path& folder, const fs::path&) {
              for (const char* file : {replayfiles::BestName, replayfiles::LastName, replayfiles::LockName})
-                 fs::permissions(folder / file, fs::perms::owner_read | fs::perms::owner_write |
-                                                    fs::perms::group_read | fs::perms::others_read);
+                 fs::permissions(folder / file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                                    fs::perms::others_read);
              fs::permissions(folder.parent_path(), fs::perms::owner_all | fs::perms::others_exec);
              fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read |
                                          fs::perms::others_exec);
@@ -255,8 +255,7 @@ TEST_F(ReplayFilesTest, EachTrialLeavesWholeFilesAndWritesNothingThroughALink) {
              fs::create_symlink(victim, folder / "last.bad");
          },
          saveHere, 12.0, "moved aside to ", false, true},
-        {"a full disk",
-         nullptr,
+        {"a full disk", nullptr,
          [](const fs::path& folder, const replay::Run& faster) {
              const filetrials::FileSizeLimit limit(4096);
              return saveHere(folder, faster);

@@ -291,8 +291,8 @@ TEST_F(ReplaysE2eTest, TwoWinsInARowTheSecondPassesTheFirstAndItsReplayEndsAtIts
     const std::string goal = "Replay at the goal line: ";
     ASSERT_TRUE(game.waitForOutput(goal, 60000)) << game.out.substr(secondFrom);
     double shown = -1.0, made = -1.0;
-    ASSERT_EQ(std::sscanf(game.out.c_str() + game.out.find(goal), "Replay at the goal line: %lf s (the run's time %lf s)",
-                          &shown, &made),
+    ASSERT_EQ(std::sscanf(game.out.c_str() + game.out.find(goal),
+                          "Replay at the goal line: %lf s (the run's time %lf s)", &shown, &made),
               2);
     EXPECT_NEAR(made, kept.run.seconds, 0.0006);
     // Within the run's own last frame before its time, and a pass of the
