@@ -188,7 +188,8 @@ struct Trial {
     const char* name;
     void (*plant)(const fs::path& folder, const fs::path& victim);
     std::string (*save)(const fs::path& folder, const replay::Run& faster);
-    double bestAfter;  // the best run's seconds on disk after it (20: the old file, byte for byte)
+    double bestAfter;  // the best run's seconds on disk after it (20: the old file, byte for byte; 0: any
+                       // whole run no slower than the old one)
     const char* reported;
     bool temporaryLeft;  // by a game killed in the middle of its save
     bool inThisGame;     // saved by saveHere: the game knows its 12 s best whether the disk took it or not
@@ -198,18 +199,33 @@ TEST_F(ReplayFilesTest, EachTrialLeavesWholeFilesAndWritesNothingThroughALink) {
     const Trial trials[] = {
         {"a kill during the save", nullptr,
          [](const fs::path& folder, const replay::Run&) {
-             // Nearly ten minutes of samples: the file is large, its save takes a while.
-             const pid_t game = gameSaving(folder, {runOf(12.0, 35000)});
-             bool seen = false;
-             const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-             while (!seen && std::chrono::steady_clock::now() < end)
+             // A game saving faster and faster runs, stopped the moment it
+             // is seen in the middle of a save of the best run (its
+             // temporary file there), then killed.
+             std::vector<replay::Run> runs;
+             for (int i = 0; i < 400; ++i) runs.push_back(runOf(12.0 - 0.01 * i, 6000));
+             const pid_t game = gameSaving(folder, std::move(runs));
+             bool caught = false, ended = false;
+             const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+             auto saving = [&] {
                  for (const std::string& name : temporariesIn(folder))
-                     seen = seen || name.rfind(playerfiles::temporaryPrefix(replayfiles::BestName), 0) == 0;
+                     if (name.rfind(playerfiles::temporaryPrefix(replayfiles::BestName), 0) == 0) return true;
+                 return false;
+             };
+             while (!caught && !ended && std::chrono::steady_clock::now() < end) {
+                 if (!saving()) continue;
+                 kill(game, SIGSTOP);
+                 int status = 0;
+                 waitpid(game, &status, WUNTRACED);
+                 ended = !WIFSTOPPED(status);
+                 caught = !ended && saving();
+                 if (!caught && !ended) kill(game, SIGCONT);
+             }
              kill(game, SIGKILL);
              waitpid(game, nullptr, 0);
-             return std::string(seen ? "" : "the save was never seen");
+             return std::string(caught ? "" : "the save was never seen");
          },
-         20.0, "", true, false},
+         0.0, "", true, false},
         {"two games at once", nullptr,
          [](const fs::path& folder, const replay::Run&) {
              std::vector<replay::Run> first, second;
@@ -299,6 +315,8 @@ TEST_F(ReplayFilesTest, EachTrialLeavesWholeFilesAndWritesNothingThroughALink) {
         }
         if (trial.bestAfter == 20.0) {
             EXPECT_TRUE(fileText(folder / replayfiles::BestName) == oldBest) << "the old file, byte for byte";
+        } else if (trial.bestAfter == 0.0) {
+            EXPECT_LE(replay::read(fileText(folder / replayfiles::BestName)).run.seconds, 20.0);
         } else {
             EXPECT_NEAR(replay::read(fileText(folder / replayfiles::BestName)).run.seconds, trial.bestAfter, 1e-4);
         }
