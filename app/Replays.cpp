@@ -1,5 +1,6 @@
 #include "app/Replays.h"
 
+#include <cstdio>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -14,6 +15,7 @@
 #include "core/FileGate.h"
 #include "core/Records.h"
 #include "core/ReplayFiles.h"
+#include "core/Rules.h"
 #include "scene/CollidingObject.h"
 #include "scene/Player.h"
 
@@ -44,6 +46,9 @@ struct SavedBody {
 };
 SavedBody savedLoose[2];
 double savedAngle = 0.0;
+// Where the watched player was shown in the pass before: the pass that
+// first shows it beyond the goal line says when, as a won run says its time.
+float watchedZ = 0.0f;
 
 gx::scene::CollidingObject* looseBody(int i) { return i == 0 ? cubeObject : sphereObject; }
 
@@ -74,6 +79,7 @@ void turnLevelTo(double angle) {
 void showWatchedPose() {
     const replay::Sample pose = playback.pose();
     placeBody(playerObject, pose.bodies[replay::PlayerBody]);
+    watchedZ = pose.bodies[replay::PlayerBody].position.z;
     placeBody(cubeObject, pose.bodies[1]);
     placeBody(sphereObject, pose.bodies[2]);
     turnLevelTo(pose.levelAngle);
@@ -193,7 +199,14 @@ void followGhost() {
     const replay::Sample pose = replay::poseAt(run->samples, t);
     const replay::BodyPose& body = pose.bodies[replay::PlayerBody];
     ghostMatrix = glm::translate(glm::mat4(1.0f), body.position) * glm::mat4_cast(body.orientation);
-    if (runClock.running()) splits.pass(t, poseOf(playerObject).position.z, ghostSplits);
+    if (runClock.running() && splits.pass(t, poseOf(playerObject).position.z, ghostSplits)) {
+        // The readout's news on the console too, once a split.
+        const double difference = splits.difference();
+        char line[64];
+        std::snprintf(line, sizeof line, "Split %+.2f s (%s the ghost)", difference,
+                      difference < 0.0 ? "ahead of" : "behind");
+        std::cout << line << std::endl;
+    }
 }
 
 bool splitShown(double& difference) {
@@ -283,7 +296,14 @@ void steerReplay(WantedActions& wanted) {
 
 void watchStep(float dt) {
     playback.advance(dt);
+    const float before = watchedZ;
     showWatchedPose();
+    if (before <= rules::GoalLine && watchedZ > rules::GoalLine) {
+        char line[96];
+        std::snprintf(line, sizeof line, "Replay at the goal line: %.3f s (the run's time %.3f s)", playback.time(),
+                      watched ? watched->seconds : 0.0);
+        std::cout << line << std::endl;
+    }
 }
 
 bool useRunFile(const std::string& path, RunFileUse use, std::ostream& log) {

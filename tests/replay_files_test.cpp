@@ -2,21 +2,30 @@
 // a file that cannot be read is moved aside whole and never overwritten; a
 // faster best kept by another game meanwhile is not replaced by a slower
 // one; a folder that cannot be written to is one line and the runs are
-// still known for this game.
+// still known for this game; and the trials the best times survive: a kill
+// during the save, two games at once, a read-only folder, planted links, a
+// full disk, something other than a file in the file's place.
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "FileTrials.h"
+#include "OddEntries.h"
+#include "core/PlayerFiles.h"
 #include "core/ReplayFiles.h"
 
 namespace {
@@ -25,14 +34,16 @@ namespace fs = std::filesystem;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-replay::Run runOf(double seconds) {
+// A climb of `seconds` in `steps` samples (a long run's file is large
+// enough that its save takes a while).
+replay::Run runOf(double seconds, int steps = 10) {
     replay::Run run;
     run.seconds = seconds;
     run.date = "2026-12-17 12:00:00";
-    for (int i = 0; i <= 10; ++i) {
+    for (int i = 0; i <= steps; ++i) {
         replay::Sample s;
-        s.time = static_cast<float>(seconds * i / 10.0);
-        s.bodies[0].position = glm::vec3(0.0f, 15.0f, 46.0f * i);
+        s.time = static_cast<float>(seconds * i / steps);
+        s.bodies[0].position = glm::vec3(0.0f, 15.0f, 460.0f * static_cast<float>(i) / static_cast<float>(steps));
         run.samples.push_back(s);
     }
     run.samples.back().time = static_cast<float>(seconds);
@@ -131,6 +142,222 @@ TEST_F(ReplayFilesTest, AFolderThatCannotBeWrittenToIsOneLineAndTheGameGoesOn) {
     EXPECT_TRUE(replays.add(runOf(20.0), true));
     EXPECT_FLOAT_EQ(replays.best()->seconds, 20.0) << "known for this game";
     EXPECT_THAT(log.str(), HasSubstr("Replay not saved to "));
+}
+
+// The trials befall the save of a 12 s best over a kept best of 20 s (and a
+// last run of 25 s). Whatever happens, each file is a whole replay (the old
+// one or a new one), nothing is written through a link, and the next start
+// reads both without a word.
+// The game's temporary files in `folder` (a link planted at such a name is
+// not one).
+std::vector<std::string> temporariesIn(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        if (entry.is_symlink()) continue;
+        const std::string name = entry.path().filename().string();
+        for (const char* file : {replayfiles::BestName, replayfiles::LastName})
+            if (name.rfind(playerfiles::temporaryPrefix(file), 0) == 0) names.push_back(name);
+    }
+    return names;
+}
+
+// Forks a game that saves `runs` (each faster than the one before) into
+// `folder`; returns its process id.
+pid_t gameSaving(const fs::path& folder, std::vector<replay::Run> runs) {
+    const pid_t child = fork();
+    if (child == 0) {
+        std::ostringstream quiet;
+        replayfiles::ReplayFolder replays(folder.string(), quiet);
+        for (const replay::Run& run : runs) replays.add(run, true);
+        _exit(0);
+    }
+    return child;
+}
+
+// The save under the trial by a game of this process (or of a child it
+// forked); returns what the game said, then the best it knows.
+std::string saveHere(const fs::path& folder, const replay::Run& faster) {
+    std::ostringstream said;
+    replayfiles::ReplayFolder replays(folder.string(), said);
+    replays.add(faster, true);
+    said << "best in this game " << (replays.best() ? replays.best()->seconds : 0.0) << "\n";
+    return said.str();
+}
+
+struct Trial {
+    const char* name;
+    void (*plant)(const fs::path& folder, const fs::path& victim);
+    std::string (*save)(const fs::path& folder, const replay::Run& faster);
+    double bestAfter;  // the best run's seconds on disk after it (20: the old file, byte for byte; 0: any
+                       // whole run no slower than the old one)
+    const char* reported;
+    bool temporaryLeft;  // by a game killed in the middle of its save
+    bool inThisGame;     // saved by saveHere: the game knows its 12 s best whether the disk took it or not
+};
+
+TEST_F(ReplayFilesTest, EachTrialLeavesWholeFilesAndWritesNothingThroughALink) {
+    const Trial trials[] = {
+        {"a kill during the save", nullptr,
+         [](const fs::path& folder, const replay::Run&) {
+             // A game saving faster and faster runs, stopped the moment it
+             // is seen in the middle of a save of the best run (its
+             // temporary file there), then killed.
+             std::vector<replay::Run> runs;
+             for (int i = 0; i < 400; ++i) runs.push_back(runOf(12.0 - 0.01 * i, 6000));
+             const pid_t game = gameSaving(folder, std::move(runs));
+             bool caught = false, ended = false;
+             const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+             auto saving = [&] {
+                 for (const std::string& name : temporariesIn(folder))
+                     if (name.rfind(playerfiles::temporaryPrefix(replayfiles::BestName), 0) == 0) return true;
+                 return false;
+             };
+             while (!caught && !ended && std::chrono::steady_clock::now() < end) {
+                 if (!saving()) continue;
+                 kill(game, SIGSTOP);
+                 int status = 0;
+                 waitpid(game, &status, WUNTRACED);
+                 ended = !WIFSTOPPED(status);
+                 caught = !ended && saving();
+                 if (!caught && !ended) kill(game, SIGCONT);
+             }
+             kill(game, SIGKILL);
+             waitpid(game, nullptr, 0);
+             return std::string(caught ? "" : "the save was never seen");
+         },
+         0.0, "", true, false},
+        {"two games at once", nullptr,
+         [](const fs::path& folder, const replay::Run&) {
+             std::vector<replay::Run> first, second;
+             for (int i = 0; i < 6; ++i) {
+                 first.push_back(runOf(19.0 - 0.5 * i, 6000));
+                 second.push_back(runOf(18.75 - 0.5 * i, 6000));
+             }
+             const pid_t a = gameSaving(folder, first), b = gameSaving(folder, second);
+             int statusA = 0, statusB = 0;
+             waitpid(a, &statusA, 0);
+             waitpid(b, &statusB, 0);
+             return std::string(statusA == 0 && statusB == 0 ? "" : "a game failed");
+         },
+         16.25, "", false, false},
+        {"a read-only folder",
+         [](const fs::path& folder, const fs::path&) {
+             for (const char* file : {replayfiles::BestName, replayfiles::LastName, replayfiles::LockName})
+                 fs::permissions(folder / file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                                    fs::perms::others_read);
+             fs::permissions(folder.parent_path(), fs::perms::owner_all | fs::perms::others_exec);
+             fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read |
+                                         fs::perms::others_exec);
+         },
+         [](const fs::path& folder, const replay::Run& faster) {
+             return filetrials::asSomeoneWhoCannotWriteThere([&] { return saveHere(folder, faster); });
+         },
+         20.0, "Replay not saved to ", false, true},
+        {"the lock is a link",
+         [](const fs::path& folder, const fs::path& victim) {
+             fs::remove(folder / replayfiles::LockName);
+             fs::create_symlink(victim, folder / replayfiles::LockName);
+         },
+         saveHere, 12.0, "the lock file is a link", false, true},
+        {"a link at a temporary name",
+         [](const fs::path& folder, const fs::path& victim) {
+             fs::create_symlink(victim, folder / (std::string(replayfiles::BestName) + ".tmp"));
+             fs::create_symlink(victim, folder / (playerfiles::temporaryPrefix(replayfiles::BestName) + "1"));
+         },
+         saveHere, 12.0, "", false, true},
+        {"the aside name is a link",
+         [](const fs::path& folder, const fs::path& victim) {
+             oddentries::writeFile(folder / replayfiles::LastName, "not a replay\n");
+             fs::create_symlink(victim, folder / "last.bad");
+         },
+         saveHere, 12.0, "moved aside to ", false, true},
+        {"a full disk", nullptr,
+         [](const fs::path& folder, const replay::Run& faster) {
+             const filetrials::FileSizeLimit limit(4096);
+             return saveHere(folder, faster);
+         },
+         20.0, ": File too large", false, true},
+    };
+    const std::string oldBest = replay::write(runOf(20.0, 600));
+    const fs::path victim = data / "victim.txt";
+    const std::string victimText = "someone else's file\n";
+    for (const Trial& trial : trials) {
+        SCOPED_TRACE(trial.name);
+        std::error_code ignored;
+        fs::permissions(data, fs::perms::owner_all, ignored);
+        fs::permissions(folder, fs::perms::owner_all, ignored);
+        fs::remove_all(folder, ignored);
+        oddentries::writeFile(victim, victimText);
+        {
+            replayfiles::ReplayFolder replays(folder.string(), log);
+            ASSERT_TRUE(replays.add(runOf(20.0, 600), true));
+            ASSERT_FALSE(replays.add(runOf(25.0, 600), true));
+        }
+        ASSERT_EQ(fileText(folder / replayfiles::BestName), oldBest);
+        if (trial.plant) trial.plant(folder, victim);
+
+        const std::string said = trial.save(folder, runOf(12.0, 600));
+        EXPECT_THAT(said, HasSubstr(trial.reported));
+        EXPECT_THAT(said, Not(HasSubstr("the save was never seen")));
+        EXPECT_THAT(said, Not(HasSubstr("failed")));
+        if (trial.inThisGame) {
+            EXPECT_THAT(said, HasSubstr("best in this game 12\n"));
+        }
+        fs::permissions(folder, fs::perms::owner_all, ignored);
+
+        EXPECT_EQ(fileText(victim), victimText);
+        EXPECT_FALSE(fs::exists(victim.string() + ".new"));
+        for (const char* file : {replayfiles::BestName, replayfiles::LastName}) {
+            SCOPED_TRACE(file);
+            EXPECT_FALSE(fs::is_symlink(folder / file));
+            const replay::ReadResult whole = replay::read(fileText(folder / file));
+            EXPECT_TRUE(whole.ok) << whole.reason;
+        }
+        if (trial.bestAfter == 20.0) {
+            EXPECT_TRUE(fileText(folder / replayfiles::BestName) == oldBest) << "the old file, byte for byte";
+        } else if (trial.bestAfter == 0.0) {
+            EXPECT_LE(replay::read(fileText(folder / replayfiles::BestName)).run.seconds, 20.0);
+        } else {
+            EXPECT_NEAR(replay::read(fileText(folder / replayfiles::BestName)).run.seconds, trial.bestAfter, 1e-4);
+        }
+
+        // A game killed in its save leaves its temporary file, which the
+        // next start takes away once it is clearly not another game's.
+        const std::vector<std::string> left = temporariesIn(folder);
+        EXPECT_EQ(!left.empty(), trial.temporaryLeft) << (left.empty() ? "" : left.front());
+        for (const std::string& name : left)
+            fs::last_write_time(folder / name, fs::file_time_type::clock::now() - std::chrono::minutes(2));
+        std::ostringstream again;
+        const replayfiles::ReplayFolder next(folder.string(), again);
+        EXPECT_EQ(again.str(), "");
+        ASSERT_TRUE(next.best() && next.last());
+        EXPECT_EQ(temporariesIn(folder), std::vector<std::string>());
+    }
+}
+
+// Something other than a plain file where the best run's replay should be:
+// read without waiting on it, moved aside as it is, and a new file starts.
+TEST_F(ReplayFilesTest, APipeAFolderOrALinkGoneWrongInPlaceOfTheBestRunIsSetAside) {
+    for (const oddentries::OddEntry& entry : oddentries::oddEntries) {
+        SCOPED_TRACE(entry.name);
+        std::error_code ignored;
+        fs::remove_all(folder, ignored);
+        fs::create_directories(folder);
+        const fs::path best = folder / replayfiles::BestName;
+        ASSERT_NO_FATAL_FAILURE(entry.make(best, FileKind::Replay));
+        const fs::file_type was = fs::symlink_status(best).type();
+        std::ostringstream said;
+
+        replayfiles::ReplayFolder replays(folder.string(), said);
+        EXPECT_FALSE(replays.best());
+        const std::string lines = said.str();
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 1) << lines;
+        EXPECT_THAT(lines, HasSubstr(oddentries::oddReason(entry, FileKind::Replay)));
+        EXPECT_THAT(lines, HasSubstr("moved aside to " + (folder / "best.bad").string()));
+        EXPECT_EQ(fs::symlink_status(folder / "best.bad").type(), was) << "set aside as it was";
+        EXPECT_TRUE(replays.add(runOf(30.0), true));
+        EXPECT_TRUE(replay::read(fileText(best)).ok);
+    }
 }
 
 }  // namespace

@@ -4,7 +4,10 @@
 // paused picture); V watches it and ends with the player at the start; a
 // friend's file is raced with --ghost, and a file cut short, one with NaN in
 // it and one from a newer version are each refused with one line while the
-// game plays on.
+// game plays on. Two wins in a row: the second is raced against the first,
+// passes it (the split readout turns from behind to ahead), and its replay
+// reaches the goal line at the time it made; a kept run copied from that
+// game's data folder is raced by a game with another one.
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -94,6 +97,24 @@ protected:
 
     fs::path dataHome;
 };
+
+// The differences of the split lines in `text`, in order.
+std::vector<double> splitsIn(const std::string& text) {
+    std::vector<double> found;
+    for (size_t at = text.find("Split "); at != std::string::npos; at = text.find("Split ", at + 1)) {
+        double difference = 0.0;
+        if (std::sscanf(text.c_str() + at, "Split %lf s", &difference) == 1) found.push_back(difference);
+    }
+    return found;
+}
+
+// The seconds of the "Time: " line after `from` (-1: none).
+double timeAfter(const std::string& text, size_t from) {
+    const size_t at = text.find("Time: ", from);
+    double seconds = -1.0;
+    if (at == std::string::npos || std::sscanf(text.c_str() + at, "Time: %lf s", &seconds) != 1) return -1.0;
+    return seconds;
+}
 
 TEST_F(ReplaysE2eTest, AWinIsRacedAsAGhostAndWatchedWithV) {
     // At the window's full resolution: the ghost is found by comparing two
@@ -209,6 +230,103 @@ TEST_F(ReplaysE2eTest, AFriendsFileIsRacedAndABadOneIsRefusedWithOneLine) {
         EXPECT_FALSE(game.exited) << game.err;
         finish(game);
     }
+}
+
+TEST_F(ReplaysE2eTest, TwoWinsInARowTheSecondPassesTheFirstAndItsReplayEndsAtItsTime) {
+    // Started from another folder than the game's own, as a player may.
+    GameProcess game(QUILLMERE_EXE, {"640", "360"}, "/");
+    startGame(game);
+
+    // A slow first win: pushed past the first split (the camera follows
+    // some 11 units behind the cube), left standing for a while, then pushed
+    // on to the goal. No ghost yet, so no split.
+    game.keyDown("Up");
+    for (int i = 0; i < 100 && !game.exited; ++i) {
+        const testgame::Place camera = testgame::reportedCamera(game);
+        if (camera.known && camera.z > replay::SplitSpacing + 10.0f) break;
+    }
+    game.keyUp("Up");
+    game.pump(14000);
+    ASSERT_TRUE(winRun(game, 0)) << game.out;
+    const double first = timeAfter(game.out, 0);
+    EXPECT_THAT(game.out, HasSubstr(" s (new best)"));
+    EXPECT_EQ(splitsIn(game.out), std::vector<double>());
+
+    // The second run is pushed back first, so it is behind the ghost at
+    // the first split, then straight up: it passes the ghost standing still.
+    game.tapKey("r");
+    game.pump(1500);
+    const size_t secondFrom = game.out.size();
+    game.holdKey("Down", 1500);
+    ASSERT_TRUE(winRun(game, secondFrom)) << game.out.substr(secondFrom);
+    const double second = timeAfter(game.out, secondFrom);
+    EXPECT_LT(second, first);
+    EXPECT_THAT(game.out.substr(secondFrom), HasSubstr(" s (new best)"));
+    const std::vector<double> splits = splitsIn(game.out.substr(secondFrom));
+    ASSERT_GE(splits.size(), 2u) << game.out.substr(secondFrom);
+    EXPECT_GT(splits.front(), 0.0) << game.out.substr(secondFrom);
+    EXPECT_LT(splits.back(), 0.0) << game.out.substr(secondFrom);
+    EXPECT_THAT(game.out.substr(secondFrom), HasSubstr("behind the ghost)\n"));
+    EXPECT_THAT(game.out.substr(secondFrom), HasSubstr("ahead of the ghost)\n"));
+
+    const fs::path best = dataHome / "quillmere" / "replays" / "best.qreplay";
+    const replay::ReadResult kept = replay::read(fileBytes(best));
+    ASSERT_TRUE(kept.ok) << kept.reason;
+    EXPECT_NEAR(kept.run.seconds, second, 0.006) << "the best kept run is the second";
+    const std::vector<replay::Sample>& samples = kept.run.samples;
+    ASSERT_GE(samples.size(), 2u);
+    // The frame of the run that crossed the goal line.
+    const double lastFrame = samples.back().time - samples[samples.size() - 2].time;
+
+    // V at a quarter of the speed, seeked to a few seconds before the end:
+    // a pass of the replay then moves its clock on by far less than a frame
+    // of the run.
+    ASSERT_TRUE(tapFor(game, "v", "Replay of the run of " + kept.run.date));
+    ASSERT_TRUE(tapFor(game, "Down", "Replay speed 0.5x\n"));
+    ASSERT_TRUE(tapFor(game, "Down", "Replay speed 0.25x\n"));
+    for (int i = 0; i < static_cast<int>((kept.run.seconds - 2.0) / replay::Playback::SeekSeconds); ++i) {
+        game.tapKey("Right");
+        game.pump(100);
+    }
+    const std::string goal = "Replay at the goal line: ";
+    ASSERT_TRUE(game.waitForOutput(goal, 60000)) << game.out.substr(secondFrom);
+    double shown = -1.0, made = -1.0;
+    ASSERT_EQ(std::sscanf(game.out.c_str() + game.out.find(goal),
+                          "Replay at the goal line: %lf s (the run's time %lf s)", &shown, &made),
+              2);
+    EXPECT_NEAR(made, kept.run.seconds, 0.0006);
+    // Within the run's own last frame before its time, and a pass of the
+    // replay at a quarter of the speed (a pass of 0.1 s at most here).
+    EXPECT_LE(shown, kept.run.seconds + 0.0006);
+    EXPECT_GE(shown, kept.run.seconds - lastFrame - 0.025) << "the run's last frame: " << lastFrame << " s";
+    ASSERT_TRUE(tapFor(game, "v", "Replay ended\n"));
+    EXPECT_EQ(countOf(game.out.substr(secondFrom), "Time: "), 1u) << "a replay is no run";
+    finish(game);
+
+    // The kept run copied into another player's folder, raced there by a
+    // game with a data folder of its own, which has kept nothing.
+    const fs::path friendHome = dataHome / "friend";
+    fs::create_directories(friendHome);
+    fs::copy_file(best, friendHome / "from-a-friend.qreplay");
+    setenv("XDG_DATA_HOME", friendHome.c_str(), 1);
+    GameProcess racer(QUILLMERE_EXE, {"--ghost", (friendHome / "from-a-friend.qreplay").string(), "640", "360"}, "/");
+    startGame(racer);
+    EXPECT_THAT(racer.out, Not(HasSubstr("refused")));
+    EXPECT_TRUE(tapFor(racer, "g", "Ghost hidden\n"));
+    EXPECT_TRUE(tapFor(racer, "g", "Ghost shown\n"));
+    EXPECT_FALSE(fs::exists(friendHome / "quillmere" / "replays" / "best.qreplay"));
+    // Splits in its first run: against the friend's run, as it has kept
+    // none of its own yet.
+    racer.keyDown("Up");
+    for (int i = 0; i < 1200 && racer.out.find("Split ") == std::string::npos &&
+                    racer.out.find("Time: ") == std::string::npos && !racer.exited;
+         ++i)
+        racer.pump(50);
+    racer.keyUp("Up");
+    const std::string played = racer.out.substr(racer.out.find("wireframe: off\n"));
+    EXPECT_THAT(played, HasSubstr("Split "));
+    EXPECT_THAT(played, Not(HasSubstr("Time: ")));
+    finish(racer);
 }
 
 }  // namespace
