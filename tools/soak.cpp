@@ -269,7 +269,7 @@ int main(int argc, char** argv) {
     const double seconds = glfwGetTime() - loopStart;
 
     cleanup();
-    glfwTerminate();
+    stopWindowSystem();
 
     std::cout.flush();
     std::cerr.flush();
