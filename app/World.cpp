@@ -15,7 +15,7 @@
 #include "scene/Player.h"
 
 namespace {
-btVector3 toBullet(const rules::Vector& v) { return btVector3(v.x, v.y, v.z); }
+using gx::scene::toBullet;
 
 // The point light that follows the player.
 constexpr int playerLightIndex = 2;
@@ -37,8 +37,8 @@ void initPhysics() {
 }
 
 void updateScene(float dt) {
-    // Every read of the position in this pass sees what the player's update
-    // cached in the previous pass; a respawn does not refresh it.
+    // The position the previous pass's update cached; a return to the start
+    // refreshes the cache, not this copy.
     glm::vec3 position = playerObject->getPosition();
     lights[playerLightIndex]->data.position = glm::vec4(position.x, position.y + 1.0f, position.z, 1.0f);
 
@@ -51,8 +51,7 @@ void updateScene(float dt) {
     switch (judgement) {
         case rules::Judgement::Lost:
             std::cout << "GameOver" << std::endl;
-            playerObject->respawn(dynamicsWorld);
-            runPlacedAtStart(true);
+            returnToStart(true);
             break;
         case rules::Judgement::Won:
             std::cout << "YOU WON !" << std::endl;
@@ -69,13 +68,7 @@ void updateScene(float dt) {
         winTextObject->simulateParticles(dt, cameraPosition);
 
         position = playerObject->getPosition();
-        if (rules::liftedToRestart(position.y)) {
-            playerObject->respawn(dynamicsWorld);
-            // The new body was added under the lifting gravity; this call
-            // hands it the normal one.
-            dynamicsWorld->setGravity(toBullet(rules::NormalGravity));
-            runPlacedAtStart(false);
-        }
+        if (rules::liftedToRestart(position.y)) returnToStart(false);
     }
 
     framePhase(FramePhase::WorldStepBegin);
