@@ -36,16 +36,11 @@ void initPhysics() {
     listenToWorld(dynamicsWorld);
 }
 
-void updateScene(float dt) {
-    // The position the previous pass's update cached; a return to the start
-    // refreshes the cache, not this copy.
-    glm::vec3 position = playerObject->getPosition();
-    lights[playerLightIndex]->data.position = glm::vec4(position.x, position.y + 1.0f, position.z, 1.0f);
+namespace {
 
-    hirarchicAnim->update(dt);
-    trackingPos = cameraPosition;
-
-    const rules::Judgement judgement = rules::judge(position.y, position.z);
+// The judgement's effects: its sound, its line, the fall's way back to the
+// start, the win's lift with its particles and the lift's way back.
+void answerJudgement(rules::Judgement judgement, float dt) {
     // The fanfare once per crossing, the fall sound once per fall.
     hearJudgement(judgement);
     switch (judgement) {
@@ -66,11 +61,12 @@ void updateScene(float dt) {
         // Emitted about the win text; the frame's main pass draws them.
         winTextObject->emitParticles(dt);
         winTextObject->simulateParticles(dt, cameraPosition);
-
-        position = playerObject->getPosition();
-        if (rules::liftedToRestart(position.y)) returnToStart(false);
+        if (rules::liftedToRestart(playerObject->getPosition().y)) returnToStart(false);
     }
+}
 
+// The world's step, the objects after their bodies, the player's particles.
+void stepWorld(float dt) {
     framePhase(FramePhase::WorldStepBegin);
     dynamicsWorld->stepSimulation(dt, rules::MaxSubSteps, rules::FixedStep);
     framePhase(FramePhase::WorldStepEnd);
@@ -80,4 +76,18 @@ void updateScene(float dt) {
     framePhase(FramePhase::ParticlesBegin);
     playerObject->simulateParticles(dt, cameraPosition);
     framePhase(FramePhase::ParticlesEnd);
+}
+
+}  // namespace
+
+void updateScene(float dt) {
+    // Where the previous pass's update left the player: the light follows it
+    // and the rules judge it.
+    const glm::vec3 position = playerObject->getPosition();
+    lights[playerLightIndex]->data.position = glm::vec4(position.x, position.y + 1.0f, position.z, 1.0f);
+    hirarchicAnim->update(dt);
+    trackingPos = cameraPosition;
+
+    answerJudgement(rules::judge(position.y, position.z), dt);
+    stepWorld(dt);
 }
