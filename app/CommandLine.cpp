@@ -5,6 +5,7 @@
 #include <cstring>
 #include <ostream>
 #include <sstream>
+#include <utility>
 
 #include "app/BuildInfo.h"
 #include "core/DataPaths.h"
@@ -71,14 +72,86 @@ std::string usageText() {
 }
 
 namespace {
-// The options that take a file, as the next argument or after '='.
-const char* const fileOptions[] = {"--ghost", "--replay"};
 
-bool takesFile(const char* argument) {
-    for (const char* name : fileOptions)
-        if (std::strcmp(argument, name) == 0) return true;
-    return false;
+// How an option takes its value.
+enum class Takes {
+    Nothing,     // --mute; "--mute=yes" is no option of the game's
+    Value,       // --ghost FILE or --ghost=FILE; the next argument whatever it looks like
+    AfterEquals  // --platform=NAME only
+};
+
+// What reading one option did: the option's value kept in the launch
+// options, an answer to print, or a refusal (its line, after "quillmere: ").
+struct Taken {
+    enum Kind { Kept, Usage, Version, Refused } kind = Kept;
+    std::string refusal;
+};
+
+Taken refused(std::string line) { return {Taken::Refused, std::move(line)}; }
+
+// A run's file: `value` is null when the option ends the command line.
+Taken takeFile(const char* argument, const char* value, const char*& file) {
+    if (value == nullptr || *value == '\0') return refused(std::string("option '") + argument + "' needs a file");
+    file = value;
+    return {};
 }
+
+// Every option of the game: a new one is a row here, a field in
+// LaunchOptions and a line in usageText.
+struct OptionRow {
+    const char* name;
+    Takes takes;
+    // `argument` as given; `value` null for Takes::Nothing or a missing one.
+    Taken (*take)(const char* argument, const char* value, LaunchOptions& options);
+};
+
+const OptionRow optionRows[] = {
+    {"--help", Takes::Nothing,
+     [](const char*, const char*, LaunchOptions&) {
+         return Taken{Taken::Usage, ""};
+     }},
+    {"-h", Takes::Nothing,
+     [](const char*, const char*, LaunchOptions&) {
+         return Taken{Taken::Usage, ""};
+     }},
+    {"--version", Takes::Nothing,
+     [](const char*, const char*, LaunchOptions&) {
+         return Taken{Taken::Version, ""};
+     }},
+    {"--mute", Takes::Nothing,
+     [](const char*, const char*, LaunchOptions& options) {
+         options.muted = true;
+         return Taken{};
+     }},
+    {"--no-settings", Takes::Nothing,
+     [](const char*, const char*, LaunchOptions& options) {
+         options.noSettings = true;
+         return Taken{};
+     }},
+    {"--render-scale", Takes::Value,
+     [](const char*, const char* value, LaunchOptions& options) {
+         const char* text = value ? value : "";
+         if (!parseRenderScale(text, options.renderScale))
+             return refused(std::string("--render-scale takes a number from 0.5 to 1, not '") + text + "'");
+         options.scaleFixed = true;
+         return Taken{};
+     }},
+    {"--ghost", Takes::Value,
+     [](const char* argument, const char* value, LaunchOptions& options) {
+         return takeFile(argument, value, options.ghostFile);
+     }},
+    {"--replay", Takes::Value,
+     [](const char* argument, const char* value, LaunchOptions& options) {
+         return takeFile(argument, value, options.replayFile);
+     }},
+    {"--platform", Takes::AfterEquals,
+     [](const char*, const char* value, LaunchOptions& options) {
+         const std::string error = platformNameError(value);
+         if (!error.empty()) return refused(error + " for --platform");
+         options.platform = value;
+         return Taken{};
+     }},
+};
 
 // The text after "NAME=" in the argument, or null.
 const char* afterEquals(const char* argument, const char* name) {
@@ -86,64 +159,58 @@ const char* afterEquals(const char* argument, const char* name) {
     if (std::strncmp(argument, name, length) != 0 || argument[length] != '=') return nullptr;
     return argument + length + 1;
 }
-}  // namespace
 
-int handleOptions(int argc, char** argv, std::ostream& out, std::ostream& err) {
-    for (int i = 1; i < argc; ++i) {
-        const char* argument = argv[i];
-        if (!isOption(argument)) continue;
-        if (std::strcmp(argument, "--help") == 0 || std::strcmp(argument, "-h") == 0) {
-            out << usageText() << std::flush;
-            return 0;
+// The row the argument names, and its value: after '=' or, for a row that
+// takes a value, the next argument (which moves `at` onto it).
+const OptionRow* findOption(int argc, char** argv, int& at, const char*& value) {
+    const char* argument = argv[at];
+    value = nullptr;
+    for (const OptionRow& row : optionRows) {
+        if (row.takes != Takes::AfterEquals && std::strcmp(argument, row.name) == 0) {
+            if (row.takes == Takes::Value && at + 1 < argc) value = argv[++at];
+            return &row;
         }
-        if (std::strcmp(argument, "--mute") == 0 || std::strcmp(argument, "--no-settings") == 0) continue;
-        if (const char* value = renderScaleValue(argc, argv, i)) {
-            float scale = 0.0f;
-            if (parseRenderScale(value, scale)) continue;
-            err << "quillmere: --render-scale takes a number from 0.5 to 1, not '" << value << "'\n"
-                << usageText() << std::flush;
-            return 2;
+        if (row.takes == Takes::Nothing) continue;
+        if (const char* after = afterEquals(argument, row.name)) {
+            value = after;
+            return &row;
         }
-        if (takesFile(argument)) {
-            if (i + 1 < argc && argv[i + 1][0] != '\0') {
-                ++i;  // the file, whatever its name
-                continue;
-            }
-            err << "quillmere: option '" << argument << "' needs a file\n" << usageText() << std::flush;
-            return 2;
-        }
-        if (const char* file = afterEquals(argument, "--ghost") ? afterEquals(argument, "--ghost")
-                                                                : afterEquals(argument, "--replay")) {
-            if (file[0] != '\0') continue;
-            err << "quillmere: option '" << argument << "' needs a file\n" << usageText() << std::flush;
-            return 2;
-        }
-        if (const char* name = platformOptionValue(argument)) {
-            const std::string error = platformNameError(name);
-            if (error.empty()) continue;
-            err << "quillmere: " << error << " for --platform\n" << usageText() << std::flush;
-            return 2;
-        }
-        if (std::strcmp(argument, "--version") == 0) {
-            out << "quillmere " << QUILLMERE_VERSION << std::endl;
-            return 0;
-        }
-        err << "quillmere: unknown option '" << argument << "'\n" << usageText() << std::flush;
-        return 2;
     }
-    return -1;
+    return nullptr;
 }
 
-const char* renderScaleValue(int argc, char** argv, int& at) {
-    static const char name[] = "--render-scale";
-    const char* argument = argv[at];
-    if (std::strncmp(argument, name, sizeof name - 1) != 0) return nullptr;
-    const char* rest = argument + sizeof name - 1;
-    if (*rest == '=') return rest + 1;
-    if (*rest != '\0') return nullptr;
-    // The value is the next argument; a missing one reads as empty.
-    if (at + 1 >= argc) return "";
-    return argv[++at];
+}  // namespace
+
+LaunchOptions readCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) {
+    LaunchOptions options;
+    if (argc > 0) options.program = argv[0];
+    const char* sizes[2] = {nullptr, nullptr};
+    int sizeCount = 0;
+    for (int i = 1; i < argc; ++i) {
+        const char* argument = argv[i];
+        if (!isOption(argument)) {
+            if (sizeCount < 2) sizes[sizeCount++] = argument;
+            continue;
+        }
+        const char* value = nullptr;
+        const OptionRow* row = findOption(argc, argv, i, value);
+        const Taken taken =
+            row ? row->take(argument, value, options) : refused(std::string("unknown option '") + argument + "'");
+        switch (taken.kind) {
+            case Taken::Kept: continue;
+            case Taken::Usage: out << usageText() << std::flush; break;
+            case Taken::Version: out << "quillmere " << QUILLMERE_VERSION << std::endl; break;
+            case Taken::Refused: err << "quillmere: " << taken.refusal << "\n" << usageText() << std::flush; break;
+        }
+        options.exitCode = taken.kind == Taken::Refused ? 2 : 0;
+        return options;
+    }
+    if (sizeCount == 2) {
+        options.sizeGiven = true;
+        options.widthRead = parseSizeArgument(sizes[0], options.width);
+        options.heightRead = parseSizeArgument(sizes[1], options.height);
+    }
+    return options;
 }
 
 bool parseRenderScale(const char* text, float& scale) {
@@ -152,50 +219,6 @@ bool parseRenderScale(const char* text, float& scale) {
     if (end == text || *end != '\0' || !rules::RenderScaleKeeper::allowed(value)) return false;
     scale = value;
     return true;
-}
-
-bool renderScaleOption(int argc, char** argv, float& scale) {
-    bool found = false;
-    for (int i = 1; i < argc; ++i) {
-        if (isOptionValue(argc, argv, i)) continue;  // a file named so
-        if (const char* value = renderScaleValue(argc, argv, i)) found = parseRenderScale(value, scale);
-    }
-    return found;
-}
-
-const char* runFileOption(int argc, char** argv, const char* name) {
-    const char* file = nullptr;
-    for (int i = 1; i < argc; ++i) {
-        if (isOptionValue(argc, argv, i)) continue;
-        if (std::strcmp(argv[i], name) == 0 && i + 1 < argc) {
-            file = argv[i + 1];
-        } else if (const char* value = afterEquals(argv[i], name)) {
-            file = value;
-        }
-    }
-    return file;
-}
-
-bool isOptionValue(int argc, char** argv, int i) {
-    // From the left: in "--ghost --ghost x", the second is the first's file.
-    for (int j = 1; j < i && j < argc; ++j)
-        if (takesFile(argv[j])) {
-            if (j + 1 == i) return true;
-            ++j;
-        }
-    return false;
-}
-
-bool muteOption(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], "--mute") == 0) return true;
-    return false;
-}
-
-bool noSettingsOption(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], "--no-settings") == 0) return true;
-    return false;
 }
 
 bool parseSizeArgument(const char* text, int& out) {

@@ -1,46 +1,54 @@
 #pragma once
-// The command line: the optional window size and the options --help (-h)
-// and --version. The options are handled before anything opens a display,
-// so they work from any shell.
+// The command line, read in one pass into one value that the rest of the
+// start takes: the window size, the window system, the sound, the settings,
+// the render scale and the run files, or the answer to --help (-h),
+// --version or an option the game does not take. The options are answered
+// before anything opens a display, so they work from any shell.
 #include <iosfwd>
 #include <string>
+
+struct LaunchOptions {
+    // -1: the game starts. Else the process's exit code, the answer printed:
+    // 0 after --help or --version, 2 after an option the game turns away.
+    int exitCode = -1;
+    const char* program = "";  // argv[0], named when a size is given
+
+    // WIDTH HEIGHT: the first two arguments that are neither an option nor
+    // an option's value (a third and more are ignored). Given, each is read
+    // or not (the game then ends with its own line).
+    bool sizeGiven = false;
+    bool widthRead = false;
+    bool heightRead = false;
+    int width = 0;
+    int height = 0;
+
+    const char* platform = nullptr;  // --platform=NAME, the last one; null: none
+    bool muted = false;              // --mute
+    bool noSettings = false;         // --no-settings
+    bool scaleFixed = false;         // --render-scale S
+    float renderScale = 1.0f;
+    const char* ghostFile = nullptr;   // --ghost FILE, the last one
+    const char* replayFile = nullptr;  // --replay FILE, the last one
+};
+
+// Reads the arguments, in order. --help and -h print the usage on `out`,
+// --version the version on `out`; an option the game does not take, or one
+// without a value it can use, prints its line and the usage on `err`. The
+// first of these ends the reading (see exitCode); nothing is printed while
+// the game is to start. The value points into argv.
+LaunchOptions readCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err);
 
 // Whether an argument is meant as an option rather than a size: it starts
 // with '-' followed by something other than a digit ("-5" stays a size, so
 // that it reaches the window's own size check as before).
 bool isOption(const char* argument);
 
-// The usage text: the optional size, the controls in short and where the
-// game looks for its files.
+// The usage text: the optional size, the options, the controls in short and
+// where the game looks for its files.
 std::string usageText();
 
-// Handles the options among the arguments, in order: --help and -h print the
-// usage on `out` and give 0, --version prints the version on `out` and gives
-// 0, any other option prints the usage on `err` and gives 2. Returns -1 when
-// there is no option and the game should start.
-int handleOptions(int argc, char** argv, std::ostream& out, std::ostream& err);
-
-// The value of --render-scale when argv[at] is that option ("--render-scale=S",
-// or "--render-scale S", which moves `at` onto S; "" when S is missing),
-// else null.
-const char* renderScaleValue(int argc, char** argv, int& at);
 // Reads a render scale: a number from 0.5 to 1, nothing after it.
 bool parseRenderScale(const char* text, float& scale);
-// The scale the arguments fix (the last one given); false when none.
-bool renderScaleOption(int argc, char** argv, float& scale);
-// The file of --ghost FILE (also --ghost=FILE) or of --replay FILE when
-// `name` is "--replay"; null when the option is not given. The last wins.
-const char* runFileOption(int argc, char** argv, const char* name);
-// Whether argument i is the file of the option before it (--ghost FILE),
-// and so neither an option nor a window size.
-bool isOptionValue(int argc, char** argv, int i);
-
-// Whether the arguments ask to start with the sound off (--mute).
-bool muteOption(int argc, char** argv);
-
-// Whether the arguments ask for the default settings, neither read nor
-// written (--no-settings).
-bool noSettingsOption(int argc, char** argv);
 
 // Reads a decimal int the way stream extraction does: leading white space
 // skipped, reading stops at the first character that cannot continue the

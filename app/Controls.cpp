@@ -41,10 +41,6 @@ namespace {
 
 const glm::vec3 cameraTurnAxis(0.0f, -1.0f, 0.0f);
 
-// The controls whose presses wait for the cool-down.
-constexpr int FirstToggle = static_cast<int>(Control::CellColourMore);
-constexpr int LastToggle = static_cast<int>(Control::DebugDraw);
-
 // Takes a press that waits for the cool-down.
 bool take(ControlState& state, Control c) {
     bool& waiting = state.waiting[static_cast<int>(c)];
@@ -163,7 +159,10 @@ WantedActions stepControls(const ControlSnapshot& input, float dt, const Control
 
     comfortKeys(input, wanted);
     backgroundPause(input, now, state, wanted);
-    for (int i = FirstToggle; i <= LastToggle; ++i) state.waiting[i] = state.waiting[i] || input.pressed[i];
+    for (const ControlRow& row : controlRows) {
+        const int i = static_cast<int>(row.control);
+        if (row.waitsForCooldown) state.waiting[i] = state.waiting[i] || input.pressed[i];
+    }
 
     state.cooldown -= dt;
     if (state.cooldown <= 0.0f) cooldownKeys(input, state, wanted);

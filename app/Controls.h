@@ -8,8 +8,9 @@
 #include <glm/glm.hpp>
 
 // Every control the game answers, named by what it does rather than by the
-// key that usually sends it. A new control is a line here, a row in the
-// keyboard's table (app/Keyboard.cpp) and a field in WantedActions.
+// key that usually sends it. A new control is a line here and its row in
+// controlRows below, a row in the keyboard's table (app/Keyboard.cpp) and a
+// field in WantedActions.
 enum class Control {
     // Comforts, acting once per press.
     Help,        // F1
@@ -56,6 +57,64 @@ enum class Control {
     Count
 };
 constexpr int ControlCount = static_cast<int>(Control::Count);
+
+// What each control is, beside its name: whether its presses wait for the
+// toggles' cool-down (a press made while it runs acts once it is over).
+struct ControlRow {
+    Control control;
+    bool waitsForCooldown;
+};
+
+// One row per control, in the enum's order.
+inline constexpr ControlRow controlRows[] = {
+    {Control::Help, false},
+    {Control::FrameRate, false},
+    {Control::Pause, false},
+    {Control::Fullscreen, false},
+    {Control::Screenshot, false},
+    {Control::Restart, false},
+    {Control::Mute, false},
+    {Control::Ghost, false},
+    {Control::Watch, false},
+    {Control::SeekBack, false},
+    {Control::SeekForward, false},
+    {Control::Faster, false},
+    {Control::Slower, false},
+    {Control::CellColourMore, true},
+    {Control::CellColourLess, true},
+    {Control::CellAttenuateMore, true},
+    {Control::CellAttenuateLess, true},
+    {Control::FlyingView, true},
+    {Control::WireFrame, true},
+    {Control::TexFilter, true},
+    {Control::Culling, true},
+    {Control::Blending, true},
+    {Control::DebugDraw, true},
+    {Control::FlyForward, false},
+    {Control::TurnRight, false},
+    {Control::TurnLeft, false},
+    {Control::FlyBack, false},
+    {Control::FlyUp, false},
+    {Control::FlyDown, false},
+    {Control::PushForward, false},
+    {Control::PushRight, false},
+    {Control::PushLeft, false},
+    {Control::PushBack, false},
+    {Control::PushDown, false},
+    {Control::PushUp, false},
+    {Control::TurnLevelIn, false},
+    {Control::TurnLevelOut, false},
+};
+
+constexpr bool controlRowsInOrder() {
+    if (sizeof controlRows / sizeof controlRows[0] != ControlCount) return false;
+    for (int i = 0; i < ControlCount; ++i)
+        if (static_cast<int>(controlRows[i].control) != i) return false;
+    return true;
+}
+static_assert(controlRowsInOrder(), "controlRows: one row per control, in the enum's order");
+
+constexpr bool waitsForCooldown(Control c) { return controlRows[static_cast<int>(c)].waitsForCooldown; }
 
 // One pass's reading of the controls. `down`: held at the end of the
 // reading; `pressed`: a new press since the pass before (a tap shorter than

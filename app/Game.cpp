@@ -2,7 +2,6 @@
 
 #include <iostream>
 #include <memory>
-#include <vector>
 
 #include <GL/glew.h>  // before GLFW, which would pull in the system gl.h
 #include <GLFW/glfw3.h>
@@ -19,7 +18,6 @@
 #include "core/Console.h"
 #include "core/DataPaths.h"
 #include "core/Settings.h"
-#include "core/WindowPlatform.h"
 
 namespace {
 
@@ -61,55 +59,35 @@ settings::Values settingsAtEnd(GLFWwindow* window, const SettingsAtStart& start)
 }  // namespace
 
 int runGame(int argc, char** argv) {
-    if (const int code = handleOptions(argc, argv, std::cout, std::cerr); code >= 0) return code;
+    const LaunchOptions options = readCommandLine(argc, argv, std::cout, std::cerr);
+    if (options.exitCode >= 0) return options.exitCode;
 
-    requestWindowPlatform(platformOption(argc, argv));
-    const bool muted = muteOption(argc, argv);
-    float fixedScale = 1.0f;
-    const bool scaleFixed = renderScaleOption(argc, argv, fixedScale);
     std::unique_ptr<settings::SettingsFile> settingsFile;
     SettingsAtStart start;
-    if (!noSettingsOption(argc, argv)) {
+    if (!options.noSettings) {
         settingsFile = std::make_unique<settings::SettingsFile>(settings::defaultFolder(), std::cout);
         start.kept = settingsFile->values();
     }
-    if (!startWindowSystem()) fatalError("ERROR: Could not init glfw (" + windowSystemFailure() + ")");
-
-    // The sizes are the arguments that are not options (all of them known
-    // by now: handleOptions turned the others away).
-    std::vector<char*> sizes;
-    for (int i = 0; i < argc; ++i) {
-        if (i == 0) {
-            sizes.push_back(argv[i]);
-            continue;
-        }
-        if (isOptionValue(argc, argv, i)) continue;     // a --ghost or --replay file
-        if (renderScaleValue(argc, argv, i)) continue;  // --render-scale and its value
-        if (!isOption(argv[i])) sizes.push_back(argv[i]);
-    }
-    const char* ghostFile = runFileOption(argc, argv, "--ghost");
-    const char* replayFile = runFileOption(argc, argv, "--replay");
-    argc = static_cast<int>(sizes.size());
-    argv = sizes.data();
+    if (!startWindowSystem(options.platform)) fatalError("ERROR: Could not init glfw (" + windowSystemFailure() + ")");
 
     WindowRequest request;
     request.debugContext = glDebugRequested();
     // One frame per display refresh where the driver can wait for it.
     request.swapInterval = 1;
 
-    if (argc >= 3) {
-        std::cout << "you are executing '" << argv[0] << "'" << std::endl;
-        if (!parseSizeArgument(argv[1], request.width))
-            fatalError("ERROR: Could not parse first command line argument");
-        if (!parseSizeArgument(argv[2], request.height))
-            fatalError("ERROR: Could not parse second command line argument");
+    if (options.sizeGiven) {
+        std::cout << "you are executing '" << options.program << "'" << std::endl;
+        if (!options.widthRead) fatalError("ERROR: Could not parse first command line argument");
+        if (!options.heightRead) fatalError("ERROR: Could not parse second command line argument");
+        request.width = options.width;
+        request.height = options.height;
         std::cout << request.width << " " << request.height << std::endl;
     } else if (start.kept.width > 0 && windowSizeSupported(start.kept.width, start.kept.height)) {
         request.width = start.kept.width;
         request.height = start.kept.height;
     }
     // A size on the command line means that window, not the fullscreen kept.
-    const bool startFullscreen = start.kept.fullscreen && argc < 3;
+    const bool startFullscreen = start.kept.fullscreen && !options.sizeGiven;
 
     locateGameData();
 
@@ -119,19 +97,19 @@ int runGame(int argc, char** argv) {
     GLFWwindow* window = opened.window;
 
     buildGame(window);
-    renderScale = scaleFixed ? rules::RenderScaleKeeper::fixed(fixedScale)
-                             : rules::RenderScaleKeeper(1.0f / static_cast<float>(displayRefreshRate(window)));
+    renderScale = options.scaleFixed ? rules::RenderScaleKeeper::fixed(options.renderScale)
+                                     : rules::RenderScaleKeeper(1.0f / static_cast<float>(displayRefreshRate(window)));
     openRecords(std::cout);
     openReplays(std::cout);
     // Someone else's runs: each refused with one line when it cannot be
     // shown, and the game plays on without it.
-    if (ghostFile) useRunFile(ghostFile, RunFileUse::Ghost, std::cout);
-    if (replayFile) useRunFile(replayFile, RunFileUse::Watch, std::cout);
+    if (options.ghostFile) useRunFile(options.ghostFile, RunFileUse::Ghost, std::cout);
+    if (options.replayFile) useRunFile(options.replayFile, RunFileUse::Watch, std::cout);
     windowedSize(window, start.width, start.height);
     if (startFullscreen) switchFullscreen(window);
     comforts.helpShown = start.kept.helpShown;
     // Last before the loop: the device's mixer starts playing from here.
-    comforts.muted = muted || !start.kept.soundOn;
+    comforts.muted = options.muted || !start.kept.soundOn;
     startSound(comforts.muted);
     start.muted = comforts.muted;
     start.fullscreen = comforts.fullscreen;
@@ -143,6 +121,6 @@ int runGame(int argc, char** argv) {
 
     cleanup();
     stopSound();
-    glfwTerminate();
+    stopWindowSystem();
     return 0;
 }

@@ -6,19 +6,15 @@
 int windowWidth = 1600;
 int windowHeight = 900;
 
-bool flyingView = false;
-bool wireFrame = false;
-bool texFilterLinear = true;
-bool frustrumCulling = false;
-bool blending = true;
+#define QUILLMERE_DEFINE(type, name, value) type name = value;
+QUILLMERE_PLAY_START(QUILLMERE_DEFINE)
+#undef QUILLMERE_DEFINE
+
+// The draw paths the effects tests and the bench switch; no play state.
+
 bool depthPrePass = true;
 bool unlitDraws = true;
 bool pointLightDraws = true;
-bool settingsChanged = true;
-int cellShadingAtt = 0;
-int cellShadingCol = 0;
-double levelAngle = 0.0;
-bool gameWon = false;
 
 DebugDrawer* debugDrawer = nullptr;
 
@@ -66,8 +62,6 @@ rules::RenderScaleKeeper renderScale = rules::RenderScaleKeeper::fixed(1.0f);
 std::unique_ptr<ScaledFrame> scaledFrame;
 Frustum viewFrustum;
 
-glm::vec3 flyPosition(0.0f, 0.0f, 0.0f);
-glm::vec3 flyFront(0.0f, 0.0f, 0.0f);
 glm::vec3 cameraUp(0.0f, 1.0f, 0.0f);
 glm::vec3 cameraPosition(0.0f, 0.0f, 0.0f);
 glm::vec3 cameraTarget(0.0f, 0.0f, 0.0f);

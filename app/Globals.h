@@ -99,3 +99,21 @@ extern glm::vec3 trackingPos;
 // Where the free camera starts when the level is built.
 inline const glm::vec3 flyStartPosition(-20.0f, 0.0f, -50.0f);
 inline const glm::vec3 flyStartFront(0.0f, 0.0f, 1.0f);
+
+// The play state's start values, each written once: Globals.cpp defines
+// every global of the list with its value (how the game starts), and
+// resetPlayState (app/PlayState) puts each back (how the tests start).
+// X(type, name, value).
+#define QUILLMERE_PLAY_START(X)                 \
+    X(bool, flyingView, false)                  \
+    X(bool, wireFrame, false)                   \
+    X(bool, texFilterLinear, true)              \
+    X(bool, frustrumCulling, false)             \
+    X(bool, blending, true)                     \
+    X(bool, settingsChanged, true)              \
+    X(int, cellShadingAtt, 0)                   \
+    X(int, cellShadingCol, 0)                   \
+    X(double, levelAngle, 0.0)                  \
+    X(bool, gameWon, false)                     \
+    X(glm::vec3, flyPosition, flyStartPosition) \
+    X(glm::vec3, flyFront, flyStartFront)

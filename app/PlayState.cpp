@@ -10,18 +10,9 @@
 #include "render/DebugDrawer.h"
 
 void resetPlayState() {
-    flyingView = false;
-    wireFrame = false;
-    texFilterLinear = true;
-    frustrumCulling = false;
-    blending = true;
-    settingsChanged = true;
-    cellShadingAtt = 0;
-    cellShadingCol = 0;
-    levelAngle = 0.0;
-    gameWon = false;
-    flyPosition = flyStartPosition;
-    flyFront = flyStartFront;
+#define QUILLMERE_RESET(type, name, value) name = value;
+    QUILLMERE_PLAY_START(QUILLMERE_RESET)
+#undef QUILLMERE_RESET
     comforts = ComfortState();
     forgetKeyPresses();
     forgetGamepad();

@@ -95,14 +95,18 @@ void advanceRun(float dt, bool counts) {
     followGhost();
 }
 
-void restartRun() {
+void returnToStart(bool fell) {
     playerObject->respawn(dynamicsWorld);
-    dynamicsWorld->setGravity(btVector3(rules::NormalGravity.x, rules::NormalGravity.y, rules::NormalGravity.z));
+    // The new body was added under the world's gravity, the lifting one
+    // after a win; this hands it the normal one.
+    dynamicsWorld->setGravity(gx::scene::toBullet(rules::NormalGravity));
     // The rules of this very pass must see the player at the start, not
     // where it was (beyond the goal line it would win again).
     playerObject->update(0.0f);
-    runPlacedAtStart(false);
+    runPlacedAtStart(fell);
 }
+
+void restartRun() { returnToStart(false); }
 
 namespace {
 long hundredthsOf(double seconds) { return seconds >= 0.0 ? std::lround(seconds * 100.0) : 0; }

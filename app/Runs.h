@@ -46,8 +46,8 @@ void closeRecords();
 // run; a turn of the level or a push up or down makes it no record.
 void noteRunControls(bool pushed, bool bent);
 
-// The player was put back at the start (a fall, the restart after a win,
-// the restart key); `fell` shows the fall message.
+// The player was put back at the start (returnToStart); `fell` shows the
+// fall message.
 void runPlacedAtStart(bool fell);
 
 // The goal line was crossed in this pass: the run (if one is on) ends,
@@ -59,8 +59,13 @@ void runCrossedGoal();
 // window is minimised.
 void advanceRun(float dt, bool counts);
 
-// The restart key's action: the player back at the start under normal
-// gravity, as after a fall but without "GameOver".
+// The one way back to the start, after a fall (`fell`), the lift after a
+// win or a restart: a new body at the start under the normal gravity, seen
+// there by the rest of this pass, and the run told (runPlacedAtStart).
+void returnToStart(bool fell);
+
+// The restart key's action: back to the start as after a fall but without
+// "GameOver".
 void restartRun();
 
 // A run's time as the screen shows it (mm:ss.cc) and as the console's line

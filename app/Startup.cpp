@@ -20,7 +20,7 @@
 
 namespace {
 
-const char* requestedPlatform = nullptr;
+bool windowSystemRunning = false;
 std::string startFailure;
 std::string glfwReport;
 
@@ -66,18 +66,23 @@ bool startChosenPlatform(WindowPlatform platform) {
 
 }  // namespace
 
-void requestWindowPlatform(const char* name) { requestedPlatform = name; }
-
-bool startWindowSystem() {
+bool startWindowSystem(const char* platform) {
+    if (windowSystemRunning) return true;
     startFailure.clear();
-    const char* requested = requestedPlatform ? requestedPlatform : std::getenv("QUILLMERE_PLATFORM");
+    const char* requested = platform ? platform : std::getenv("QUILLMERE_PLATFORM");
     const PlatformChoice choice =
         chooseWindowPlatform(requested, std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"));
     if (!choice.error.empty()) {
-        startFailure = choice.error + (requestedPlatform ? " (--platform)" : " (QUILLMERE_PLATFORM)");
+        startFailure = choice.error + (platform ? " (--platform)" : " (QUILLMERE_PLATFORM)");
         return false;
     }
-    return startChosenPlatform(choice.platform);
+    windowSystemRunning = startChosenPlatform(choice.platform);
+    return windowSystemRunning;
+}
+
+void stopWindowSystem() {
+    glfwTerminate();
+    windowSystemRunning = false;
 }
 
 const std::string& windowSystemFailure() { return startFailure; }
@@ -103,7 +108,7 @@ OpenedWindow openGameWindow(const WindowRequest& request) {
     if (windowSizeSupported(request.width, request.height))
         window = glfwCreateWindow(request.width, request.height, "", nullptr, nullptr);
     if (!window) {
-        glfwTerminate();
+        stopWindowSystem();
         opened.failure = StartFailure::Window;
         return opened;
     }
@@ -122,7 +127,7 @@ OpenedWindow openGameWindow(const WindowRequest& request) {
     glewExperimental = GL_TRUE;
     if (glewInit() != GLEW_OK) {
         glfwDestroyWindow(window);
-        glfwTerminate();
+        stopWindowSystem();
         opened.failure = StartFailure::Glew;
         return opened;
     }

@@ -36,19 +36,22 @@ struct OpenedWindow {
 };
 
 // glfwInit on the window system chosen on purpose (see core/WindowPlatform.h):
-// the --platform request if the game was given one, else QUILLMERE_PLATFORM,
-// else X11 whenever DISPLAY is set. False when it cannot start; then
-// windowSystemFailure() says which system, why and what to try, in one line.
-// Safe to call again (openGameWindow does).
-bool startWindowSystem();
+// `platform` if the player named one (--platform=NAME), else
+// QUILLMERE_PLATFORM, else X11 whenever DISPLAY is set. False when it cannot
+// start; then windowSystemFailure() says which system, why and what to try,
+// in one line. The window system starts once: while it runs, a call returns
+// true at once (openGameWindow calls it for the tools and tests, which start
+// nothing before).
+bool startWindowSystem(const char* platform = nullptr);
 const std::string& windowSystemFailure();
 
-// The player's --platform=NAME (null: none); kept, not copied.
-void requestWindowPlatform(const char* name);
+// glfwTerminate, its windows with it; the next start chooses again.
+void stopWindowSystem();
 
 // Creates the window, makes its context current and readies GLEW and the
-// debug output. Sets windowWidth / windowHeight to the request. On failure
-// the window system is shut down again and `failure` says which step failed.
+// debug output, starting the window system first if nothing has. Sets
+// windowWidth / windowHeight to the request. On failure the window system is
+// stopped again and `failure` says which step failed.
 OpenedWindow openGameWindow(const WindowRequest& request);
 
 // Builds the game in the current context: the debug drawer (`drawer`, or a

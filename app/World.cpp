@@ -15,7 +15,7 @@
 #include "scene/Player.h"
 
 namespace {
-btVector3 toBullet(const rules::Vector& v) { return btVector3(v.x, v.y, v.z); }
+using gx::scene::toBullet;
 
 // The point light that follows the player.
 constexpr int playerLightIndex = 2;
@@ -36,23 +36,17 @@ void initPhysics() {
     listenToWorld(dynamicsWorld);
 }
 
-void updateScene(float dt) {
-    // Every read of the position in this pass sees what the player's update
-    // cached in the previous pass; a respawn does not refresh it.
-    glm::vec3 position = playerObject->getPosition();
-    lights[playerLightIndex]->data.position = glm::vec4(position.x, position.y + 1.0f, position.z, 1.0f);
+namespace {
 
-    hirarchicAnim->update(dt);
-    trackingPos = cameraPosition;
-
-    const rules::Judgement judgement = rules::judge(position.y, position.z);
+// The judgement's effects: its sound, its line, the fall's way back to the
+// start, the win's lift with its particles and the lift's way back.
+void answerJudgement(rules::Judgement judgement, float dt) {
     // The fanfare once per crossing, the fall sound once per fall.
     hearJudgement(judgement);
     switch (judgement) {
         case rules::Judgement::Lost:
             std::cout << "GameOver" << std::endl;
-            playerObject->respawn(dynamicsWorld);
-            runPlacedAtStart(true);
+            returnToStart(true);
             break;
         case rules::Judgement::Won:
             std::cout << "YOU WON !" << std::endl;
@@ -67,17 +61,12 @@ void updateScene(float dt) {
         // Emitted about the win text; the frame's main pass draws them.
         winTextObject->emitParticles(dt);
         winTextObject->simulateParticles(dt, cameraPosition);
-
-        position = playerObject->getPosition();
-        if (rules::liftedToRestart(position.y)) {
-            playerObject->respawn(dynamicsWorld);
-            // The new body was added under the lifting gravity; this call
-            // hands it the normal one.
-            dynamicsWorld->setGravity(toBullet(rules::NormalGravity));
-            runPlacedAtStart(false);
-        }
+        if (rules::liftedToRestart(playerObject->getPosition().y)) returnToStart(false);
     }
+}
 
+// The world's step, the objects after their bodies, the player's particles.
+void stepWorld(float dt) {
     framePhase(FramePhase::WorldStepBegin);
     dynamicsWorld->stepSimulation(dt, rules::MaxSubSteps, rules::FixedStep);
     framePhase(FramePhase::WorldStepEnd);
@@ -87,4 +76,18 @@ void updateScene(float dt) {
     framePhase(FramePhase::ParticlesBegin);
     playerObject->simulateParticles(dt, cameraPosition);
     framePhase(FramePhase::ParticlesEnd);
+}
+
+}  // namespace
+
+void updateScene(float dt) {
+    // Where the previous pass's update left the player: the light follows it
+    // and the rules judge it.
+    const glm::vec3 position = playerObject->getPosition();
+    lights[playerLightIndex]->data.position = glm::vec4(position.x, position.y + 1.0f, position.z, 1.0f);
+    hirarchicAnim->update(dt);
+    trackingPos = cameraPosition;
+
+    answerJudgement(rules::judge(position.y, position.z), dt);
+    stepWorld(dt);
 }

@@ -846,7 +846,7 @@ int main(int argc, char** argv) {
     for (GLuint program : variantPrograms) glDeleteProgram(program);
     cleanup();
     stopSound();
-    glfwTerminate();
+    stopWindowSystem();
     // The floor is only meaningful when it draws the real frame's picture.
     if (differing != 0 || recorded.unhandledCalls != 0) {
         std::fprintf(stderr, "quillmere-bench: the replayed floor is not the real frame\n");

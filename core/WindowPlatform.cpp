@@ -6,8 +6,6 @@ namespace {
 
 bool given(const char* value) { return value && *value; }
 
-const char* const PlatformPrefix = "--platform=";
-
 }  // namespace
 
 std::string platformNameError(const char* name) {
@@ -34,16 +32,4 @@ const char* platformAdvice(WindowPlatform platform) {
     return platform == WindowPlatform::X11
                ? "start it from a desktop session or set DISPLAY, or try --platform=wayland"
                : "start it in a Wayland session with WAYLAND_DISPLAY and XDG_RUNTIME_DIR set, or try --platform=x11";
-}
-
-const char* platformOptionValue(const char* argument) {
-    const size_t prefix = std::strlen(PlatformPrefix);
-    return std::strncmp(argument, PlatformPrefix, prefix) == 0 ? argument + prefix : nullptr;
-}
-
-const char* platformOption(int argc, char** argv) {
-    const char* found = nullptr;
-    for (int i = 1; i < argc; ++i)
-        if (const char* value = platformOptionValue(argv[i])) found = value;
-    return found;
 }

@@ -28,9 +28,3 @@ const char* platformName(WindowPlatform platform);
 
 // What a player can try when that window system does not start.
 const char* platformAdvice(WindowPlatform platform);
-
-// The NAME of `argument` when it reads --platform=NAME, else null.
-const char* platformOptionValue(const char* argument);
-
-// The NAME of the last --platform=NAME among the arguments, else null.
-const char* platformOption(int argc, char** argv);

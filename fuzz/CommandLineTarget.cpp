@@ -1,3 +1,4 @@
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -7,7 +8,6 @@
 #include <vector>
 
 #include "app/CommandLine.h"
-#include "core/WindowPlatform.h"
 #include "fuzz/FuzzTargets.h"
 
 namespace fuzz {
@@ -47,36 +47,76 @@ std::string commandLine(const std::uint8_t* data, std::size_t size) {
     argv.push_back(nullptr);
 
     std::ostringstream out, err;
-    const int code = handleOptions(static_cast<int>(arguments.size()), argv.data(), out, err);
-    // Options the game itself takes (--mute, a known --platform=) start it;
-    // any other one must be answered here.
+    const LaunchOptions options = readCommandLine(static_cast<int>(arguments.size()), argv.data(), out, err);
+    const int code = options.exitCode;
+    // What the game must start with, read here a second way: the options
+    // the game itself takes, the last of each, and the sizes among the
+    // arguments that are neither an option nor its value. Any other option
+    // must be answered.
+    LaunchOptions expected;
+    std::vector<std::string> sizes;
     bool anyOption = false, otherOption = false;
     for (std::size_t i = 1; i < arguments.size(); ++i) {
-        const char* argument = arguments[i].c_str();
-        if (!isOption(argument)) continue;
+        const std::string& argument = arguments[i];
+        const bool option =
+            argument.size() > 1 && argument[0] == '-' && !std::isdigit(static_cast<unsigned char>(argument[1]));
+        if (!option) {
+            sizes.push_back(argument);
+            continue;
+        }
         anyOption = true;
-        const char* platform = platformOptionValue(argument);
+        const bool hasNext = i + 1 < arguments.size();
         // The render scale and its value (next or after '='): for the game
         // when it is a number from 0.5 to 1, else answered with its line.
-        int at = static_cast<int>(i);
-        if (const char* value = renderScaleValue(static_cast<int>(arguments.size()), argv.data(), at)) {
-            float scale = 0.0f;
-            otherOption = otherOption || !parseRenderScale(value, scale);
-            i = static_cast<std::size_t>(at);
+        if (argument == "--render-scale" || argument.rfind("--render-scale=", 0) == 0) {
+            std::string value;
+            if (argument.size() > 14) {
+                value = argument.substr(15);
+            } else if (hasNext) {
+                value = arguments[++i];
+            }
+            char* end = nullptr;
+            const float scale = std::strtof(value.c_str(), &end);
+            if (end == value.c_str() || *end != '\0' || !(scale >= 0.5f && scale <= 1.0f)) {
+                otherOption = true;
+            } else {
+                expected.scaleFixed = true;
+                expected.renderScale = scale;
+            }
             continue;
         }
         // A run's file, as the next argument (whatever it looks like) or
         // after '='.
-        const bool fileOption = std::strcmp(argument, "--ghost") == 0 || std::strcmp(argument, "--replay") == 0;
-        if (fileOption && i + 1 < arguments.size() && !arguments[i + 1].empty()) {
-            ++i;
-            continue;
+        bool runFile = false;
+        for (const char* name : {"--ghost", "--replay"}) {
+            const char*& file = name[2] == 'g' ? expected.ghostFile : expected.replayFile;
+            const std::string equals = std::string(name) + "=";
+            if (argument == name) {
+                runFile = true;
+                if (hasNext && !arguments[i + 1].empty())
+                    file = arguments[i + 1].c_str();
+                else
+                    otherOption = true;
+                if (hasNext) ++i;
+            } else if (argument.rfind(equals, 0) == 0) {
+                runFile = true;
+                if (argument.size() > equals.size())
+                    file = argument.c_str() + equals.size();
+                else
+                    otherOption = true;
+            }
         }
-        const bool fileAfterEquals = (arguments[i].rfind("--ghost=", 0) == 0 && arguments[i].size() > 8) ||
-                                     (arguments[i].rfind("--replay=", 0) == 0 && arguments[i].size() > 9);
-        const bool forTheGame = std::strcmp(argument, "--mute") == 0 || std::strcmp(argument, "--no-settings") == 0 ||
-                                fileAfterEquals || (platform != nullptr && platformNameError(platform).empty());
-        otherOption = otherOption || !forTheGame;
+        if (runFile) continue;
+        if (argument.rfind("--platform=", 0) == 0 &&
+            (argument.substr(11) == "x11" || argument.substr(11) == "wayland")) {
+            expected.platform = argument.c_str() + 11;
+        } else if (argument == "--mute") {
+            expected.muted = true;
+        } else if (argument == "--no-settings") {
+            expected.noSettings = true;
+        } else {
+            otherOption = true;
+        }
     }
     switch (code) {
         case -1:
@@ -98,15 +138,42 @@ std::string commandLine(const std::uint8_t* data, std::size_t size) {
     }
     if (code != -1 && !anyOption) return "options handled where there were none";
 
-    // The width and height: every argument read as one.
+    // Every argument read as a size, as the game reads the first two.
     for (std::size_t i = 1; i < arguments.size(); ++i) {
-        int read = -7, expected = -7;
+        int read = -7, reference = -7;
         const bool ok = parseSizeArgument(arguments[i].c_str(), read);
-        if (ok != referenceSize(arguments[i], expected))
+        if (ok != referenceSize(arguments[i], reference))
             return std::string(ok ? "a size read from '" : "no size read from '") + arguments[i] + "'";
-        if (ok && read != expected) return "the size read from '" + arguments[i] + "' is " + std::to_string(read);
+        if (ok && read != reference) return "the size read from '" + arguments[i] + "' is " + std::to_string(read);
         if (!ok && read != -7) return "a size that was not read changed its output";
     }
+    if (code != -1) return "";
+
+    // What the game starts with.
+    const auto same = [](const char* a, const char* b) {
+        return (a == nullptr) == (b == nullptr) && (!a || std::strcmp(a, b) == 0);
+    };
+    if (options.muted != expected.muted) return "--mute read wrong";
+    if (options.noSettings != expected.noSettings) return "--no-settings read wrong";
+    if (!same(options.platform, expected.platform)) return "the window system read wrong";
+    if (!same(options.ghostFile, expected.ghostFile)) return "the ghost's file read wrong";
+    if (!same(options.replayFile, expected.replayFile)) return "the replay's file read wrong";
+    if (options.scaleFixed != expected.scaleFixed ||
+        (expected.scaleFixed && options.renderScale != expected.renderScale))
+        return "the render scale read wrong";
+    if (options.sizeGiven != (sizes.size() >= 2)) return "a size given or not, wrongly";
+    if (options.sizeGiven) {
+        for (int side = 0; side < 2; ++side) {
+            int read = 0;
+            const bool ok = referenceSize(sizes[static_cast<std::size_t>(side)], read);
+            if ((side == 0 ? options.widthRead : options.heightRead) != ok)
+                return std::string(ok ? "no size read from '" : "a size read from '") +
+                       sizes[static_cast<std::size_t>(side)] + "'";
+            if (ok && (side == 0 ? options.width : options.height) != read)
+                return "the size read from '" + sizes[static_cast<std::size_t>(side)] + "' is wrong";
+        }
+    }
+
     return "";
 }
 

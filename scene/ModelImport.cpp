@@ -1,12 +1,11 @@
-// Model import: textures, GPU meshes, material blocks, bounding spheres and
-// the collision shape of one model file, run once by the SceneObject
-// constructor.
+// Model import: one model file read, its textures made and its meshes
+// uploaded to the GPU with their material blocks and bounding spheres, run
+// once by the SceneObject constructor. What needs no GL is built in
+// scene/ModelBuilders.cpp.
 #include <algorithm>
 #include <iostream>
 #include <vector>
 
-#include <BulletCollision/CollisionShapes/btCompoundShape.h>
-#include <BulletCollision/CollisionShapes/btConvexHullShape.h>
 #include <assimp/Importer.hpp>
 #include <assimp/material.h>
 #include <assimp/postprocess.h>
@@ -34,22 +33,6 @@ static_assert(ModelImportFlags == (aiProcess_CalcTangentSpace | aiProcess_JoinId
 // name would not guarantee.
 constexpr GLuint MaterialBindingPoint = 1;
 
-constexpr float CollisionMargin = 0.01f;
-
-void setColour(float out[4], float r, float g, float b, float a) {
-    out[0] = r;
-    out[1] = g;
-    out[2] = b;
-    out[3] = a;
-}
-
-// The material's colour under the key, or the default when it has none.
-void materialColour(const aiMaterial* material, const char* key, unsigned type, unsigned index, float out[4]) {
-    aiColor4D colour;
-    if (aiGetMaterialColor(material, key, type, index, &colour) == AI_SUCCESS)
-        setColour(out, colour.r, colour.g, colour.b, colour.a);
-}
-
 GLuint uploadArray(GLenum target, GLsizeiptr bytes, const void* data) {
     GLuint buffer = 0;
     glGenBuffers(1, &buffer);
@@ -66,84 +49,34 @@ void pointAttribute(GLint location, GLint components) {
     glVertexAttribPointer(static_cast<GLuint>(location), components, GL_FLOAT, GL_FALSE, 0, nullptr);
 }
 
-// The longest edge of the mesh's triangles (`indices`, three per triangle),
-// in model units; an index past the vertices is skipped.
-float longestEdge(const aiMesh* mesh, const std::vector<unsigned>& indices) {
-    float longest = 0.0f;
-    if (!mesh->HasPositions()) return longest;
-    for (std::size_t k = 0; k + 2 < indices.size(); k += 3)
-        for (std::size_t e = 0; e < 3; ++e) {
-            const unsigned from = indices[k + e];
-            const unsigned to = indices[k + (e + 1) % 3];
-            if (from < mesh->mNumVertices && to < mesh->mNumVertices)
-                longest = std::max(longest, (mesh->mVertices[from] - mesh->mVertices[to]).Length());
-        }
-    return longest;
+// The mesh's arrays into a new vertex array: the triangles' indices, the
+// positions, normals and texture coordinates it has.
+GLuint uploadMesh(const aiMesh* mesh, const MeshArrays& arrays, GLint normalLoc, GLint texCoordLoc) {
+    GLuint vao = 0;
+    glGenVertexArrays(1, &vao);
+    glBindVertexArray(vao);
+    uploadArray(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(arrays.indices.size() * sizeof(unsigned)),
+                arrays.indices.data());
+    if (mesh->HasPositions() && mesh->mNumVertices > 0) {
+        uploadArray(GL_ARRAY_BUFFER, mesh->mNumVertices * 3 * sizeof(float), mesh->mVertices);
+        pointAttribute(shaderif::PositionAttribute, 3);
+    }
+    if (mesh->HasNormals()) {
+        uploadArray(GL_ARRAY_BUFFER, mesh->mNumVertices * 3 * sizeof(float), mesh->mNormals);
+        pointAttribute(normalLoc, 3);
+    }
+    if (mesh->HasTextureCoords(0)) {
+        uploadArray(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(arrays.texCoords.size() * sizeof(float)),
+                    arrays.texCoords.data());
+        pointAttribute(texCoordLoc, 2);
+    }
+    glBindVertexArray(0);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    return vao;
 }
 
 }  // namespace
-
-float SceneObject::specularPeak(const MyMaterial& material) {
-    if (material.shininess <= 0.0f) return 0.0f;
-    return std::max(material.specular[0], std::max(material.specular[1], material.specular[2]));
-}
-
-btCollisionShape* buildCollisionShape(const aiScene* scene) {
-    std::vector<btConvexHullShape*> hulls;
-    hulls.reserve(scene->mNumMeshes);
-    for (unsigned m = 0; m < scene->mNumMeshes; ++m) {
-        const aiMesh* mesh = scene->mMeshes[m];
-        auto* hull = new btConvexHullShape(nullptr, 0, sizeof(btVector3));
-        // Adding without the per-point box update and measuring once at the
-        // end gives the same hull without the quadratic cost.
-        for (unsigned v = 0; v < mesh->mNumVertices; ++v) {
-            const aiVector3D& p = mesh->mVertices[v];
-            hull->addPoint(btVector3(p.x, p.y, p.z), false);
-        }
-        hull->recalcLocalAabb();
-        hulls.push_back(hull);
-    }
-    btCollisionShape* shape = nullptr;
-    if (hulls.size() > 1) {
-        auto* compound = new btCompoundShape(true, 0);
-        btTransform identity;
-        identity.setIdentity();
-        for (btConvexHullShape* hull : hulls) compound->addChildShape(identity, hull);
-        shape = compound;
-    } else if (hulls.size() == 1) {
-        shape = hulls.front();
-    }
-    if (shape != nullptr) shape->setMargin(CollisionMargin);
-    return shape;
-}
-
-SceneObject::MyMaterial buildMaterial(const aiMaterial* material, GLuint texture) {
-    SceneObject::MyMaterial block;
-    block.texCount = texture != 0 ? 1 : 0;
-    setColour(block.diffuse, 0.8f, 0.8f, 0.8f, 1.0f);
-    materialColour(material, AI_MATKEY_COLOR_DIFFUSE, block.diffuse);
-    // The file's ambient colour is ignored on purpose: the lights' ambient
-    // coefficients do that work.
-    setColour(block.ambient, 0.001f, 0.001f, 0.001f, 1.0f);
-    setColour(block.specular, 0.0f, 0.0f, 0.0f, 1.0f);
-    materialColour(material, AI_MATKEY_COLOR_SPECULAR, block.specular);
-    setColour(block.emissive, 0.0f, 0.0f, 0.0f, 1.0f);
-    materialColour(material, AI_MATKEY_COLOR_EMISSIVE, block.emissive);
-    block.shininess = 0.0f;
-    unsigned maxValues = 1;
-    aiGetMaterialFloatArray(material, AI_MATKEY_SHININESS, &block.shininess, &maxValues);
-    return block;
-}
-
-std::string platformPath(const std::string& path) {
-#ifdef _WIN32
-    return path;
-#else
-    std::string converted = path;
-    std::replace(converted.begin(), converted.end(), '\\', '/');
-    return converted;
-#endif
-}
 
 void SceneObject::importModel(const std::string& path) {
     Assimp::Importer importer;
@@ -199,8 +132,7 @@ void SceneObject::buildMeshes(const aiScene* scene) {
     // Pass 2: GPU meshes with their materials.
     const GLint normalLoc = glGetAttribLocation(shader->program, "normal");
     const GLint texCoordLoc = glGetAttribLocation(shader->program, "texCoord");
-    std::vector<unsigned> indices;
-    std::vector<float> texCoords;
+    MeshArrays arrays;
     for (unsigned m = 0; m < scene->mNumMeshes; ++m) {
         const aiMesh* mesh = scene->mMeshes[m];
         MyMesh myMesh;
@@ -213,46 +145,11 @@ void SceneObject::buildMeshes(const aiScene* scene) {
         aiString materialName;
         aiGetMaterialString(material, AI_MATKEY_NAME, &materialName);
 
-        // Points and lines end up in meshes of their own; only triangles are
-        // drawn, so any other face is left out rather than read past.
-        indices.clear();
-        indices.reserve(3 * mesh->mNumFaces);
-        for (unsigned f = 0; f < mesh->mNumFaces; ++f) {
-            const aiFace& face = mesh->mFaces[f];
-            if (face.mNumIndices != 3) continue;
-            indices.insert(indices.end(), face.mIndices, face.mIndices + 3);
-        }
-        myMesh.numFaces = static_cast<int>(indices.size() / 3);
-        myMesh.longestEdge = longestEdge(mesh, indices);
-
+        buildMeshArrays(mesh, arrays);
+        myMesh.numFaces = static_cast<int>(arrays.indices.size() / 3);
+        myMesh.longestEdge = arrays.longestEdge;
         materialBindingPoint = MaterialBindingPoint;
-
-        glGenVertexArrays(1, &myMesh.vao);
-        glBindVertexArray(myMesh.vao);
-        uploadArray(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(unsigned)),
-                    indices.data());
-
-        if (mesh->HasPositions() && mesh->mNumVertices > 0) {
-            uploadArray(GL_ARRAY_BUFFER, mesh->mNumVertices * 3 * sizeof(float), mesh->mVertices);
-            pointAttribute(shaderif::PositionAttribute, 3);
-        }
-        if (mesh->HasNormals()) {
-            uploadArray(GL_ARRAY_BUFFER, mesh->mNumVertices * 3 * sizeof(float), mesh->mNormals);
-            pointAttribute(normalLoc, 3);
-        }
-        if (mesh->HasTextureCoords(0)) {
-            texCoords.resize(2 * mesh->mNumVertices);
-            for (unsigned v = 0; v < mesh->mNumVertices; ++v) {
-                texCoords[2 * v] = mesh->mTextureCoords[0][v].x;
-                texCoords[2 * v + 1] = mesh->mTextureCoords[0][v].y;
-            }
-            uploadArray(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(texCoords.size() * sizeof(float)), texCoords.data());
-            pointAttribute(texCoordLoc, 2);
-        }
-
-        glBindVertexArray(0);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        myMesh.vao = uploadMesh(mesh, arrays, normalLoc, texCoordLoc);
 
         aiString texturePath;
         // 0 when the image could not be made into a texture.

@@ -68,8 +68,7 @@ void player::respawn(btDiscreteDynamicsWorld* world) {
         delete rigidBody;
         rigidBody = nullptr;
     }
-    createRigidBody(btVector3(rules::StartPosition.x, rules::StartPosition.y, rules::StartPosition.z),
-                    rules::RestartMass, world);
+    createRigidBody(toBullet(rules::StartPosition), rules::RestartMass, world);
 }
 
 glm::vec3 player::getLookOffset() { return lookOffset; }

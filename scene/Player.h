@@ -3,10 +3,14 @@
 // cloud of particles (its particle methods are in scene/PlayerParticles.cpp).
 #include <glm/glm.hpp>
 
+#include "core/Rules.h"
 #include "scene/CollidingObject.h"
 #include "scene/Particles.h"
 
 namespace gx::scene {
+
+// A vector of the rules (the start, the gravities) as Bullet takes it.
+inline btVector3 toBullet(const rules::Vector& v) { return btVector3(v.x, v.y, v.z); }
 
 class player : public CollidingObject {
 public:

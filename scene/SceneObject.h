@@ -143,6 +143,17 @@ btCollisionShape* buildCollisionShape(const aiScene* scene);
 // drawn.
 SceneObject::MyMaterial buildMaterial(const aiMaterial* material, GLuint texture);
 
+// A mesh's arrays as the GPU takes them: its triangles' indices (points and
+// lines left out), its first texture coordinates as pairs (none without
+// them), and the longest edge of its triangles in model units.
+struct MeshArrays {
+    std::vector<unsigned> indices;
+    std::vector<float> texCoords;
+    float longestEdge = 0.0f;
+};
+// Fills `arrays` (reused from mesh to mesh) for the mesh.
+void buildMeshArrays(const aiMesh* mesh, MeshArrays& arrays);
+
 // Turns the Windows separators of asset paths into '/' where that is the
 // separator, so the same names open on both systems.
 std::string platformPath(const std::string& path);

@@ -35,6 +35,24 @@ namespace {
 const ::testing::Environment* const display =
     ::testing::AddGlobalTestEnvironment(new testgame::PrivateDisplay("1024x768x24"));
 
+// The command line as the shell hands it over, after the program's name.
+struct Arguments {
+    explicit Arguments(const std::vector<std::string>& args) : storage{"quillmere"} {
+        storage.insert(storage.end(), args.begin(), args.end());
+        for (std::string& a : storage) argv.push_back(a.data());
+        argv.push_back(nullptr);
+    }
+    LaunchOptions read(std::ostream& out, std::ostream& err) {
+        return readCommandLine(static_cast<int>(storage.size()), argv.data(), out, err);
+    }
+    LaunchOptions read() {
+        std::ostringstream out, err;
+        return read(out, err);
+    }
+    std::vector<std::string> storage;
+    std::vector<char*> argv;
+};
+
 struct SizeCase {
     const char* text;
     bool ok;
@@ -55,6 +73,45 @@ TEST(CommandLine, SizeArgumentsReadLikeStreamExtraction) {
         int value = 12345;
         EXPECT_EQ(parseSizeArgument(c.text, value), c.ok) << '"' << c.text << '"';
         EXPECT_EQ(value, c.ok ? c.value : 12345) << '"' << c.text << "\" must leave the size alone on failure";
+    }
+}
+
+// The window size is read from the first two arguments that are neither an
+// option nor an option's value, wherever they stand.
+TEST(CommandLine, TheSizeIsTheFirstTwoArgumentsThatAreNoOptionNorItsValue) {
+    const struct {
+        std::vector<std::string> args;
+        bool given;
+        bool widthRead, heightRead;
+        int width, height;
+    } cases[] = {
+        {{}, false, false, false, 0, 0},
+        {{"800"}, false, false, false, 0, 0},
+        {{"800", "600"}, true, true, true, 800, 600},
+        {{"320", "240", "extra"}, true, true, true, 320, 240},
+        {{"-5", "600"}, true, true, true, -5, 600},
+        {{"--render-scale", "0.75", "640", "480"}, true, true, true, 640, 480},
+        {{"--render-scale=0.75", "640", "480"}, true, true, true, 640, 480},
+        {{"--ghost", "800", "640", "480"}, true, true, true, 640, 480},
+        {{"--mute", "1024", "--platform=x11", "768"}, true, true, true, 1024, 768},
+        {{"abc", "600"}, true, false, true, 0, 600},
+        {{"800", "x"}, true, true, false, 800, 0},
+    };
+    for (const auto& c : cases) {
+        std::string name;
+        for (const std::string& a : c.args) name += a + " ";
+        const LaunchOptions options = Arguments(c.args).read();
+        ASSERT_EQ(options.exitCode, -1) << name;
+        EXPECT_STREQ(options.program, "quillmere");
+        EXPECT_EQ(options.sizeGiven, c.given) << name;
+        EXPECT_EQ(options.widthRead, c.widthRead) << name;
+        EXPECT_EQ(options.heightRead, c.heightRead) << name;
+        if (c.widthRead) {
+            EXPECT_EQ(options.width, c.width) << name;
+        }
+        if (c.heightRead) {
+            EXPECT_EQ(options.height, c.height) << name;
+        }
     }
 }
 
@@ -95,15 +152,10 @@ TEST(CommandLine, OptionsAreAnsweredBeforeTheGameStarts) {
         {{"--nosettings"}, 2, false, true, ""},
     };
     for (const OptionCase& c : cases) {
-        std::vector<std::string> storage = {"quillmere"};
-        storage.insert(storage.end(), c.args.begin(), c.args.end());
-        std::vector<char*> argv;
-        for (std::string& a : storage) argv.push_back(a.data());
-        argv.push_back(nullptr);
         std::ostringstream out, err;
         std::string name;
         for (const std::string& a : c.args) name += a + " ";
-        EXPECT_EQ(handleOptions(static_cast<int>(storage.size()), argv.data(), out, err), c.code) << name;
+        EXPECT_EQ(Arguments(c.args).read(out, err).exitCode, c.code) << name;
         EXPECT_EQ(out.str().rfind("Usage: quillmere [WIDTH HEIGHT]\n", 0) == 0, c.usageOut) << name << out.str();
         EXPECT_EQ(err.str().find("Usage: quillmere [WIDTH HEIGHT]\n") != std::string::npos, c.usageErr) << name;
         if (c.usageErr) {
@@ -135,20 +187,24 @@ TEST(CommandLine, MuteAndNoSettingsAreFoundAmongTheOtherArguments) {
         {{"--no-settings=yes"}, false, false},
     };
     for (const auto& c : cases) {
-        std::vector<std::string> storage = {"quillmere"};
-        storage.insert(storage.end(), c.args.begin(), c.args.end());
-        std::vector<char*> argv;
-        for (std::string& a : storage) argv.push_back(a.data());
-        EXPECT_EQ(muteOption(static_cast<int>(argv.size()), argv.data()), c.muted) << storage.back();
-        EXPECT_EQ(noSettingsOption(static_cast<int>(argv.size()), argv.data()), c.noSettings) << storage.back();
+        std::string name;
+        for (const std::string& a : c.args) name += a + " ";
+        const LaunchOptions options = Arguments(c.args).read();
+        if (options.exitCode >= 0) {
+            // Turned away: nothing of it reaches the game.
+            EXPECT_FALSE(c.muted || c.noSettings) << name;
+            continue;
+        }
+        EXPECT_EQ(options.muted, c.muted) << name;
+        EXPECT_EQ(options.noSettings, c.noSettings) << name;
     }
 }
 
 TEST(CommandLine, TheRenderScaleTakesANumberFromAHalfToOne) {
     const struct {
         std::vector<std::string> args;
-        int code;           // of handleOptions
-        float scale;        // found by renderScaleOption; 0: none
+        int code;           // the exit code; -1: the game starts
+        float scale;        // the fixed scale; 0: none
         const char* value;  // named in the error, when the code is 2
     } cases[] = {
         {{"--render-scale", "0.75"}, -1, 0.75f, ""},
@@ -165,14 +221,11 @@ TEST(CommandLine, TheRenderScaleTakesANumberFromAHalfToOne) {
         {{"--render-scale", "--mute"}, 2, 0.0f, "--mute"},
     };
     for (const auto& c : cases) {
-        std::vector<std::string> storage = {"quillmere"};
-        storage.insert(storage.end(), c.args.begin(), c.args.end());
-        std::vector<char*> argv;
-        for (std::string& a : storage) argv.push_back(a.data());
         std::string name;
         for (const std::string& a : c.args) name += a + " ";
         std::ostringstream out, err;
-        EXPECT_EQ(handleOptions(static_cast<int>(argv.size()), argv.data(), out, err), c.code) << name;
+        const LaunchOptions options = Arguments(c.args).read(out, err);
+        EXPECT_EQ(options.exitCode, c.code) << name;
         if (c.code == 2) {
             EXPECT_EQ(
                 err.str().rfind(
@@ -180,21 +233,18 @@ TEST(CommandLine, TheRenderScaleTakesANumberFromAHalfToOne) {
                 0u)
                 << err.str();
         }
-        float scale = 0.0f;
-        const bool found = renderScaleOption(static_cast<int>(argv.size()), argv.data(), scale);
-        EXPECT_EQ(found, c.scale > 0.0f) << name;
-        if (found) {
-            EXPECT_FLOAT_EQ(scale, c.scale) << name;
+        if (c.code == 2) continue;
+        EXPECT_EQ(options.scaleFixed, c.scale > 0.0f) << name;
+        if (options.scaleFixed) {
+            EXPECT_FLOAT_EQ(options.renderScale, c.scale) << name;
         }
     }
 }
 
 TEST(CommandLine, AnUnknownWindowSystemIsAnswered) {
     for (const char* bad : {"--platform=mir", "--platform=", "--platform=X11"}) {
-        std::string storage[] = {"quillmere", bad, "800", "600"};
-        char* argv[] = {storage[0].data(), storage[1].data(), storage[2].data(), storage[3].data(), nullptr};
         std::ostringstream out, err;
-        EXPECT_EQ(handleOptions(4, argv, out, err), 2) << bad;
+        EXPECT_EQ(Arguments({bad, "800", "600"}).read(out, err).exitCode, 2) << bad;
         EXPECT_EQ(out.str(), "") << bad;
         const std::string name = std::string(bad).substr(std::string("--platform=").size());
         EXPECT_EQ(err.str().rfind("quillmere: unknown window system '" + name +

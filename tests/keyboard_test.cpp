@@ -4,6 +4,7 @@
 // flight, the pushes, the level's turn, the debug switch) and the lines the
 // play state prints about it.
 #include <cmath>
+#include <optional>
 #include <set>
 #include <utility>
 #include <string>
@@ -390,6 +391,72 @@ TEST_F(KeyboardTest, ASecondDevicesSnapshotActsLikeTheKeys) {
     EXPECT_TRUE(wanted.moved);
     EXPECT_TRUE(wanted.flipWireFrame);
     EXPECT_FALSE(wanted.flipBlending);
+}
+
+// Whether the step's answer asks for what a press of the control is for;
+// nothing for the held controls, whose presses ask for nothing.
+std::optional<bool> askedFor(Control c, const WantedActions& w, const ControlView& now) {
+    switch (c) {
+        case Control::Help: return w.flipHelp;
+        case Control::FrameRate: return w.flipFrameRate;
+        case Control::Pause: return w.flipPause;
+        case Control::Fullscreen: return w.flipFullscreen;
+        case Control::Screenshot: return w.screenshot;
+        case Control::Restart: return w.restart;
+        case Control::Mute: return w.flipMute;
+        case Control::Ghost: return w.flipGhost;
+        case Control::Watch: return w.flipWatch;
+        case Control::SeekBack: return w.seekBack;
+        case Control::SeekForward: return w.seekForward;
+        case Control::Faster: return w.faster;
+        case Control::Slower: return w.slower;
+        case Control::CellColourMore:
+        case Control::CellColourLess: return w.cellShadingCol != now.cellShadingCol;
+        case Control::CellAttenuateMore:
+        case Control::CellAttenuateLess: return w.cellShadingAtt != now.cellShadingAtt;
+        case Control::FlyingView: return w.flipFlyingView;
+        case Control::WireFrame: return w.flipWireFrame;
+        case Control::TexFilter: return w.flipTexFilter;
+        case Control::Culling: return w.flipCulling;
+        case Control::Blending: return w.flipBlending;
+        case Control::DebugDraw: return w.flipDebugDraw;
+        default: return std::nullopt;
+    }
+}
+
+// The cool-down is each control's own row: a press made while it runs acts
+// at once when the row says so, else once it is over (and then once).
+TEST(ControlRows, APressDuringTheCooldownWaitsExactlyWhenItsRowSaysSo) {
+    ControlView now;
+    now.cellShadingCol = 1;  // so that the decrease has something to take
+    now.cellShadingAtt = 1;
+    for (const ControlRow& row : controlRows) {
+        const int index = static_cast<int>(row.control);
+        SCOPED_TRACE("control " + std::to_string(index));
+        ControlState state;
+        ControlSnapshot k;
+        k.tap(Control::FlyingView);
+        ASSERT_TRUE(stepControls(k, 0.01f, now, state).flipFlyingView);
+        ASSERT_GT(state.cooldown, 0.1f);
+
+        ControlSnapshot tap;
+        tap.tap(row.control);
+        const std::optional<bool> atOnce = askedFor(row.control, stepControls(tap, 0.01f, now, state), now);
+        int later = 0;
+        for (int i = 0; i < 40; ++i)
+            later += askedFor(row.control, stepControls({}, 0.01f, now, state), now).value_or(false) ? 1 : 0;
+        if (!atOnce) {
+            EXPECT_FALSE(row.waitsForCooldown) << "a held control has no press to keep";
+            continue;
+        }
+        if (row.waitsForCooldown) {
+            EXPECT_FALSE(*atOnce) << "acted during the cool-down";
+            EXPECT_EQ(later, 1) << "acted once it was over";
+        } else {
+            EXPECT_TRUE(*atOnce) << "a press that does not wait acts at once";
+            EXPECT_EQ(later, 0);
+        }
+    }
 }
 
 }  // namespace

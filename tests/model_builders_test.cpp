@@ -1,7 +1,7 @@
 // The model import's builders that need no GL, on scenes made in memory: the
-// collision shape (one hull per mesh, a compound for several, the margin)
-// and a mesh's material block (the file's colours or the defaults, the
-// texture flag).
+// collision shape (one hull per mesh, a compound for several, the margin),
+// a mesh's material block (the file's colours or the defaults, the
+// texture flag) and the arrays a mesh is uploaded from.
 #include <memory>
 
 #include <BulletCollision/CollisionShapes/btCompoundShape.h>
@@ -128,6 +128,47 @@ TEST(MaterialBuilderTest, AMaterialWithoutValuesGetsTheDefaults) {
     EXPECT_FLOAT_EQ(block.diffuse[3], 1.0f);
     EXPECT_FLOAT_EQ(block.shininess, 0.0f);
     EXPECT_EQ(block.texCount, 0) << "no texture: the material colour is drawn";
+}
+
+// The arrays a mesh is uploaded from: triangles only (a line or point face
+// would be read past), the first texture coordinates as pairs, and the
+// longest triangle edge, an index past the vertices skipped; the arrays are
+// reused from mesh to mesh without leftovers.
+TEST(MeshArraysBuilderTest, TrianglesOnlyTheirLongestEdgeAndTheTextureCoordinates) {
+    std::unique_ptr<aiMesh> mesh(boxMesh({0, 0, 0}, {3, 4, 12}));
+    const unsigned faces[][3] = {{0, 1, 2}, {0, 7, 1}, {0, 1, 99}};  // the third names a vertex it has not
+    mesh->mNumFaces = 5;
+    mesh->mFaces = new aiFace[5];
+    for (unsigned f = 0; f < 3; ++f) {
+        mesh->mFaces[f].mNumIndices = 3;
+        mesh->mFaces[f].mIndices = new unsigned[3]{faces[f][0], faces[f][1], faces[f][2]};
+    }
+    mesh->mFaces[3].mNumIndices = 2;  // a line
+    mesh->mFaces[3].mIndices = new unsigned[2]{2, 3};
+    mesh->mFaces[4].mNumIndices = 1;  // a point
+    mesh->mFaces[4].mIndices = new unsigned[1]{5};
+    mesh->mTextureCoords[0] = new aiVector3D[8];
+    mesh->mNumUVComponents[0] = 2;
+    for (unsigned v = 0; v < 8; ++v) mesh->mTextureCoords[0][v] = aiVector3D(0.5f * v, 1.0f - 0.125f * v, 9.0f);
+
+    gx::scene::MeshArrays arrays;
+    arrays.indices = {42};  // left from another mesh
+    arrays.texCoords = {42.0f};
+    gx::scene::buildMeshArrays(mesh.get(), arrays);
+    EXPECT_EQ(arrays.indices, (std::vector<unsigned>{0, 1, 2, 0, 7, 1, 0, 1, 99}));
+    // Corner 7 is (3, 4, 12), 13 from corner 0; the edge to vertex 99 is skipped.
+    EXPECT_FLOAT_EQ(arrays.longestEdge, 13.0f);
+    ASSERT_EQ(arrays.texCoords.size(), 16u);
+    for (unsigned v = 0; v < 8; ++v) {
+        EXPECT_FLOAT_EQ(arrays.texCoords[2 * v], 0.5f * v);
+        EXPECT_FLOAT_EQ(arrays.texCoords[2 * v + 1], 1.0f - 0.125f * v);
+    }
+
+    std::unique_ptr<aiMesh> bare(boxMesh({0, 0, 0}, {1, 1, 1}));
+    gx::scene::buildMeshArrays(bare.get(), arrays);
+    EXPECT_TRUE(arrays.indices.empty());
+    EXPECT_TRUE(arrays.texCoords.empty()) << "no coordinates, none kept from the mesh before";
+    EXPECT_FLOAT_EQ(arrays.longestEdge, 0.0f);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "GameFixture.h"
 #include "anim/HirarchicAnim.h"
+#include "app/Runs.h"
 #include "render/LightObject.h"
 #include "TextCount.h"
 
@@ -110,6 +111,49 @@ TEST_F(RulesTest, TheLiftedPlayerRestartsUnderNormalGravity) {
 
     update(0.1f);
     EXPECT_LT(body->getLinearVelocity().y(), 0.0f);
+}
+
+// A fall, the lift after a win and the restart key all end the same way: a
+// new body at the start under the normal gravity, the position the rest of
+// the pass reads already the start's, and the run told (the fall message
+// for a fall alone), whatever gravity the world had before.
+TEST_F(RulesTest, EveryWayBackToTheStartEndsTheSame) {
+    enum class Way { Fall, Lift, RestartKey };
+    const btVector3 lifting(0.0f, 9.81f, -3.0f);
+    const struct {
+        const char* name;
+        Way way;
+        glm::vec3 from;
+        bool won;
+    } cases[] = {
+        {"a fall", Way::Fall, {5.0f, -100.5f, 120.0f}, false},
+        {"a fall after a win", Way::Fall, {5.0f, -100.5f, 460.0f}, true},
+        {"the lift", Way::Lift, {0.0f, 201.0f, 300.0f}, true},
+        {"the restart key", Way::RestartKey, {3.0f, 12.0f, 200.0f}, false},
+        {"the restart key while lifted", Way::RestartKey, {0.0f, 150.0f, 460.0f}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetPlayState();
+        gameWon = c.won;
+        dynamicsWorld->setGravity(c.won ? lifting : btVector3(0.0f, -9.81f, 0.0f));
+        placePlayer(c.from.x, c.from.y, c.from.z);
+        const int bodies = dynamicsWorld->getNumCollisionObjects();
+
+        const std::string printed = c.way == Way::RestartKey ? (restartRun(), std::string()) : update(0.0f);
+        EXPECT_EQ(printed, c.way == Way::Fall ? "GameOver\n" : "");
+        btRigidBody* body = playerObject->getRigidBody();
+        expectVec(bodyOrigin(body), btVector3(0.0f, 15.0f, 0.0f), 1e-6f, "start position");
+        expectVec(body->getLinearVelocity(), btVector3(0.0f, 0.0f, 0.0f), 0.0f, "at rest");
+        expectVec(dynamicsWorld->getGravity(), btVector3(0.0f, -9.81f, 0.0f), 0.0f, "world gravity");
+        expectVec(body->getGravity(), btVector3(0.0f, -9.81f, 0.0f), 0.0f, "the new body falls");
+        EXPECT_EQ(dynamicsWorld->getNumCollisionObjects(), bodies) << "the old body left the world";
+        const glm::vec3 seen = playerObject->getPosition();
+        playerObject->update(0.0f);
+        EXPECT_EQ(seen, playerObject->getPosition()) << "the pass reads the start";
+        EXPECT_EQ(runNews.fellShownFor > 0.0f, c.way == Way::Fall);
+        EXPECT_EQ(gameWon, c.won) << "nothing restarts the game";
+    }
 }
 
 // Each line of the game tried just on either side and on the line itself,

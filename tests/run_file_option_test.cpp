@@ -21,7 +21,9 @@ struct Arguments {
         for (std::string& a : storage) argv.push_back(a.data());
         argv.push_back(nullptr);
     }
-    int argc() const { return static_cast<int>(storage.size()); }
+    LaunchOptions read(std::ostream& out, std::ostream& err) {
+        return readCommandLine(static_cast<int>(storage.size()), argv.data(), out, err);
+    }
     std::vector<std::string> storage;
     std::vector<char*> argv;
 };
@@ -30,9 +32,9 @@ TEST(RunFileOptions, TheFileIsTakenAndNeverASizeOrAnOption) {
     struct Case {
         std::vector<std::string> args;
         int code;
-        const char* ghost;   // null: none
-        const char* replay;  // null: none
-        std::vector<std::string> sizes;
+        const char* ghost;               // null: none
+        const char* replay;              // null: none
+        std::vector<std::string> sizes;  // what the size is read from; one alone is none
     };
     const Case cases[] = {
         {{"--ghost", "friend.qreplay"}, -1, "friend.qreplay", nullptr, {}},
@@ -43,6 +45,7 @@ TEST(RunFileOptions, TheFileIsTakenAndNeverASizeOrAnOption) {
         {{"--ghost", "800", "640", "480"}, -1, "800", nullptr, {"640", "480"}},
         {{"--ghost", "--help"}, -1, "--help", nullptr, {}},
         {{"--ghost", "--ghost", "x"}, -1, "--ghost", nullptr, {"x"}},
+        {{"--ghost", "a", "--ghost=b", "--replay", "c", "--replay", "d"}, -1, "b", "d", {}},  // the last one counts
         {{"--ghost"}, 2, nullptr, nullptr, {}},
         {{"--replay="}, 2, nullptr, nullptr, {}},
         {{"--ghost", ""}, 2, nullptr, nullptr, {}},
@@ -54,21 +57,22 @@ TEST(RunFileOptions, TheFileIsTakenAndNeverASizeOrAnOption) {
         for (const std::string& s : c.args) name += s + " ";
         SCOPED_TRACE(name);
         std::ostringstream out, err;
-        EXPECT_EQ(handleOptions(a.argc(), a.argv.data(), out, err), c.code);
+        const LaunchOptions options = a.read(out, err);
+        EXPECT_EQ(options.exitCode, c.code);
         EXPECT_EQ(out.str(), "");
         if (c.code == 2) {
             EXPECT_THAT(err.str(), HasSubstr("quillmere: "));
             continue;
         }
         EXPECT_EQ(err.str(), "");
-        const char* ghost = runFileOption(a.argc(), a.argv.data(), "--ghost");
-        const char* replay = runFileOption(a.argc(), a.argv.data(), "--replay");
-        EXPECT_EQ(ghost ? std::string(ghost) : "(none)", c.ghost ? c.ghost : "(none)");
-        EXPECT_EQ(replay ? std::string(replay) : "(none)", c.replay ? c.replay : "(none)");
-        std::vector<std::string> sizes;
-        for (int i = 1; i < a.argc(); ++i)
-            if (!isOption(a.argv[i]) && !isOptionValue(a.argc(), a.argv.data(), i)) sizes.push_back(a.argv[i]);
-        EXPECT_EQ(sizes, c.sizes);
+        EXPECT_EQ(options.ghostFile ? std::string(options.ghostFile) : "(none)", c.ghost ? c.ghost : "(none)");
+        EXPECT_EQ(options.replayFile ? std::string(options.replayFile) : "(none)", c.replay ? c.replay : "(none)");
+        ASSERT_EQ(options.sizeGiven, c.sizes.size() == 2);
+        if (options.sizeGiven) {
+            EXPECT_TRUE(options.widthRead && options.heightRead);
+            EXPECT_EQ(std::to_string(options.width), c.sizes[0]);
+            EXPECT_EQ(std::to_string(options.height), c.sizes[1]);
+        }
     }
 }
 

@@ -207,7 +207,10 @@ protected:
     }
     void start(std::vector<const char*> arguments) {
         testing::internal::CaptureStdout();
-        startSound(muteOption(static_cast<int>(arguments.size()), const_cast<char**>(arguments.data())));
+        std::ostringstream options, refusal;
+        startSound(
+            readCommandLine(static_cast<int>(arguments.size()), const_cast<char**>(arguments.data()), options, refusal)
+                .muted);
         const std::string out = testing::internal::GetCapturedStdout();
         ASSERT_TRUE(soundPlaying()) << out;
         ASSERT_EQ(out, "") << "every file loads";

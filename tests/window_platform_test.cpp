@@ -2,9 +2,11 @@
 // player's request and the displays there are, never by GLFW's own probing.
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "app/CommandLine.h"
 #include "core/WindowPlatform.h"
 
 namespace {
@@ -51,16 +53,19 @@ TEST(WindowPlatform, TheLastPlatformOptionCountsAndOtherArgumentsAreNotIt) {
     const auto option = [](std::vector<std::string> args) -> std::string {
         std::vector<char*> argv;
         for (std::string& a : args) argv.push_back(a.data());
-        const char* value = platformOption(static_cast<int>(argv.size()), argv.data());
-        return value ? value : "(none)";
+        std::ostringstream out, err;
+        const LaunchOptions options = readCommandLine(static_cast<int>(argv.size()), argv.data(), out, err);
+        if (options.exitCode >= 0) return "(refused)";
+        return options.platform ? options.platform : "(none)";
     };
     EXPECT_EQ(option({"quillmere"}), "(none)");
     EXPECT_EQ(option({"quillmere", "800", "600"}), "(none)");
     EXPECT_EQ(option({"quillmere", "--platform=x11", "800", "600"}), "x11");
     EXPECT_EQ(option({"quillmere", "800", "--platform=x11", "--platform=wayland"}), "wayland");
-    EXPECT_EQ(option({"quillmere", "--platform=", "1"}), "");
-    EXPECT_EQ(option({"quillmere", "--platform", "x11"}), "(none)");  // only the NAME= form
-    EXPECT_EQ(option({"--platform=x11"}), "(none)");                  // the program's own name is not an option
+    EXPECT_EQ(option({"quillmere", "--platform=", "1"}), "(refused)");
+    EXPECT_EQ(option({"quillmere", "--platform", "x11"}), "(refused)");  // only the NAME= form
+    EXPECT_EQ(option({"--platform=x11"}), "(none)");                     // the program's own name is not an option
+    EXPECT_EQ(option({"quillmere", "--ghost", "--platform=wayland"}), "(none)");  // a file named so
 }
 
 TEST(WindowPlatform, EachSystemHasANameAndAdviceThatPointsToTheOther) {

@@ -216,6 +216,10 @@ int main(int argc, char** argv) {
 
     const double loopStart = glfwGetTime();
     LoopState state;
+    // A logic run steps 1/60 s from its first frame on: the first frame's
+    // time since start-up would otherwise make each run's console output
+    // its own, and one seed should give one output to compare.
+    if (logicOnly) state.fixedFrameTime = 1.0f / 60.0f;
     long respawns = 0, badBodyFrames = 0;
     long baselineKb = -1, peakKb = 0;
     long frame = 0;
@@ -226,7 +230,6 @@ int main(int argc, char** argv) {
         // Even without drawing, the first frame is a whole one, as in the game:
         // it sets the renderer up.
         if (logicOnly && frame > 1) {
-            state.fixedFrameTime = 1.0f / 60.0f;
             beginPass(window, state);
             controlStep(window, state);
             worldStep(state);
@@ -266,7 +269,7 @@ int main(int argc, char** argv) {
     const double seconds = glfwGetTime() - loopStart;
 
     cleanup();
-    glfwTerminate();
+    stopWindowSystem();
 
     std::cout.flush();
     std::cerr.flush();
