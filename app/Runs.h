@@ -62,8 +62,3 @@ void advanceRun(float dt, bool counts);
 // The restart key's action: the player back at the start under normal
 // gravity, as after a fall but without "GameOver".
 void restartRun();
-
-// A run's time as the screen shows it (mm:ss.cc) and as the console's line
-// does (seconds with two decimals): both rounded to the same hundredth.
-void formatRunTime(double seconds, char* out, int size);
-void formatSeconds(double seconds, char* out, int size);

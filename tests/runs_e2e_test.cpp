@@ -224,7 +224,7 @@ TEST_F(RunsE2eTest, AWinKeepsItsTimeTheNextGameTellsTheBestAndRGoesBackToTheStar
         EXPECT_LE(second, first + 0.005) << "a new best no slower than the kept " << first;
     } else {
         char shown[32];
-        formatSeconds(first, shown, sizeof shown);
+        rules::formatSeconds(first, shown, sizeof shown);
         EXPECT_EQ(rest, "(best " + std::string(shown) + " s)");
         EXPECT_GE(second, first - 0.005) << "not called a new best, yet faster than the kept " << first;
     }
