@@ -125,8 +125,8 @@ Shader::Shader(const std::string& vertexPath, const std::string& fragmentPath) {
     drawLightCountLoc = full.drawLightCount;
     vertexLightCountLoc = full.vertexLightCount;
     drawShapedLightLoc = full.drawShapedLight;
-    std::copy(full.drawLights, full.drawLights + MaxLights, drawLightsLoc);
-    std::copy(full.vertexLights, full.vertexLights + MaxLights, vertexLightsLoc);
+    std::copy(full.drawLights, full.drawLights + shaderif::MaxLights, drawLightsLoc);
+    std::copy(full.vertexLights, full.vertexLights + shaderif::MaxLights, vertexLightsLoc);
 
     cellShadingAttLoc = glGetUniformLocation(program, "cellShadingAtt");
     cellShadingColLoc = glGetUniformLocation(program, "cellShadingCol");
@@ -137,7 +137,7 @@ Shader::Shader(const std::string& vertexPath, const std::string& fragmentPath) {
     shadowMap1Loc = glGetUniformLocation(program, "shadowMap1");
     shadowMap2Loc = glGetUniformLocation(program, "shadowMap2");
     shadowCubeMapLoc = glGetUniformLocation(program, "shadowCubeMap");
-    for (int i = 0; i < 2; ++i)
+    for (int i = 0; i < shaderif::FlatShadowMaps; ++i)
         shadowMatrixLoc[i] = glGetUniformLocation(program, ("shadowMatrix[" + std::to_string(i) + "]").c_str());
 
     depthModelLoc = glGetUniformLocation(depthProgram, "model");
@@ -154,8 +154,8 @@ Shader::Shader(const std::string& vertexPath, const std::string& fragmentPath) {
 
     // The only place light uniform names are built: per-frame uploads use
     // these locations.
-    lightLocations = new LightUniformLocations[MaxLights];
-    for (int i = 0; i < MaxLights; ++i) {
+    lightLocations = new LightUniformLocations[shaderif::MaxLights];
+    for (int i = 0; i < shaderif::MaxLights; ++i) {
         const std::string prefix = "allLights[" + std::to_string(i);
         for (int m = 0; m < LightMemberCount; ++m)
             lightLocations[i].*lightMembers[m] =
@@ -190,7 +190,7 @@ void Shader::lookUpLitLocations(LitProgram& target) {
     target.drawLightCount = glGetUniformLocation(id, "drawLightCount");
     target.vertexLightCount = glGetUniformLocation(id, "vertexLightCount");
     target.drawShapedLight = glGetUniformLocation(id, "drawShapedLight");
-    for (int i = 0; i < MaxLights; ++i) {
+    for (int i = 0; i < shaderif::MaxLights; ++i) {
         const std::string index = "[" + std::to_string(i) + "]";
         target.drawLights[i] = glGetUniformLocation(id, ("drawLights" + index).c_str());
         target.vertexLights[i] = glGetUniformLocation(id, ("vertexLights" + index).c_str());
@@ -242,9 +242,9 @@ void Shader::copyToPointLightProgram() {
     // It now holds what the full program holds.
     LitProgram& full = litPrograms[0];
     LitProgram& lean = litPrograms[1];
-    std::copy(full.listed, full.listed + MaxLights, lean.listed);
+    std::copy(full.listed, full.listed + shaderif::MaxLights, lean.listed);
     lean.listedCount = full.listedCount;
-    std::copy(full.vertexListed, full.vertexListed + MaxLights, lean.vertexListed);
+    std::copy(full.vertexListed, full.vertexListed + shaderif::MaxLights, lean.vertexListed);
     lean.vertexListedCount = full.vertexListedCount;
     lean.parked = uploaded;
     pointLightStale = false;
@@ -364,7 +364,7 @@ void Shader::setBias(const glm::mat4& bias) {
     glUniformMatrix4fv(biasLoc, 1, GL_FALSE, &bias[0][0]);
     if (bias == biasValue) return;
     biasValue = bias;
-    for (int i = 0; i < 2; ++i)
+    for (int i = 0; i < shaderif::FlatShadowMaps; ++i)
         if (lightKnown[i]) uploadShadowMatrix(i);
 }
 
@@ -462,7 +462,7 @@ void Shader::uploadShadowMatrix(int index) {
 }
 
 void Shader::setLight(const LightData& light, int index) {
-    if (index < 0 || index >= MaxLights) return;
+    if (index < 0 || index >= shaderif::MaxLights) return;
     lightCount = std::max(lightCount, index + 1);
     if (lightKnown[index] && sameLight(lightValues[index], light)) return;
     leavePointLightProgram();
@@ -485,7 +485,7 @@ void Shader::setLight(const LightData& light, int index) {
     const glm::vec4 direction(axisLength > 0.0f ? axis / axisLength : axis, light.coneDirection.w);
     glUniform4fv(loc.coneDirection, 1, &direction[0]);
     glUniformMatrix4fv(loc.depthMVP, 1, GL_FALSE, &light.depthMVP[0][0]);
-    if (index < 2) uploadShadowMatrix(index);
+    if (index < shaderif::FlatShadowMaps) uploadShadowMatrix(index);
 }
 
 bool Shader::lightReaches(int index, const glm::vec3& centre, float radius) const {
@@ -503,7 +503,8 @@ void Shader::selectLights(const glm::vec3& centre, float radius, float longestEd
         if (!lightReaches(i, centre, radius)) continue;
         const LightData& light = lightValues[i];
         // The shadowed lights need their shadow lookup per pixel.
-        if (blend && i >= ShadowedLights && lightSmoothOver(light, centre, radius, longestEdge, specularPeak)) {
+        if (blend && i >= shaderif::ShadowedLights &&
+            lightSmoothOver(light, centre, radius, longestEdge, specularPeak)) {
             vertexCandidate[vertexCandidateCount++] = i;
         } else if (plainPointLight(light) || (i == 0 && light.position.w == 0.0f)) {
             // A point light, or the sun at the head of the list.
