@@ -18,6 +18,7 @@
 #include "render/ShaderInterface.h"
 #include "scene/SceneObject.h"
 #include "tests/GlContext.h"
+#include "LightValues.h"
 
 namespace {
 
@@ -262,18 +263,7 @@ struct Material {
 };
 using MaterialBlock = gx::scene::SceneObject::MyMaterial;
 
-// One light as the game's level set-up writes it.
-LightData light(glm::vec4 position, glm::vec3 colour, float constant = 1.0f, float linear = 0.0f,
-                float quadratic = 0.0f) {
-    LightData l;
-    l.position = position;
-    l.intensities = glm::vec4(colour, 1.0f);
-    l.attenuationConst = constant;
-    l.attenuationLin = linear;
-    l.attenuationQuad = quadratic;
-    l.ambientCoefficient = 0.0001f;
-    return l;
-}
+using lightvalues::light;
 
 class ShadingTest : public testgl::GlTest {
 protected:
