@@ -113,7 +113,7 @@ struct Light {
     mat4 depthMVP;
 };
 
-const int MaxLights = 10;
+const int MaxLights = MAX_LIGHTS;
 uniform Light allLights[MaxLights];
 uniform int numLights;
 // The lights that can reach the current draw, by index into allLights. The
@@ -359,7 +359,7 @@ void main() {
     // (inside it every turn would pay for all three under the mask). The
     // shadow lights reach nearly every draw of the level, and a loop of
     // zero or one turn per lookup measured slower than the lookups alone.
-    float visible[3];
+    float visible[SHADOWED_LIGHTS];
 #ifdef WITHOUT_SHADOWS
     visible[0] = visible[1] = visible[2] = 1.0;
 #else
@@ -401,7 +401,7 @@ void main() {
 #endif
     for (int k = first; k < count; ++k) {
         int i = drawLights[k];
-        colour += applyPointLight(i, albedo, material.specular.rgb, N, V, i < 3 ? visible[i] : 1.0);
+        colour += applyPointLight(i, albedo, material.specular.rgb, N, V, i < SHADOWED_LIGHTS ? visible[i] : 1.0);
     }
 #endif
     colour += albedo * mix(vertexLightFront, vertexLightBack, backSide)

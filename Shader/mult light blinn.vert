@@ -51,7 +51,7 @@ layout(location = PARTICLE_COLOUR_ATTRIBUTE) in vec4 particleColour;
 uniform int mode;
 uniform int makeShadow;
 // bias * depthMVP of lights 0 and 1, multiplied once per frame on the CPU.
-uniform mat4 shadowMatrix[2];
+uniform mat4 shadowMatrix[FLAT_SHADOW_MAPS];
 uniform mat4 projectorVP;
 
 // The lights that a blend between the vertices lights as well as every
@@ -74,7 +74,7 @@ struct Light {
     vec4 coneDirection;
     mat4 depthMVP;
 };
-const int MaxLights = 10;
+const int MaxLights = MAX_LIGHTS;
 uniform Light allLights[MaxLights];
 uniform int vertexLights[MaxLights];
 uniform int vertexLightCount;

@@ -121,7 +121,7 @@ int bestTimesLines(const char* lines[4]) {
         for (const records::Entry& entry : kept->best()) {
             if (count == 4) break;
             char time[24];
-            formatRunTime(entry.seconds, time, sizeof time);
+            rules::formatRunTime(entry.seconds, time, sizeof time);
             std::snprintf(entries[count - 1], sizeof entries[0], "%d. %s  %.16s", count, time, entry.date.c_str());
             lines[count] = entries[count - 1];
             ++count;
@@ -133,7 +133,7 @@ int bestTimesLines(const char* lines[4]) {
 // While a run is on: its time, and whether it can still be a record.
 int runTimeLines(const char* lines[2]) {
     static char time[24];
-    formatRunTime(runClock.seconds(), time, sizeof time);
+    rules::formatRunTime(runClock.seconds(), time, sizeof time);
     lines[0] = time;
     lines[1] = "not a record";
     return runClock.isRecord() ? 1 : 2;
@@ -160,9 +160,9 @@ int replayLines(const char* lines[3]) {
     static char time[24], run[80], state[24];
     const replay::Playback& playback = watchedReplay();
     const replay::Run* watched = watchedRun();
-    formatRunTime(playback.time(), time, sizeof time);
+    rules::formatRunTime(playback.time(), time, sizeof time);
     char total[24];
-    formatRunTime(watched ? watched->seconds : 0.0, total, sizeof total);
+    rules::formatRunTime(watched ? watched->seconds : 0.0, total, sizeof total);
     std::snprintf(run, sizeof run, "Replay %s  %s", total, watched ? watched->date.c_str() : "");
     if (playback.isPaused())
         std::snprintf(state, sizeof state, "paused");
@@ -178,12 +178,12 @@ int replayLines(const char* lines[3]) {
 // whether it is the new best.
 void resultBlock(TextOverlay& text, int width, int height, int scale) {
     char time[24], best[48], bestTime[24];
-    formatRunTime(runNews.resultSeconds, time, sizeof time);
+    rules::formatRunTime(runNews.resultSeconds, time, sizeof time);
     const char* note = "not a record: the level was turned or the cube pushed up or down";
     if (runNews.resultIsRecord && runNews.resultNewBest) {
         note = "New best time";
     } else if (runNews.resultIsRecord) {
-        formatRunTime(runNews.bestSeconds, bestTime, sizeof bestTime);
+        rules::formatRunTime(runNews.bestSeconds, bestTime, sizeof bestTime);
         std::snprintf(best, sizeof best, "best %s", bestTime);
         note = best;
     }
@@ -282,7 +282,7 @@ void drawHud(int width, int height, float frameTime) {
     draw(text, layout.frameRate, rateLines, 1);
     draw(text, layout.runTime, run, runCount);
     double split = 0.0;
-    if (!watching && runClock.running() && splitShown(split)) splitBlock(text, layout.runTime, split);
+    if (!watching && runClock.running() && splitShown(runClock, split)) splitBlock(text, layout.runTime, split);
     if (runNews.resultShown && !watching) resultBlock(text, width, height, scale);
     if (runNews.fellShownFor > 0.0f) {
         const char* lines[] = {FellMessage};

@@ -101,7 +101,7 @@ void drawStep(const LoopState& state) {
 
 void soundPassStep(const LoopState& state) {
     framePhase(FramePhase::SoundBegin);
-    soundStep(state);
+    soundStep(state.frameTime, state.visible);
     framePhase(FramePhase::SoundEnd);
 }
 

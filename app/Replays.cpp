@@ -11,7 +11,6 @@
 #include "app/Comforts.h"
 #include "app/Controls.h"
 #include "app/Globals.h"
-#include "app/Runs.h"
 #include "core/FileGate.h"
 #include "core/Records.h"
 #include "core/ReplayFiles.h"
@@ -189,7 +188,7 @@ void toggleGhost() {
               << std::endl;
 }
 
-void followGhost() {
+void followGhost(const rules::RunClock& runClock) {
     const replay::Run* run = ghostRun();
     ghostPlaced = ghostOn && run != nullptr;
     if (!ghostPlaced) return;
@@ -209,7 +208,7 @@ void followGhost() {
     }
 }
 
-bool splitShown(double& difference) {
+bool splitShown(const rules::RunClock& runClock, double& difference) {
     if (!ghostOn || !ghostRun() || !splits.any() || runClock.state() == rules::RunClock::Phase::Waiting) return false;
     difference = splits.difference();
     return true;
@@ -242,7 +241,7 @@ bool startWatching(const replay::Run* run) {
     playback.start(run);
     ghostPlaced = false;
     char seconds[32];
-    formatSeconds(run->seconds, seconds, sizeof seconds);
+    rules::formatSeconds(run->seconds, seconds, sizeof seconds);
     std::cout << "Replay of the run of " << run->date << ": " << seconds << " s" << std::endl;
     showWatchedPose();
     return true;
@@ -264,13 +263,15 @@ void endWatching() {
     }
     turnLevelTo(savedAngle);
     std::cout << "Replay ended" << std::endl;
-    restartRun();
 }
 
 void steerReplay(WantedActions& wanted) {
     if (wanted.flipWatch) {
         if (playback.active()) {
             endWatching();
+            // Back at the start through the restart the controls carry out
+            // (app/Actions.cpp), as R does.
+            wanted.restart = true;
         } else {
             startWatching(bestKeptRun() ? bestKeptRun() : (fileReplay ? &*fileReplay : ghostRun()));
         }

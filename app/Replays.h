@@ -11,6 +11,7 @@
 #include <glm/glm.hpp>
 
 #include "core/Replay.h"
+#include "core/RunClock.h"
 
 // The poses of the level's moving bodies now, in the file's order.
 void currentPoses(replay::BodyPose* poses);
@@ -49,11 +50,14 @@ bool watchingReplay();
 const replay::Playback& watchedReplay();
 const replay::Run* watchedRun();
 // Starts watching `run` from its start (false and a line when there is
-// none); ends the watching and puts the player back at the start.
+// none); ends the watching, the bodies and the level as they were before it
+// (the player is put back at the start by whoever ends it: V's pass asks
+// for the restart).
 bool startWatching(const replay::Run* run);
 void endWatching();
 // A pass's wishes while watching: V, P, the arrows' presses go to the
-// replay; the pushes, turns and restarts are dropped.
+// replay; the pushes, turns and restarts are dropped. The V that ends the
+// watching asks for the restart that puts the player back at the start.
 void steerReplay(WantedActions& wanted);
 // A pass of dt seconds of watching.
 void watchStep(float dt);
@@ -72,8 +76,9 @@ const glm::mat4* ghostModel();
 // G: the ghost on or off for the rest of the game; the console line.
 void toggleGhost();
 bool ghostWanted();
-// Places the ghost at the run's time and judges the splits; once per pass
-// after the run's clock moved (app/Runs.cpp).
-void followGhost();
-// The difference at the last split passed, when there is one to show.
-bool splitShown(double& difference);
+// Places the ghost at the time of `run` and judges the splits; once per
+// pass after the run's clock moved (app/Runs.cpp).
+void followGhost(const rules::RunClock& run);
+// The difference at the last split passed of `run`, when there is one to
+// show.
+bool splitShown(const rules::RunClock& run, double& difference);

@@ -66,7 +66,7 @@ void runCrossedGoal() {
     recordRunFinished(seconds, date, runClock.isRecord());
 
     char line[96], time[32], best[32];
-    formatSeconds(seconds, time, sizeof time);
+    rules::formatSeconds(seconds, time, sizeof time);
     if (!runClock.isRecord()) {
         std::snprintf(line, sizeof line, "Time: %s s (not a record)", time);
     } else {
@@ -78,7 +78,7 @@ void runCrossedGoal() {
             if (runNews.resultNewBest) unkeptBest = seconds;
             runNews.bestSeconds = unkeptBest;
         }
-        formatSeconds(runNews.bestSeconds, best, sizeof best);
+        rules::formatSeconds(runNews.bestSeconds, best, sizeof best);
         if (runNews.resultNewBest)
             std::snprintf(line, sizeof line, "Time: %s s (new best)", time);
         else
@@ -92,7 +92,7 @@ void advanceRun(float dt, bool counts) {
     // the world only that far, and so does the run.
     if (counts) runClock.advance(std::min(dt, rules::MaxSubSteps * rules::FixedStep));
     if (runClock.running()) recordRunStepped(runClock.seconds());
-    followGhost();
+    followGhost(runClock);
 }
 
 void returnToStart(bool fell) {
@@ -107,18 +107,3 @@ void returnToStart(bool fell) {
 }
 
 void restartRun() { returnToStart(false); }
-
-namespace {
-long hundredthsOf(double seconds) { return seconds >= 0.0 ? std::lround(seconds * 100.0) : 0; }
-}  // namespace
-
-void formatRunTime(double seconds, char* out, int size) {
-    const long hundredths = hundredthsOf(seconds);
-    std::snprintf(out, static_cast<size_t>(size), "%02ld:%02ld.%02ld", hundredths / 6000, (hundredths / 100) % 60,
-                  hundredths % 100);
-}
-
-void formatSeconds(double seconds, char* out, int size) {
-    const long hundredths = hundredthsOf(seconds);
-    std::snprintf(out, static_cast<size_t>(size), "%ld.%02ld", hundredths / 100, hundredths % 100);
-}

@@ -67,8 +67,3 @@ void returnToStart(bool fell);
 // The restart key's action: back to the start as after a fall but without
 // "GameOver".
 void restartRun();
-
-// A run's time as the screen shows it (mm:ss.cc) and as the console's line
-// does (seconds with two decimals): both rounded to the same hundredth.
-void formatRunTime(double seconds, char* out, int size);
-void formatSeconds(double seconds, char* out, int size);

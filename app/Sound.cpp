@@ -15,7 +15,6 @@
 
 #include "app/Comforts.h"
 #include "app/Globals.h"
-#include "app/Loop.h"
 #include "core/DataPaths.h"
 #include "core/FileGate.h"
 #include "core/SoundFiles.h"
@@ -305,9 +304,9 @@ void forgetSounds() {
 
 const soundcues::Heard& heardSounds() { return worldEar.heard; }
 
-void soundStep(const LoopState& state) {
+void soundStep(float frameTime, bool visible) {
     if (engine.context) {
-        engine.sinceDeviceAsked += state.frameTime;
+        engine.sinceDeviceAsked += frameTime;
         if (engine.sinceDeviceAsked >= 1.0f) {
             engine.sinceDeviceAsked = 0.0f;
             if (!soundDeviceConnected()) {
@@ -320,7 +319,7 @@ void soundStep(const LoopState& state) {
         forgetHeard();
         return;
     }
-    const float gain = comforts.muted || !state.visible ? 0.0f : 1.0f;
+    const float gain = comforts.muted || !visible ? 0.0f : 1.0f;
     if (gain != engine.listenerGain) {
         alListenerf(AL_GAIN, gain);
         engine.listenerGain = gain;
@@ -339,7 +338,7 @@ void soundStep(const LoopState& state) {
     }
     if (engine.held) return;
     placeListener();
-    followPlayer(state.frameTime);
+    followPlayer(frameTime);
     playHeard();
     forgetHeard();
 }

@@ -6,7 +6,6 @@
 // without sound.
 #include "app/SoundCues.h"
 
-struct LoopState;
 class btDiscreteDynamicsWorld;
 
 // Opens the default device (quietly: the sound libraries' own complaints
@@ -36,8 +35,9 @@ extern bool (*soundDeviceConnected)();
 const soundcues::Heard& heardSounds();
 
 // One pass: the listener at the camera that drew the frame, the rolling
-// sound after the player, the knocks and cues heard since the last pass;
-// quiet while muted (comforts.muted) or minimised, held while paused. A
+// sound after the player, the knocks and cues heard since the last pass, the
+// pass being `frameTime` seconds long; quiet while muted (comforts.muted) or
+// while the window shows nothing (`visible` false), held while paused. A
 // device that has gone is let go of with one line, "sound: audio device
 // lost, playing without sound", and the game plays on.
-void soundStep(const LoopState& state);
+void soundStep(float frameTime, bool visible);

@@ -617,11 +617,11 @@ int main(int argc, char** argv) {
             v.with = program;
             costLines.push_back({"with " + define, "with_" + define, glrecord::prepareVariant(v), {}, {}, {}, {}});
         }
-        for (std::size_t i = 0; i < lights.size() && i < static_cast<std::size_t>(Shader::MaxLights); ++i) {
+        for (std::size_t i = 0; i < lights.size() && i < static_cast<std::size_t>(shaderif::MaxLights); ++i) {
             glrecord::Variant v;
             v.program = mainShader->program;
             v.listLocations = mainShader->drawLightsLoc;
-            v.listLength = Shader::MaxLights;
+            v.listLength = shaderif::MaxLights;
             v.countLocation = mainShader->drawLightCountLoc;
             v.singleLocation = mainShader->drawShapedLightLoc;
             v.leaveOut = static_cast<int>(i);

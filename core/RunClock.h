@@ -66,4 +66,9 @@ private:
     bool placedThisPass = false;
 };
 
+// A run's time as the screen shows it (mm:ss.cc) and as the console's line
+// does (seconds with two decimals): both rounded to the same hundredth.
+void formatRunTime(double seconds, char* out, int size);
+void formatSeconds(double seconds, char* out, int size);
+
 }  // namespace rules

@@ -14,6 +14,7 @@
 #include <glm/glm.hpp>
 
 #include "render/LightData.h"
+#include "render/ShaderInterface.h"
 #include "render/UniformCopy.h"
 
 struct LightUniformLocations {
@@ -40,10 +41,6 @@ void assignSamplerUnits(GLuint program);
 
 class Shader {
 public:
-    static constexpr int MaxLights = 10;
-    // Lights 0 to 2 own the shadow maps; their lookups are per pixel.
-    static constexpr int ShadowedLights = 3;
-
     Shader(const std::string& vertexPath, const std::string& fragmentPath);
     ~Shader();
     Shader(const Shader&) = delete;
@@ -146,13 +143,13 @@ public:
     GLint cellShadingAttLoc;
     GLint cellShadingColLoc;
     GLint texBoolLoc;
-    GLint shadowMatrixLoc[2];
-    GLint drawLightsLoc[MaxLights];
+    GLint shadowMatrixLoc[shaderif::FlatShadowMaps];
+    GLint drawLightsLoc[shaderif::MaxLights];
     GLint drawLightCountLoc;
     GLint drawShapedLightLoc;
-    GLint vertexLightsLoc[MaxLights];
+    GLint vertexLightsLoc[shaderif::MaxLights];
     GLint vertexLightCountLoc;
-    // Owned; MaxLights entries, built once at construction.
+    // Owned; shaderif::MaxLights entries, built once at construction.
     LightUniformLocations* lightLocations;
 
     GLuint depthProgram;
@@ -206,16 +203,16 @@ private:
     struct LitProgram {
         GLuint id = 0;
         GLint model = -1, meshModel = -1, vp = -1, mode = -1, texBool = -1, texUnit = -1, dbgColor = -1;
-        GLint drawLights[MaxLights] = {};
+        GLint drawLights[shaderif::MaxLights] = {};
         GLint drawLightCount = -1;
-        GLint vertexLights[MaxLights] = {};
+        GLint vertexLights[shaderif::MaxLights] = {};
         GLint vertexLightCount = -1;
         GLint drawShapedLight = -1;
         // The per-draw lists as last uploaded (count -1: nothing uploaded
         // yet), and the shaped light (-2: nothing uploaded yet).
-        int listed[MaxLights] = {};
+        int listed[shaderif::MaxLights] = {};
         int listedCount = -1;
-        int vertexListed[MaxLights] = {};
+        int vertexListed[shaderif::MaxLights] = {};
         int vertexListedCount = -1;
         int shapedListed = -2;
         // What it had received when the other one was made current.
@@ -258,15 +255,15 @@ private:
 
     // The lights as last uploaded; a light whose block is unchanged is not
     // uploaded again.
-    LightData lightValues[MaxLights];
-    bool lightKnown[MaxLights] = {};
+    LightData lightValues[shaderif::MaxLights];
+    bool lightKnown[shaderif::MaxLights] = {};
     int lightCount = 0;
     int numLightsValue = 0;
     glm::mat4 biasValue{1.0f};
     // The draw's per-pixel lights, its vertex stage's and its shaped light.
-    int candidate[MaxLights] = {};
+    int candidate[shaderif::MaxLights] = {};
     int candidateCount = 0;
-    int vertexCandidate[MaxLights] = {};
+    int vertexCandidate[shaderif::MaxLights] = {};
     int vertexCandidateCount = 0;
     int shapedCandidate = -1;
     int cellShadingAttValue = 0;

@@ -36,6 +36,9 @@ std::string glslDefines() {
     addInt(out, "LINES_MODE", LinesMode);
     addInt(out, "PARTICLES_MODE", ParticlesMode);
     addInt(out, "TEXT_MODE", TextMode);
+    addInt(out, "MAX_LIGHTS", MaxLights);
+    addInt(out, "SHADOWED_LIGHTS", ShadowedLights);
+    addInt(out, "FLAT_SHADOW_MAPS", FlatShadowMaps);
     addInt(out, "DIFFUSE_UNIT", DiffuseUnit);
     addInt(out, "SHADOW_MAP1_UNIT", shadowMapUnit(0));
     addInt(out, "SHADOW_MAP2_UNIT", shadowMapUnit(1));

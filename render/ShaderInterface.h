@@ -1,8 +1,8 @@
 #pragma once
 // What the C++ side and the shader pair ("mult light blinn.vert/.frag")
-// agree on: the values of the "mode" uniform, the texture unit of each
-// sampler, the fixed attribute locations and the cube shadow map's depth
-// range. The numbers are written only here: the shader build puts them in
+// agree on: the values of the "mode" uniform, the number of lights and of
+// shadowed ones, the texture unit of each sampler, the fixed attribute
+// locations and the cube shadow map's depth range. The numbers are written only here: the shader build puts them in
 // front of both stages as #defines (withInterface), and the GLSL uses the
 // names (`mode == LINES_MODE`, `layout(location = POSITION_ATTRIBUTE)`).
 // tests/shader_interface_test checks the linked program against this
@@ -20,6 +20,16 @@ enum DrawMode : int {
     ParticlesMode = 5,  // the instanced particle quads
     TextMode = 6,       // on-screen text: window pixels in the quad corner, atlas coordinates in the centre
 };
+
+// The length of "allLights" and of the per-draw lists ("drawLights",
+// "vertexLights"): the level's light table holds at most this many.
+inline constexpr int MaxLights = 10;
+// Lights 0 to ShadowedLights - 1 own the shadow maps; their lookups are per
+// pixel, so a draw never lights them at its vertices.
+inline constexpr int ShadowedLights = 3;
+// Of those, the first ones cast into 2D maps ("shadowMatrix", one per map);
+// the last one into the cube map.
+inline constexpr int FlatShadowMaps = 2;
 
 // Texture units of the samplers (a sampler's unit is set once at link).
 inline constexpr int DiffuseUnit = 0;         // "texUnit"

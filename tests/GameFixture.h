@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 
 #include "GlContext.h"
+#include "KeyScript.h"
+#include "app/Keyboard.h"
+#include "app/Loop.h"
 #include "core/DataPaths.h"
 #include "app/Globals.h"
 #include "app/PlayState.h"
@@ -60,5 +63,57 @@ inline void placePlayer(float x, float y, float z) {
 }
 
 inline btVector3 bodyOrigin(const btRigidBody* body) { return body->getWorldTransform().getOrigin(); }
+
+// The base of the tests that play the built game pass by pass: the keys
+// come from the script (keyscript::heldKeys), the clock reads `now()` and
+// the framebuffer has no area while `minimised()`; the game's own queries
+// are put back after the test.
+class ScriptedGameTest : public testgl::GlTest {
+protected:
+    void SetUp() override {
+        testgl::GlTest::SetUp();
+        window = buildGame();
+        ASSERT_NE(window, nullptr);
+        savedKeys = keyStateQuery;
+        savedClock = clockQuery;
+        savedFramebuffer = framebufferSizeQuery;
+        keyStateQuery = keyscript::heldKeyDown;
+        clockQuery = [] { return now(); };
+        framebufferSizeQuery = scriptedFramebuffer;
+        keyscript::heldKeys().clear();
+        minimised() = false;
+        resetPlayState();
+    }
+    void TearDown() override {
+        keyStateQuery = savedKeys;
+        clockQuery = savedClock;
+        framebufferSizeQuery = savedFramebuffer;
+        testgl::GlTest::TearDown();
+    }
+
+    static double& now() {
+        static double seconds = 0.0;
+        return seconds;
+    }
+    static bool& minimised() {
+        static bool is = false;
+        return is;
+    }
+
+    GLFWwindow* window = nullptr;
+
+private:
+    static void scriptedFramebuffer(GLFWwindow* of, int* width, int* height) {
+        if (minimised()) {
+            *width = *height = 0;
+            return;
+        }
+        glfwGetFramebufferSize(of, width, height);
+    }
+
+    KeyStateQuery savedKeys = nullptr;
+    ClockQuery savedClock = nullptr;
+    FramebufferSizeQuery savedFramebuffer = nullptr;
+};
 
 }  // namespace gamefix

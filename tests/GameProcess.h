@@ -23,6 +23,9 @@
 #include <thread>
 #include <vector>
 
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
 #include "TextCount.h"
 
 namespace testgame {
@@ -252,5 +255,55 @@ inline Place reportedCamera(GameProcess& game) {
         std::sscanf(game.out.substr(start, end - start).c_str(), "%f - %f - %f", &place.x, &place.y, &place.z) == 3;
     return place;
 }
+
+// The base of the tests that play the game end to end: every game on a GL
+// debug context, a data folder of the test's own (XDG_DATA_HOME: records and
+// replays land there, not in the home of whoever runs the tests) and the
+// paths of its screenshots. The folder and the pictures go after a test that
+// passed, and stay for a look after one that failed.
+class PlayedGameTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { setenv("QUILLMERE_GL_DEBUG", "1", 1); }
+    static void TearDownTestSuite() { unsetenv("QUILLMERE_GL_DEBUG"); }
+
+    void SetUp() override {
+        std::string pattern = (std::filesystem::temp_directory_path() / "quillmere-e2e-data-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dataHome = pattern;
+        setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
+    }
+    void TearDown() override {
+        unsetenv("XDG_DATA_HOME");
+        if (HasFailure()) return;
+        std::error_code ignored;
+        std::filesystem::remove_all(dataHome, ignored);
+        for (const std::string& path : shots) std::remove(path.c_str());
+    }
+
+    // A screenshot's path in the build folder, named after the test suite.
+    std::string shot(const char* name) {
+        const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        shots.push_back(std::string(QUILLMERE_BINARY_DIR) + "/e2e-" + test->test_suite_name() + "-" + name + "-" +
+                        std::to_string(getpid()) + ".png");
+        return shots.back();
+    }
+
+    // The window is there and the first pass has printed.
+    static void startGame(GameProcess& game) {
+        ASSERT_NE(game.waitForWindow(60000), 0u) << game.err;
+        ASSERT_TRUE(game.waitForOutput("wireframe: off\n", 60000)) << game.out << game.err;
+    }
+    // Escape ends the game cleanly, on a debug context that saw no GL error.
+    static void finish(GameProcess& game) {
+        game.tapKey("Escape");
+        EXPECT_EQ(game.waitExit(30000), 0) << game.err;
+        EXPECT_THAT(game.out, ::testing::HasSubstr("GL debug output: on\n"));
+        EXPECT_THAT(game.err, ::testing::Not(::testing::HasSubstr("GL: ")));
+        EXPECT_THAT(game.err, ::testing::Not(::testing::HasSubstr("GL debug")));
+    }
+
+    std::filesystem::path dataHome;
+    std::vector<std::string> shots;
+};
 
 }  // namespace testgame

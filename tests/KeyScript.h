@@ -96,4 +96,17 @@ struct ControlPasses {
     }
 };
 
+// The base of the tests that drive the controls without a window: the keys
+// come from the script (none down at the start), and the play state starts
+// and ends as at start-up.
+class ControlsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        keyStateQuery = heldKeyDown;
+        heldKeys().clear();
+        resetPlayState();
+    }
+    void TearDown() override { resetPlayState(); }
+};
+
 }  // namespace keyscript

@@ -1,7 +1,6 @@
 #pragma once
-// Fixtures shared by the light, projector and animation tests: a small shader
-// pair that colours by "mode" and draws particles at their centres, and OBJ
-// models written to a temporary folder.
+// Fixtures shared by the light, projector and animation tests: the GL tests'
+// fixture shader pair, and OBJ models written to a temporary folder.
 #include <unistd.h>
 
 #include <cmath>
@@ -38,77 +37,19 @@ inline std::filesystem::path tempDir() {
 
 using scenetest::writeFile;
 
-// Every attribute, uniform and the "Material" block stay active: the scene
-// import and draw query them and would raise GL errors on missing ones.
-// Colour: mode 1 red, mode 2 green, mode 5 (particles) blue.
-inline const char* FixtureVert = R"(#version 330 core
-layout(location = 0) in vec3 quadVertex;
-layout(location = 1) in vec4 centreSize;
-layout(location = 2) in vec4 particleColour;
-layout(location = 3) in vec3 position;
-in vec3 normal;
-in vec2 texCoord;
-uniform mat4 model;
-uniform mat4 meshModel;
-uniform mat4 VP;
-uniform int mode;
-out vec3 vNormal;
-out vec2 vTex;
-out vec4 vColour;
-void main() {
-    vNormal = normal;
-    vTex = texCoord;
-    vColour = particleColour;
-    if (mode == 5)
-        gl_Position = VP * vec4(centreSize.xyz + quadVertex * centreSize.w, 1.0);
-    else
-        gl_Position = VP * model * meshModel * vec4(position, 1.0);
-}
-)";
+// The one fixture shader pair of the GL tests (SceneFixtures.h), in this
+// process's folder.
+inline std::unique_ptr<Shader> makeFixtureShader() { return scenetest::makeFixtureShader(tempDir()); }
 
-inline const char* FixtureFrag = R"(#version 330 core
-layout(std140) uniform Material {
-    vec4 diffuse;
-    vec4 ambient;
-    vec4 specular;
-    vec4 emissive;
-    float shininess;
-    int texCount;
-};
-uniform int mode;
-uniform int makeShadow;
-uniform int texBool;
-uniform sampler2D texUnit;
-uniform sampler2D projectedTex;
-uniform mat4 projectorVP;
-in vec3 vNormal;
-in vec2 vTex;
-in vec4 vColour;
-out vec4 colour;
-void main() {
-    if (mode == 1) colour = vec4(1.0, 0.0, 0.0, 1.0);
-    else if (mode == 2) colour = vec4(0.0, 1.0, 0.0, 1.0);
-    else if (mode == 5) colour = vec4(0.0, 0.0, 1.0, 1.0);
-    else if (makeShadow == 7)
-        colour = vec4(vNormal, vTex.x) + diffuse + ambient + specular + emissive +
-                 vec4(shininess, float(texCount + texBool), 0.0, 0.0) + texture(texUnit, vTex) +
-                 texture(projectedTex, vTex) + projectorVP[0] + vColour;
-    else colour = vec4(1.0);
-}
-)";
-
-inline std::unique_ptr<Shader> makeFixtureShader() {
-    const std::filesystem::path vert = tempDir() / "fixture.vert";
-    const std::filesystem::path frag = tempDir() / "fixture.frag";
-    writeFile(vert, FixtureVert);
-    writeFile(frag, FixtureFrag);
-    return std::make_unique<Shader>(vert.string(), frag.string());
-}
-
-// An axis-aligned box with outward, counter-clockwise faces.
-inline std::string writeBoxObj(const std::string& name, glm::vec3 lo, glm::vec3 hi) {
+// An axis-aligned box with outward, counter-clockwise faces, of one diffuse
+// colour (the fixture shader shows it).
+inline std::string writeBoxObj(const std::string& name, glm::vec3 lo, glm::vec3 hi,
+                               glm::vec3 colour = glm::vec3(1.0f)) {
+    writeFile(tempDir() / (name + ".mtl"), "newmtl paint\nKd " + std::to_string(colour.r) + ' ' +
+                                               std::to_string(colour.g) + ' ' + std::to_string(colour.b) + '\n');
     const std::filesystem::path path = tempDir() / (name + ".obj");
     std::ofstream out(path);
+    out << "mtllib " << name << ".mtl\nusemtl paint\n";
     const glm::vec3 c[8] = {{lo.x, lo.y, lo.z}, {hi.x, lo.y, lo.z}, {lo.x, hi.y, lo.z}, {hi.x, hi.y, lo.z},
                             {lo.x, lo.y, hi.z}, {hi.x, lo.y, hi.z}, {lo.x, hi.y, hi.z}, {hi.x, hi.y, hi.z}};
     for (const glm::vec3& v : c) out << "v " << v.x << ' ' << v.y << ' ' << v.z << '\n';

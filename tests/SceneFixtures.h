@@ -17,6 +17,7 @@
 #include "GlContext.h"
 #include "Picture.h"
 #include "render/Shader.h"
+#include "render/ShaderInterface.h"
 
 namespace scenetest {
 
@@ -65,19 +66,22 @@ private:
     std::filesystem::path previous;
 };
 
-// A program with every name the scene code feeds: the meshes' attributes
-// (position at 3, "normal", "texCoord"), the particle attributes (0, 1, 2),
-// the "Material" block and the object and particle uniforms. Objects show
-// their diffuse colour (times the texture when "texBool" is 1); particles
-// show texture × "dbg_color" × their colour.
+// The tests' stand-in for the game's shader pair, built through Shader like
+// the game's, so that it takes the same #defines of the interface
+// (render/ShaderInterface.h) and writes no number of its own. It has every
+// name the scene, light and projector code feed: the meshes' attributes
+// (position, "normal", "texCoord"), the particle attributes, the "Material"
+// block and the object, particle, shadow and projector uniforms. Lines show
+// "dbg_color"; particles texture × "dbg_color" × their colour; every other
+// draw its diffuse colour (times the texture when "texBool" is 1).
 inline const char* fixtureVertexShader() {
     return R"(#version 330 core
-layout(location = 3) in vec3 position;
+layout(location = POSITION_ATTRIBUTE) in vec3 position;
 in vec3 normal;
 in vec2 texCoord;
-layout(location = 0) in vec3 quadCorner;
-layout(location = 1) in vec4 centreSize;
-layout(location = 2) in vec4 particleColour;
+layout(location = QUAD_CORNER_ATTRIBUTE) in vec3 quadCorner;
+layout(location = PARTICLE_CENTRE_SIZE_ATTRIBUTE) in vec4 centreSize;
+layout(location = PARTICLE_COLOUR_ATTRIBUTE) in vec4 particleColour;
 uniform mat4 model;
 uniform mat4 meshModel;
 uniform mat4 VP;
@@ -86,7 +90,7 @@ out vec2 uv;
 out vec3 n;
 out vec4 instanceColour;
 void main() {
-    if (mode == 5) {
+    if (mode == PARTICLES_MODE) {
         uv = quadCorner.xy + vec2(0.5);
         n = vec3(0.0, 0.0, 1.0);
         instanceColour = particleColour;
@@ -112,24 +116,28 @@ layout(std140) uniform Material {
     int texCount;
 };
 uniform sampler2D texUnit;
+uniform sampler2D projectedTex;
+uniform mat4 projectorVP;
 uniform int texBool;
 uniform int mode;
+uniform int makeShadow;
 uniform vec4 dbg_color;
 in vec2 uv;
 in vec3 n;
 in vec4 instanceColour;
 out vec4 fragColour;
 void main() {
-    if (mode == 4) {
+    if (mode == LINES_MODE) {
         fragColour = dbg_color;
-    } else if (mode == 5) {
+    } else if (mode == PARTICLES_MODE) {
         fragColour = texture(texUnit, uv) * dbg_color * instanceColour;
     } else {
         vec4 c = diffuse;
         if (texBool == 1) c *= texture(texUnit, uv);
-        // Keeps every input and block member in use; never true for the fixtures.
-        if (length(n) > 1000.0 || shininess < -1.0 || texCount > 7)
-            c = ambient + specular + emissive;
+        // Keeps every input, uniform and block member in use; never true
+        // for the fixtures.
+        if (length(n) > 1000.0 || shininess < -1.0 || texCount > 7 || makeShadow == 12345)
+            c = ambient + specular + emissive + texture(projectedTex, uv) + projectorVP[0];
         fragColour = vec4(c.rgb, 1.0);
     }
 }
@@ -179,7 +187,8 @@ protected:
     // import prints (into `output` when given).
     template <class T>
     std::unique_ptr<T> build(const std::string& path, glm::mat4 matrix = glm::mat4(1.0f), float scale = 1.0f,
-                             int mode = 1, const std::string& type = "static", std::string* output = nullptr) {
+                             int mode = shaderif::ObjectMode, const std::string& type = "static",
+                             std::string* output = nullptr) {
         testing::internal::CaptureStdout();
         auto object = std::make_unique<T>(matrix, shader.get(), scale, path, mode, type);
         const std::string printed = testing::internal::GetCapturedStdout();

@@ -106,7 +106,8 @@ protected:
 
     void SetUp() override {
         AnimTest::SetUp();
-        box = lightfix::writeBoxObj("animbox", {-1.0f, -1.0f, -1.0f}, {1.0f, 1.0f, 1.0f});
+        parentBox = lightfix::writeBoxObj("parentbox", {-1.0f, -1.0f, -1.0f}, {1.0f, 1.0f, 1.0f}, {1.0f, 0.0f, 0.0f});
+        childBox = lightfix::writeBoxObj("childbox", {-1.0f, -1.0f, -1.0f}, {1.0f, 1.0f, 1.0f}, {0.0f, 1.0f, 0.0f});
         // Orthographic view from above of x, z in -30..30; the culling frustum
         // is separate from it.
         viewProjection = lightfix::refOrtho(-30.0f, 30.0f, -30.0f, 30.0f, 1.0f, 100.0f) *
@@ -154,16 +155,17 @@ protected:
         return r > 128 ? 'r' : g > 128 ? 'g' : '-';
     }
 
-    std::string box;
+    std::string parentBox, childBox;
     glm::mat4 viewProjection{1.0f};
 };
 
 TEST_F(AnimDrawTest, RightAfterConstructionTheChildCoversExactlyTheParent) {
     const glm::mat4 at =
         glm::rotate(glm::translate(glm::mat4(1.0f), {8.0f, 0.0f, -5.0f}), 0.6f, glm::vec3(0.0f, 1.0f, 0.0f));
-    auto parent = makeObject(at, 2.0f, box, 1);
+    auto parent = makeObject(at, 2.0f, parentBox, shaderif::ObjectMode);
     // Built somewhere else and at another scale: both are discarded.
-    auto child = makeObject(glm::translate(glm::mat4(1.0f), {-15.0f, 0.0f, 10.0f}), 0.5f, box, 2);
+    auto child =
+        makeObject(glm::translate(glm::mat4(1.0f), {-15.0f, 0.0f, 10.0f}), 0.5f, childBox, shaderif::LevelMode);
     const Coverage alone = count(render([&] { parent->draw(Frustum(), shader.get()); }));
     ASSERT_GT(alone.red, 0);
 
@@ -190,8 +192,8 @@ TEST_F(AnimDrawTest, TheChildIsCulledWithParentTimesChild) {
         {"pair out of view", {20.0f, 0.0f, 0.0f}, {0.0f, 0.0f, -10.0f}, false},
     };
     for (const Case& c : cases) {
-        auto parent = makeObject(glm::translate(glm::mat4(1.0f), c.parentAt), 1.0f, box, 1);
-        auto child = makeObject(glm::mat4(1.0f), 1.0f, box, 2);
+        auto parent = makeObject(glm::translate(glm::mat4(1.0f), c.parentAt), 1.0f, parentBox, shaderif::ObjectMode);
+        auto child = makeObject(glm::mat4(1.0f), 1.0f, childBox, shaderif::LevelMode);
         HirarchicAnim anim(parent.get(), child.get());
         child->modelMatrix = glm::translate(glm::mat4(1.0f), c.childOffset);
 

@@ -69,26 +69,11 @@ std::string lastLine(const std::string& text, const std::string& start) {
     return text.substr(at + start.size(), end == std::string::npos ? std::string::npos : end - at - start.size());
 }
 
-class ComfortsE2eTest : public ::testing::Test {
+class ComfortsE2eTest : public testgame::PlayedGameTest {
 protected:
-    static void SetUpTestSuite() { setenv("QUILLMERE_GL_DEBUG", "1", 1); }
-    static void TearDownTestSuite() { unsetenv("QUILLMERE_GL_DEBUG"); }
-
     // At the window's full resolution: these tests compare pictures taken
     // seconds apart, and a scale the game keeps may step between them.
     static std::vector<std::string> args() { return {"--render-scale", "1", "640", "360"}; }
-
-    static void startGame(GameProcess& game) {
-        ASSERT_NE(game.waitForWindow(60000), 0u) << game.err;
-        ASSERT_TRUE(game.waitForOutput("wireframe: off\n", 60000)) << game.out << game.err;
-    }
-    static void finish(GameProcess& game) {
-        game.tapKey("Escape");
-        EXPECT_EQ(game.waitExit(30000), 0) << game.err;
-        EXPECT_THAT(game.out, HasSubstr("GL debug output: on\n"));
-        EXPECT_THAT(game.err, Not(HasSubstr("GL: ")));
-        EXPECT_THAT(game.err, Not(HasSubstr("GL debug")));
-    }
 
     // Taps the key and waits until the line has come once more; then, a
     // few frames later, checks that it came only once.
@@ -116,17 +101,6 @@ protected:
         return last;
     }
 
-    std::string shot(const char* name) {
-        const std::string path =
-            std::string(QUILLMERE_BINARY_DIR) + "/e2e-comforts-" + name + "-" + std::to_string(getpid()) + ".png";
-        shots.push_back(path);
-        return path;
-    }
-    void TearDown() override {
-        if (!HasFailure())
-            for (const std::string& path : shots) std::remove(path.c_str());
-    }
-
     // A quick right-button drag from the middle of the window, `dx` pixels
     // across in a few moves, over within milliseconds: far shorter than a
     // frame here.
@@ -139,8 +113,6 @@ protected:
         GameProcess::shell("xdotool mousedown 3" + moves + " mouseup 3");
         game.pump(300);
     }
-
-    std::vector<std::string> shots;
 };
 
 TEST_F(ComfortsE2eTest, F12WritesTheWindowsPictureIntoTheWorkingDirectory) {

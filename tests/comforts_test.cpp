@@ -17,15 +17,8 @@
 
 namespace {
 
-class ComfortsTest : public ::testing::Test {
+class ComfortsTest : public keyscript::ControlsTest {
 protected:
-    void SetUp() override {
-        keyStateQuery = keyscript::heldKeyDown;
-        keyscript::heldKeys().clear();
-        resetPlayState();
-    }
-    void TearDown() override { resetPlayState(); }
-
     // One pass of the controls and the mouse look with these keys down;
     // returns what it printed.
     std::string pass(std::set<int> keys, float dt = 1.0f / 60.0f) {

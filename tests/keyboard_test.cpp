@@ -19,15 +19,8 @@ namespace {
 
 using keyscript::ControlPasses;
 
-class KeyboardTest : public ::testing::Test {
+class KeyboardTest : public keyscript::ControlsTest {
 protected:
-    void SetUp() override {
-        keyStateQuery = keyscript::heldKeyDown;
-        keyscript::heldKeys().clear();
-        resetPlayState();
-    }
-    void TearDown() override { resetPlayState(); }
-
     std::string pass(std::set<int> keys, float dt = 1.0f / 60.0f) { return controls.pass(std::move(keys), dt); }
     std::string tap(int key, float dt = 1.0f / 60.0f) { return controls.tap(key, dt); }
     float& cooldown() { return controls.state.cooldown; }

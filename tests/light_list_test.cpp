@@ -9,20 +9,11 @@
 #include <gtest/gtest.h>
 
 #include "render/LightData.h"
+#include "LightValues.h"
 
 namespace {
 
-LightData light(glm::vec4 position, glm::vec3 colour, float constant = 1.0f, float linear = 0.0f,
-                float quadratic = 0.0f) {
-    LightData l;
-    l.position = position;
-    l.intensities = glm::vec4(colour, 1.0f);
-    l.attenuationConst = constant;
-    l.attenuationLin = linear;
-    l.attenuationQuad = quadratic;
-    l.ambientCoefficient = 0.0001f;
-    return l;
-}
+using lightvalues::light;
 
 TEST(LightListTest, KeepsEveryLightThatCanChangeAPixel) {
     LightData spot = light(glm::vec4(0.0f, 20.0f, 0.0f, 1.0f), glm::vec3(8.0f), 1.0f, 0.002f, 0.001f);

@@ -382,7 +382,7 @@ protected:
         glDisable(GL_DEPTH_TEST);
         LightTest::TearDown();
     }
-    gx::scene::SceneObject* add(const std::string& path, glm::vec3 at, int mode = 1,
+    gx::scene::SceneObject* add(const std::string& path, glm::vec3 at, int mode = shaderif::ObjectMode,
                                 const char* motion = "static") {
         glm::mat4 m = glm::translate(glm::mat4(1.0f), at);
         owned.push_back(std::make_unique<gx::scene::SceneObject>(m, shader.get(), 1.0f, path, mode, motion));
@@ -438,7 +438,7 @@ TEST_F(ShadowSceneTest, DirectionalMapHoldsTheBoxAboveTheFloorAndTheAnimation) {
 TEST_F(ShadowSceneTest, ParticlesOfThePlayerCastNoShadow) {
     glm::mat4 m(1.0f);
     const std::string cube = lightfix::writeBoxObj("cube", {-1.0f, -1.0f, -1.0f}, {1.0f, 1.0f, 1.0f});
-    gx::scene::player body(m, shader.get(), 1.0f, cube, 1, "dynamic");
+    gx::scene::player body(m, shader.get(), 1.0f, cube, shaderif::ObjectMode, "dynamic");
     body.emitParticles(0.1f);
     body.simulateParticles(0.001f, glm::vec3(0.0f, 0.0f, -10.0f));
     ASSERT_GT(body.particleCount, 0);

@@ -24,27 +24,12 @@ constexpr double PassSeconds = 1.0 / 60.0;
 
 // The clock the passes read: the load took FirstPassSeconds, then each pass
 // advances it by PassSeconds.
-double now = 0.0;
-double scriptedClock() { return now; }
 
-class ScriptedPlaythrough : public testgl::GlTest {
+class ScriptedPlaythrough : public gamefix::ScriptedGameTest {
 protected:
     void SetUp() override {
-        testgl::GlTest::SetUp();
-        window = gamefix::buildGame();
-        ASSERT_NE(window, nullptr);
-        savedKeys = keyStateQuery;
-        savedClock = clockQuery;
-        keyStateQuery = keyscript::heldKeyDown;
-        keyscript::heldKeys().clear();
-        resetPlayState();
-        clockQuery = scriptedClock;
+        gamefix::ScriptedGameTest::SetUp();
         std::srand(1);
-    }
-    void TearDown() override {
-        keyStateQuery = savedKeys;
-        clockQuery = savedClock;
-        testgl::GlTest::TearDown();
     }
 
     // One pass of the game's loop at the scripted time. Drawing every pass
@@ -54,7 +39,7 @@ protected:
     // is the whole pass.
     static constexpr int DrawEvery = 10;
     void pass() {
-        now += passes == 0 ? FirstPassSeconds : PassSeconds;
+        now() += passes == 0 ? FirstPassSeconds : PassSeconds;
         if (passes % DrawEvery == 0) {
             ASSERT_TRUE(runFramePass(window, state)) << "pass " << passes;
         } else {
@@ -73,9 +58,6 @@ protected:
     void markBody() { playerObject->getRigidBody()->setUserIndex3(Marked); }
     bool sameBody() const { return playerObject->getRigidBody()->getUserIndex3() == Marked; }
 
-    GLFWwindow* window = nullptr;
-    KeyStateQuery savedKeys = nullptr;
-    ClockQuery savedClock = nullptr;
     LoopState state;
     int passes = 0;
 };

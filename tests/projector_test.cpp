@@ -6,6 +6,7 @@
 
 #include "GlContext.h"
 #include "LightTestFixtures.h"
+#include "render/ShaderInterface.h"
 #include "scene/SceneObject.h"
 
 using lightfix::matNear;
@@ -19,8 +20,8 @@ protected:
         GlTest::SetUp();
         shader = lightfix::makeFixtureShader();
         glm::mat4 m(1.0f);
-        source = std::make_unique<gx::scene::SceneObject>(m, shader.get(), 1.0f,
-                                                          lightfix::writeTexturedQuadObj("projected"), 1, "static");
+        source = std::make_unique<gx::scene::SceneObject>(
+            m, shader.get(), 1.0f, lightfix::writeTexturedQuadObj("projected"), shaderif::ObjectMode, "static");
     }
     std::unique_ptr<Shader> shader;
     std::unique_ptr<gx::scene::SceneObject> source;
@@ -76,7 +77,7 @@ TEST_F(ProjectorTest, SetPositionNarrowsTheLensEvenInPlace) {
     EXPECT_TRUE(matNear(projector.projectorVP, expectedVP(14.0f, moved, direction), 1e-5f));
 }
 
-TEST_F(ProjectorTest, BindLeavesUnitFiveActiveWithTheImageAndUniforms) {
+TEST_F(ProjectorTest, BindLeavesTheProjectorUnitActiveWithTheImageAndUniforms) {
     TexProjector projector(source.get(), {0.0f, 1.0f, 0.0f, 1.0f}, {0.0f, 0.0f, 1.0f, 0.0f}, shader.get());
     const GLuint image = source->getTextureId();
     ASSERT_NE(image, 0u);
@@ -87,12 +88,12 @@ TEST_F(ProjectorTest, BindLeavesUnitFiveActiveWithTheImageAndUniforms) {
     GLint active = 0, bound = 0;
     glGetIntegerv(GL_ACTIVE_TEXTURE, &active);
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
-    EXPECT_EQ(active, GL_TEXTURE5);
+    EXPECT_EQ(active, static_cast<GLint>(GL_TEXTURE0 + shaderif::ProjectorUnit));
     EXPECT_EQ(static_cast<GLuint>(bound), image);
 
     GLint unit = -1;
     glGetUniformiv(shader->program, glGetUniformLocation(shader->program, "projectedTex"), &unit);
-    EXPECT_EQ(unit, 5);
+    EXPECT_EQ(unit, shaderif::ProjectorUnit);
     glm::mat4 uploaded(0.0f);
     glGetUniformfv(shader->program, glGetUniformLocation(shader->program, "projectorVP"), glm::value_ptr(uploaded));
     EXPECT_TRUE(matNear(uploaded, projector.projectorVP, 0.0f));

@@ -47,34 +47,8 @@ std::string fileBytes(const fs::path& path) {
     return std::string(std::istreambuf_iterator<char>(file), {});
 }
 
-class ReplaysE2eTest : public ::testing::Test {
+class ReplaysE2eTest : public testgame::PlayedGameTest {
 protected:
-    static void SetUpTestSuite() { setenv("QUILLMERE_GL_DEBUG", "1", 1); }
-    static void TearDownTestSuite() { unsetenv("QUILLMERE_GL_DEBUG"); }
-
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "quillmere-replays-e2e-XXXXXX").string();
-        dataHome = mkdtemp(pattern.data());
-        setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
-    }
-    void TearDown() override {
-        unsetenv("XDG_DATA_HOME");
-        if (!HasFailure()) {
-            std::error_code ignored;
-            fs::remove_all(dataHome, ignored);
-        }
-    }
-
-    static void startGame(GameProcess& game) {
-        ASSERT_NE(game.waitForWindow(60000), 0u) << game.err;
-        ASSERT_TRUE(game.waitForOutput("wireframe: off\n", 60000)) << game.out << game.err;
-    }
-    static void finish(GameProcess& game) {
-        game.tapKey("Escape");
-        EXPECT_EQ(game.waitExit(30000), 0) << game.err;
-        EXPECT_THAT(game.err, Not(HasSubstr("GL: ")));
-        EXPECT_THAT(game.err, Not(HasSubstr("GL debug")));
-    }
     // Taps a key and waits for the line it prints.
     static bool tapFor(GameProcess& game, const char* key, const std::string& line) {
         const size_t before = countOf(game.out, line);
@@ -90,12 +64,6 @@ protected:
         game.keyUp("Up");
         return game.out.find("Time: ", from) != std::string::npos;
     }
-
-    std::string shot(const char* name) {
-        return std::string(QUILLMERE_BINARY_DIR) + "/e2e-replays-" + name + "-" + std::to_string(getpid()) + ".png";
-    }
-
-    fs::path dataHome;
 };
 
 // The differences of the split lines in `text`, in order.

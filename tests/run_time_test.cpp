@@ -13,7 +13,7 @@ namespace {
 
 std::string shown(double seconds) {
     char text[32];
-    formatRunTime(seconds, text, sizeof text);
+    rules::formatRunTime(seconds, text, sizeof text);
     return text;
 }
 
@@ -31,14 +31,14 @@ TEST(RunTime, TheScreenAndTheConsoleShowTheSameHundredths) {
     for (int i = 0; i < 6000; ++i) {
         const double seconds = i * 0.0097 + 0.0003;
         char console[32];
-        formatSeconds(seconds, console, sizeof console);
+        rules::formatSeconds(seconds, console, sizeof console);
         const std::string expected = std::string(std::strlen(console) == 4 ? "00:0" : "00:") + console;
         ASSERT_EQ(shown(seconds), expected) << seconds;
     }
     char console[32];
-    formatSeconds(9.225, console, sizeof console);
+    rules::formatSeconds(9.225, console, sizeof console);
     EXPECT_EQ("00:0" + std::string(console), shown(9.225));
-    formatSeconds(61.5, console, sizeof console);
+    rules::formatSeconds(61.5, console, sizeof console);
     EXPECT_EQ(std::string(console), "61.50");
 }
 

@@ -70,38 +70,8 @@ double timeLine(const std::string& out, size_t from, std::string& rest) {
     return seconds;
 }
 
-class RunsE2eTest : public ::testing::Test {
+class RunsE2eTest : public testgame::PlayedGameTest {
 protected:
-    static void SetUpTestSuite() { setenv("QUILLMERE_GL_DEBUG", "1", 1); }
-    static void TearDownTestSuite() { unsetenv("QUILLMERE_GL_DEBUG"); }
-
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "quillmere-runs-e2e-XXXXXX").string();
-        dataHome = mkdtemp(pattern.data());
-        // The game's records go here, not into the home of whoever runs
-        // the tests.
-        setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
-    }
-    void TearDown() override {
-        unsetenv("XDG_DATA_HOME");
-        if (!HasFailure()) {
-            std::error_code ignored;
-            fs::remove_all(dataHome, ignored);
-            for (const std::string& path : shots) std::remove(path.c_str());
-        }
-    }
-
-    static void startGame(GameProcess& game) {
-        ASSERT_NE(game.waitForWindow(60000), 0u) << game.err;
-        ASSERT_TRUE(game.waitForOutput("wireframe: off\n", 60000)) << game.out << game.err;
-    }
-    static void finish(GameProcess& game) {
-        game.tapKey("Escape");
-        EXPECT_EQ(game.waitExit(30000), 0) << game.err;
-        EXPECT_THAT(game.err, Not(HasSubstr("GL: ")));
-        EXPECT_THAT(game.err, Not(HasSubstr("GL debug")));
-    }
-
     // Holds Up until the game prints a "Time: " line after `from`; the
     // run up the course takes well under a minute of game time, but
     // sometimes after a fall or two (see game_e2e_test).
@@ -121,15 +91,6 @@ protected:
         text << std::ifstream(dataHome / "quillmere" / "records.txt").rdbuf();
         return text.str();
     }
-
-    std::string shot(const char* name) {
-        shots.push_back(std::string(QUILLMERE_BINARY_DIR) + "/e2e-runs-" + name + "-" + std::to_string(getpid()) +
-                        ".png");
-        return shots.back();
-    }
-
-    fs::path dataHome;
-    std::vector<std::string> shots;
 };
 
 // In a 640 x 360 window the text is at scale 1: the run's time is drawn 4
@@ -224,7 +185,7 @@ TEST_F(RunsE2eTest, AWinKeepsItsTimeTheNextGameTellsTheBestAndRGoesBackToTheStar
         EXPECT_LE(second, first + 0.005) << "a new best no slower than the kept " << first;
     } else {
         char shown[32];
-        formatSeconds(first, shown, sizeof shown);
+        rules::formatSeconds(first, shown, sizeof shown);
         EXPECT_EQ(rest, "(best " + std::string(shown) + " s)");
         EXPECT_GE(second, first - 0.005) << "not called a new best, yet faster than the kept " << first;
     }

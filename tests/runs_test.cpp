@@ -37,21 +37,6 @@ using Phase = rules::RunClock::Phase;
 
 constexpr double PassSeconds = 1.0 / 60.0;
 
-double now = 0.0;
-double scriptedClock() { return now; }
-
-std::set<int> heldKeys;
-bool scriptedKeys(GLFWwindow*, int key) { return heldKeys.count(key) != 0; }
-
-bool minimised = false;
-void scriptedFramebuffer(GLFWwindow* window, int* width, int* height) {
-    if (minimised) {
-        *width = *height = 0;
-        return;
-    }
-    glfwGetFramebufferSize(window, width, height);
-}
-
 // The level's body back to its start pose (the tests turn it).
 void unturnLevel() {
     levelAngle = 0.0;
@@ -63,21 +48,10 @@ void unturnLevel() {
     body->setWorldTransform(transform);
 }
 
-class RunsTest : public testgl::GlTest {
+class RunsTest : public gamefix::ScriptedGameTest {
 protected:
     void SetUp() override {
-        testgl::GlTest::SetUp();
-        window = gamefix::buildGame();
-        ASSERT_NE(window, nullptr);
-        savedKeys = keyStateQuery;
-        savedClock = clockQuery;
-        savedFramebuffer = framebufferSizeQuery;
-        keyStateQuery = scriptedKeys;
-        clockQuery = scriptedClock;
-        framebufferSizeQuery = scriptedFramebuffer;
-        heldKeys.clear();
-        minimised = false;
-        resetPlayState();
+        gamefix::ScriptedGameTest::SetUp();
         unturnLevel();
 
         std::string pattern = (fs::temp_directory_path() / "quillmere-runs-XXXXXX").string();
@@ -91,23 +65,20 @@ protected:
         ASSERT_EQ(runClock.state(), Phase::Waiting);
     }
     void TearDown() override {
-        keyStateQuery = savedKeys;
-        clockQuery = savedClock;
-        framebufferSizeQuery = savedFramebuffer;
         unturnLevel();
         restartRun();
         resetPlayState();
         closeRecords();
         std::error_code ignored;
         fs::remove_all(folder, ignored);
-        testgl::GlTest::TearDown();
+        gamefix::ScriptedGameTest::TearDown();
     }
 
     // One pass of the game's loop with these keys down, without the draw
     // step (the runs do not depend on it; drawing costs seconds here).
     void pass(std::set<int> keys) {
-        heldKeys = std::move(keys);
-        now += PassSeconds;
+        keyscript::heldKeys() = std::move(keys);
+        now() += PassSeconds;
         beginPass(window, state);
         controlStep(window, state);
         worldStep(state);
@@ -142,10 +113,6 @@ protected:
         return text.str();
     }
 
-    GLFWwindow* window = nullptr;
-    KeyStateQuery savedKeys = nullptr;
-    ClockQuery savedClock = nullptr;
-    FramebufferSizeQuery savedFramebuffer = nullptr;
     LoopState state;
     fs::path folder;
     std::ostringstream log;
@@ -174,9 +141,9 @@ TEST_F(RunsTest, TheClockStartsOnTheFirstPushAndCountsOnlyPassesThatStepTheWorld
 
     // Minimised: the world goes on, the run's clock does not.
     const double beforeMinimised = runClock.seconds();
-    minimised = true;
+    minimised() = true;
     passes(30, {});
-    minimised = false;
+    minimised() = false;
     EXPECT_EQ(runClock.seconds(), beforeMinimised);
     passes(30, {GLFW_KEY_UP});
     EXPECT_NEAR(runClock.seconds(), beforeMinimised + 0.5, 1e-5);

@@ -7,6 +7,7 @@
 #include "SceneFixtures.h"
 #include "render/DebugDrawer.h"
 #include "render/Frustum.h"
+#include "render/ShaderInterface.h"
 #include "scene/SceneObject.h"
 
 using gx::scene::SceneObject;
@@ -28,7 +29,8 @@ protected:
     }
     void TearDown() override { scenetest::SceneTest::TearDown(); }
 
-    std::unique_ptr<SceneObject> load(const std::string& path, int mode = 1, const glm::mat4& start = glm::mat4(1.0f)) {
+    std::unique_ptr<SceneObject> load(const std::string& path, int mode = shaderif::ObjectMode,
+                                      const glm::mat4& start = glm::mat4(1.0f)) {
         return build<SceneObject>(path, start, 1.0f, mode);
     }
 
@@ -73,7 +75,7 @@ Frustum lookingAway() {
 }
 
 TEST_F(SceneDrawTest, DrawSendsTheObjectAndMeshUniforms) {
-    auto object = load("red.obj", 2, glm::translate(glm::mat4(1.0f), glm::vec3(0.5f, 0, 0)));
+    auto object = load("red.obj", shaderif::LevelMode, glm::translate(glm::mat4(1.0f), glm::vec3(0.5f, 0, 0)));
     object->meshes[0].transform = glm::rotate(glm::mat4(1.0f), 0.3f, glm::vec3(0, 1, 0));
     glUseProgram(0);
     object->draw(Frustum(), shader.get());
@@ -83,7 +85,7 @@ TEST_F(SceneDrawTest, DrawSendsTheObjectAndMeshUniforms) {
     EXPECT_EQ(static_cast<GLuint>(current), shader->program);
     EXPECT_EQ(uniformMatrix("model"), object->modelMatrix);
     EXPECT_EQ(uniformMatrix("meshModel"), object->meshes[0].transform);
-    EXPECT_EQ(uniformInt("mode"), 2);
+    EXPECT_EQ(uniformInt("mode"), shaderif::LevelMode);
     EXPECT_EQ(uniformInt("texBool"), 0);
 
     GLuint blockIndex = glGetUniformBlockIndex(shader->program, "Material");
@@ -101,8 +103,8 @@ TEST_F(SceneDrawTest, DrawSendsTheObjectAndMeshUniforms) {
 }
 
 TEST_F(SceneDrawTest, DrawRelativeUsesTheParentAsModelAndItselfAsMeshModel) {
-    auto parent = load("red.obj", 1, glm::translate(glm::mat4(1.0f), glm::vec3(2, 0, 0)));
-    auto child = load("red.obj", 1, glm::rotate(glm::mat4(1.0f), 0.5f, glm::vec3(1, 0, 0)));
+    auto parent = load("red.obj", shaderif::ObjectMode, glm::translate(glm::mat4(1.0f), glm::vec3(2, 0, 0)));
+    auto child = load("red.obj", shaderif::ObjectMode, glm::rotate(glm::mat4(1.0f), 0.5f, glm::vec3(1, 0, 0)));
     child->meshes[0].transform = glm::translate(glm::mat4(1.0f), glm::vec3(0, 9, 0));
     child->drawRelative(Frustum(), shader.get(), parent.get());
     EXPECT_EQ(uniformMatrix("model"), parent->modelMatrix);
@@ -123,13 +125,13 @@ TEST_F(SceneDrawTest, DrawRelativeUsesTheParentAsModelAndItselfAsMeshModel) {
 TEST_F(SceneDrawTest, CullingSkipsMeshesOutsideUnlessModeIsThree) {
     testgl::OffscreenTarget target(Size, Size);
     ASSERT_TRUE(target.complete());
-    auto culled = load("red.obj", 1);
-    auto never = load("red.obj", 3);
+    auto culled = load("red.obj", shaderif::ObjectMode);
+    auto never = load("red.obj", shaderif::SkyMode);
 
     std::string pixels = render(target, [&] { culled->draw(lookingAway(), shader.get()); });
     EXPECT_EQ(pixelAt(pixels, 0, 0)[0], 0) << "a mesh outside the frustum is not drawn";
     pixels = render(target, [&] { never->draw(lookingAway(), shader.get()); });
-    EXPECT_EQ(pixelAt(pixels, 0, 0)[0], 255) << "mode 3 ignores the frustum";
+    EXPECT_EQ(pixelAt(pixels, 0, 0)[0], 255) << "the sky ignores the frustum";
     pixels = render(target, [&] { culled->draw(Frustum(), shader.get()); });
     EXPECT_EQ(pixelAt(pixels, 0, 0)[0], 255) << "a default frustum culls nothing";
 }
@@ -156,8 +158,8 @@ TEST_F(SceneDrawTest, CullingUsesTheRadiusAsLargeAsTheMeshIsDrawn) {
         {"parent 2 times child 2.5", glm::scale(one, glm::vec3(2.0f)), glm::scale(one, glm::vec3(2.5f)), true},
     };
     for (const Case& c : cases) {
-        auto object = load("red.obj", 1, c.model);
-        auto parent = load("red.obj", 1, c.model);
+        auto object = load("red.obj", shaderif::ObjectMode, c.model);
+        auto parent = load("red.obj", shaderif::ObjectMode, c.model);
         object->meshes[0].transform = c.meshModel;
         std::string pixels = render(target, [&] { object->draw(frustum, shader.get()); });
         EXPECT_EQ(pixelAt(pixels, 0, 0)[0], c.drawn ? 255 : 0) << c.what;
@@ -173,8 +175,8 @@ TEST_F(SceneDrawTest, CullingUsesTheRadiusAsLargeAsTheMeshIsDrawn) {
 TEST_F(SceneDrawTest, DepthPassesLeaveTheSkyOut) {
     testgl::OffscreenTarget target(Size, Size);
     ASSERT_TRUE(target.complete());
-    auto sky = load("red.obj", 3);
-    auto box = load("red.obj", 1);
+    auto sky = load("red.obj", shaderif::SkyMode);
+    auto box = load("red.obj", shaderif::ObjectMode);
     glEnable(GL_DEPTH_TEST);
     auto depthAfter = [&](SceneObject* object) {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -223,7 +225,7 @@ TEST_F(SceneDrawTest, MeshesSortFrontToBackFromTheEye) {
     }
     writeFile("row.obj", obj);
     writeFile("row.mtl", mtl);
-    auto row = load("row.obj", 1);
+    auto row = load("row.obj", shaderif::ObjectMode);
     ASSERT_EQ(row->meshes.size(), 3u);
     auto zOf = [&](int index) { return row->meshes[static_cast<size_t>(index)].center.z; };
 
@@ -249,10 +251,11 @@ TEST_F(SceneDrawTest, FixtureSceneRendersWhereTheMeshesAre) {
 
     testgl::OffscreenTarget target(Size, Size);
     glm::mat4 left = glm::translate(glm::mat4(1.0f), glm::vec3(-2.5f, 2.5f, 0));
-    auto red = load("red.obj", 1, left);
-    auto green =
-        load("green.obj", 1, glm::scale(glm::translate(glm::mat4(1.0f), glm::vec3(2.5f, 2.5f, 0)), glm::vec3(0.5f)));
-    auto quad = load("quad.obj", 1, glm::scale(glm::translate(glm::mat4(1.0f), glm::vec3(0, -2, 0)), glm::vec3(1.5f)));
+    auto red = load("red.obj", shaderif::ObjectMode, left);
+    auto green = load("green.obj", shaderif::ObjectMode,
+                      glm::scale(glm::translate(glm::mat4(1.0f), glm::vec3(2.5f, 2.5f, 0)), glm::vec3(0.5f)));
+    auto quad = load("quad.obj", shaderif::ObjectMode,
+                     glm::scale(glm::translate(glm::mat4(1.0f), glm::vec3(0, -2, 0)), glm::vec3(1.5f)));
 
     Frustum camera;
     camera.setProjection(90.0f, 1.0f, 0.1f, 100.0f);

@@ -172,6 +172,39 @@ TEST_F(ShaderInterfaceTest, EachDrawModeTakesItsOwnPath) {
     glDisable(GL_DEPTH_TEST);
 }
 
+// The arrays of the lights are as long as the header says, in both stages
+// and in every program the pair builds for lit draws: a light past the end
+// would have no location and be dropped without an error.
+TEST_F(ShaderInterfaceTest, TheLightArraysAreAsLongAsTheHeaderSays) {
+    Shader shader(vertexFile, fragmentFile);
+    // The point-light program is built at the second pass that allows it.
+    shader.use();
+    shader.allowPointLightProgram(true);
+    shader.allowPointLightProgram(true);
+    ASSERT_NE(shader.pointLightProgram, 0u);
+    const auto has = [](GLuint program, const std::string& name) {
+        return glGetUniformLocation(program, name.c_str()) >= 0;
+    };
+    const auto at = [](const char* array, int index, const char* member = "") {
+        return std::string(array) + "[" + std::to_string(index) + "]" + member;
+    };
+    for (const GLuint program : {shader.program, shader.pointLightProgram}) {
+        SCOPED_TRACE(program == shader.program ? "full program" : "point-light program");
+        const int last = shaderif::MaxLights - 1;
+        EXPECT_TRUE(has(program, at("allLights", last, ".position")));
+        EXPECT_FALSE(has(program, at("allLights", last + 1, ".position")));
+        EXPECT_TRUE(has(program, at("drawLights", last)));
+        EXPECT_FALSE(has(program, at("drawLights", last + 1)));
+        EXPECT_TRUE(has(program, at("vertexLights", last)));
+        EXPECT_FALSE(has(program, at("vertexLights", last + 1)));
+    }
+    // The point-light program leaves the second map's lookup out, and with it
+    // that map's matrix.
+    EXPECT_TRUE(has(shader.program, at("shadowMatrix", shaderif::FlatShadowMaps - 1)));
+    EXPECT_FALSE(has(shader.program, at("shadowMatrix", shaderif::FlatShadowMaps)));
+    shader.allowPointLightProgram(false);
+}
+
 // The block the shader build puts in front of both stages: every number
 // under its GLSL name, the source's own lines numbered as in the file.
 TEST(ShaderInterface, TheDefinesCarryEveryNumberAndKeepTheLineNumbers) {
@@ -185,6 +218,9 @@ TEST(ShaderInterface, TheDefinesCarryEveryNumberAndKeepTheLineNumbers) {
         {"POSITION_ATTRIBUTE", std::to_string(shaderif::PositionAttribute)},
         {"CUBE_SHADOW_NEAR", "0.200000003"},
         {"CUBE_SHADOW_FAR", "100.0"},
+        {"MAX_LIGHTS", std::to_string(shaderif::MaxLights)},
+        {"SHADOWED_LIGHTS", std::to_string(shaderif::ShadowedLights)},
+        {"FLAT_SHADOW_MAPS", std::to_string(shaderif::FlatShadowMaps)},
     };
     for (const auto& [name, value] : expected)
         EXPECT_NE(defines.find(std::string("#define ") + name + " " + value + "\n"), std::string::npos)

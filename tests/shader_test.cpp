@@ -9,11 +9,12 @@
 
 #include "GlContext.h"
 #include "render/Shader.h"
+#include "render/ShaderInterface.h"
 
 namespace {
 
 const char* const vertexSource = R"(#version 330 core
-layout(location = 3) in vec3 position;
+layout(location = POSITION_ATTRIBUTE) in vec3 position;
 uniform mat4 model;
 uniform mat4 meshModel;
 uniform mat4 VP;
@@ -27,7 +28,7 @@ struct Light {
     float attenuationConst; float attenuationLin; float attenuationQuad;
     float ambientCoefficient; float coneAngle; vec4 coneDirection; mat4 depthMVP;
 };
-uniform Light allLights[10];
+uniform Light allLights[MAX_LIGHTS];
 uniform int numLights;
 uniform int mode;
 uniform int cellShadingAtt;
@@ -127,10 +128,10 @@ TEST_F(ShaderTest, CachesLocationsAndToleratesMissingUniforms) {
     EXPECT_EQ(partial.cellShadingColLoc, -1);
     partial.use();
     partial.setCellShadingCol(5);
-    partial.setMode(2);
+    partial.setMode(shaderif::LevelMode);
     GLint mode = 0;
     glGetUniformiv(partial.program, partial.modeLoc, &mode);
-    EXPECT_EQ(mode, 2);
+    EXPECT_EQ(mode, shaderif::LevelMode);
 }
 
 TEST_F(ShaderTest, SetLightReachesEveryEntryIncludingTheLast) {
@@ -182,8 +183,10 @@ TEST_F(ShaderTest, SamplersHaveTheirUnitsBeforeAnyPassSetsThem) {
     glGetIntegerv(GL_CURRENT_PROGRAM, &inUse);
     EXPECT_EQ(static_cast<GLuint>(inUse), first.program);
 
-    const std::pair<GLint, GLint> units[] = {
-        {shader.texUnitLoc, 0}, {shader.shadowMap1Loc, 1}, {shader.shadowMap2Loc, 2}, {shader.shadowCubeMapLoc, 3}};
+    const std::pair<GLint, GLint> units[] = {{shader.texUnitLoc, shaderif::DiffuseUnit},
+                                             {shader.shadowMap1Loc, shaderif::shadowMapUnit(0)},
+                                             {shader.shadowMap2Loc, shaderif::shadowMapUnit(1)},
+                                             {shader.shadowCubeMapLoc, shaderif::ShadowCubeMapUnit}};
     for (const auto& [location, unit] : units) {
         ASSERT_NE(location, -1);
         GLint value = -1;
@@ -201,8 +204,8 @@ TEST_F(ShaderTest, SamplersHaveTheirUnitsBeforeAnyPassSetsThem) {
     glGenBuffers(1, &buffer);
     glBindBuffer(GL_ARRAY_BUFFER, buffer);
     glBufferData(GL_ARRAY_BUFFER, sizeof triangle, triangle, GL_STATIC_DRAW);
-    glVertexAttribPointer(3, 3, GL_FLOAT, GL_FALSE, 0, nullptr);
-    glEnableVertexAttribArray(3);
+    glVertexAttribPointer(shaderif::PositionAttribute, 3, GL_FLOAT, GL_FALSE, 0, nullptr);
+    glEnableVertexAttribArray(shaderif::PositionAttribute);
     shader.use();
     shader.setVP(glm::mat4(1.0f));
     shader.setModel(glm::mat4(1.0f));

@@ -18,6 +18,7 @@
 #include "render/ShaderInterface.h"
 #include "scene/SceneObject.h"
 #include "tests/GlContext.h"
+#include "LightValues.h"
 
 namespace {
 
@@ -56,14 +57,14 @@ TEST_F(ShaderPairTest, BuildsAndDeclaresEveryNameTheProgramFeeds) {
                              "vertexLights",
                              "vertexLightCount"})
         EXPECT_NE(glGetUniformLocation(shader.program, name), -1) << name;
-    for (int i = 0; i < Shader::MaxLights; ++i) {
+    for (int i = 0; i < shaderif::MaxLights; ++i) {
         const LightUniformLocations& loc = shader.lightLocations[i];
         for (GLint l : {loc.position, loc.intensities, loc.attenuationConst, loc.attenuationLin, loc.attenuationQuad,
                         loc.ambientCoefficient, loc.coneAngle, loc.coneCosOuter, loc.coneCosInner, loc.coneDirection,
                         loc.depthMVP})
             EXPECT_NE(l, -1) << "allLights[" << i << "]";
     }
-    EXPECT_EQ(glGetAttribLocation(shader.program, "position"), 3);
+    EXPECT_EQ(glGetAttribLocation(shader.program, "position"), shaderif::PositionAttribute);
     EXPECT_GE(glGetAttribLocation(shader.program, "normal"), 4);
     EXPECT_GE(glGetAttribLocation(shader.program, "texCoord"), 4);
 
@@ -117,7 +118,7 @@ TEST_F(ShaderPairTest, DepthOnlyProgramKeepsThePositionTransformAlone) {
     GLint outputs = -1;
     glGetProgramInterfaceiv(shader.depthProgram, GL_PROGRAM_OUTPUT, GL_ACTIVE_RESOURCES, &outputs);
     EXPECT_EQ(outputs, 0);
-    EXPECT_EQ(glGetAttribLocation(shader.depthProgram, "position"), 3);
+    EXPECT_EQ(glGetAttribLocation(shader.depthProgram, "position"), shaderif::PositionAttribute);
 
     // The per-draw setters reach whichever program is current.
     const glm::mat4 model = glm::translate(glm::mat4(1.0f), glm::vec3(1.0f, 2.0f, 3.0f));
@@ -165,7 +166,7 @@ TEST_F(ShaderPairTest, UnlitProgramHasNoLightingAndTakesThePerDrawValues) {
         EXPECT_NE(name, "drawLightCount");
     }
     EXPECT_NE(glGetUniformBlockIndex(shader.unlitProgram, "Material"), GL_INVALID_INDEX);
-    EXPECT_EQ(glGetAttribLocation(shader.unlitProgram, "position"), 3);
+    EXPECT_EQ(glGetAttribLocation(shader.unlitProgram, "position"), shaderif::PositionAttribute);
 
     const glm::mat4 model = glm::translate(glm::mat4(1.0f), glm::vec3(1.0f, 2.0f, 3.0f));
     shader.useUnlit();
@@ -262,18 +263,7 @@ struct Material {
 };
 using MaterialBlock = gx::scene::SceneObject::MyMaterial;
 
-// One light as the game's level set-up writes it.
-LightData light(glm::vec4 position, glm::vec3 colour, float constant = 1.0f, float linear = 0.0f,
-                float quadratic = 0.0f) {
-    LightData l;
-    l.position = position;
-    l.intensities = glm::vec4(colour, 1.0f);
-    l.attenuationConst = constant;
-    l.attenuationLin = linear;
-    l.attenuationQuad = quadratic;
-    l.ambientCoefficient = 0.0001f;
-    return l;
-}
+using lightvalues::light;
 
 class ShadingTest : public testgl::GlTest {
 protected:
@@ -305,7 +295,8 @@ protected:
         // A projector pointing straight up from far below paints nothing.
         setProjector(glm::vec3(0.0f, -500.0f, 0.0f), glm::vec3(0.0f, -1.0f, 0.0f));
         // Every light slot exists; unused ones are dark.
-        for (int i = 0; i < Shader::MaxLights; ++i) shader->setLight(light(glm::vec4(0, 10, 0, 1), glm::vec3(0.0f)), i);
+        for (int i = 0; i < shaderif::MaxLights; ++i)
+            shader->setLight(light(glm::vec4(0, 10, 0, 1), glm::vec3(0.0f)), i);
         ASSERT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     }
 
@@ -328,7 +319,7 @@ protected:
         glGenVertexArrays(1, &m.vao);
         glBindVertexArray(m.vao);
         glGenBuffers(3, m.buffers);
-        const GLint locations[3] = {3, glGetAttribLocation(shader->program, "normal"),
+        const GLint locations[3] = {shaderif::PositionAttribute, glGetAttribLocation(shader->program, "normal"),
                                     glGetAttribLocation(shader->program, "texCoord")};
         const std::vector<float>* data[3] = {&soup.p, &soup.n, &soup.t};
         for (int i = 0; i < 3; ++i) {
@@ -830,15 +821,17 @@ TEST_F(ShadingTest, ParticleQuadsFaceTheCameraAndTakeTheTint) {
     const unsigned char colour[4] = {255, 255, 255, 255};
     const void* data[3] = {quad, centreSize, colour};
     const GLsizeiptr sizes[3] = {sizeof quad, sizeof centreSize, sizeof colour};
-    for (GLuint i = 0; i < 3; ++i) {
+    const GLuint locations[3] = {shaderif::QuadCornerAttribute, shaderif::ParticleCentreSizeAttribute,
+                                 shaderif::ParticleColourAttribute};
+    for (int i = 0; i < 3; ++i) {
         glBindBuffer(GL_ARRAY_BUFFER, buffers[i]);
         glBufferData(GL_ARRAY_BUFFER, sizes[i], data[i], GL_STATIC_DRAW);
-        glEnableVertexAttribArray(i);
+        glEnableVertexAttribArray(locations[i]);
         if (i == 2)
-            glVertexAttribPointer(i, 4, GL_UNSIGNED_BYTE, GL_TRUE, 0, nullptr);
+            glVertexAttribPointer(locations[i], 4, GL_UNSIGNED_BYTE, GL_TRUE, 0, nullptr);
         else
-            glVertexAttribPointer(i, i == 0 ? 3 : 4, GL_FLOAT, GL_FALSE, 0, nullptr);
-        glVertexAttribDivisor(i, i == 0 ? 0 : 1);
+            glVertexAttribPointer(locations[i], i == 0 ? 3 : 4, GL_FLOAT, GL_FALSE, 0, nullptr);
+        glVertexAttribDivisor(locations[i], i == 0 ? 0 : 1);
     }
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, texture2D(1, 1, {255, 255, 255, 255}));

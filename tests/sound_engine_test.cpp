@@ -95,7 +95,7 @@ TEST(SoundEngine, AMissingOrBrokenFileIsOneLineNamingItAndTheOtherSoundsPlay) {
         comforts.muted = i >= 20 && i < 30;
         comforts.paused = i >= 40 && i < 45;
         state.visible = i < 50;
-        soundStep(state);
+        soundStep(state.frameTime, state.visible);
     }
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
@@ -155,7 +155,7 @@ TEST(SoundEngine, ADeviceThatGoesIsLetGoOfWithOneLine) {
     LoopState state;
     state.frameTime = 1.0f / 30.0f;
     testing::internal::CaptureStdout();
-    for (int i = 0; i < 30; ++i) soundStep(state);
+    for (int i = 0; i < 30; ++i) soundStep(state.frameTime, state.visible);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "a device that stays is not named";
     EXPECT_TRUE(soundPlaying());
 
@@ -163,12 +163,12 @@ TEST(SoundEngine, ADeviceThatGoesIsLetGoOfWithOneLine) {
     testing::internal::CaptureStdout();
     int passes = 0;
     while (soundPlaying() && passes < 100) {
-        soundStep(state);
+        soundStep(state.frameTime, state.visible);
         ++passes;
     }
     for (int i = 0; i < 60; ++i) {
         hearJudgement(i == 10 ? rules::Judgement::Won : rules::Judgement::Playing);
-        soundStep(state);
+        soundStep(state.frameTime, state.visible);
     }
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "sound: audio device lost, playing without sound\n");
     EXPECT_FALSE(soundPlaying());
@@ -218,7 +218,7 @@ protected:
     // One pass of the loop's controls and sound with these keys down.
     void pass(std::set<int> keys = {}) {
         controls.pass(std::move(keys));
-        soundStep(state);
+        soundStep(state.frameTime, state.visible);
     }
     static float listenerGain() {
         ALfloat gain = -1.0f;
