@@ -191,6 +191,11 @@ ReadResult read(const std::string& bytes) {
     if (end != value.c_str() + value.size() || !std::isfinite(run.seconds) || !(run.seconds > 0.0) ||
         run.seconds > MaxSeconds)
         return refuse("a run time that is none (" + value.substr(0, 40) + ")");
+    // Only as the game writes it: strtod would also take " .25", "+0.25"
+    // or "0x1p-2", and a file read must write back as it came.
+    char canonical[40];
+    std::snprintf(canonical, sizeof canonical, "%.17g", run.seconds);
+    if (value != canonical) return refuse("a run time not written as the game writes it (" + value.substr(0, 40) + ")");
 
     if (!lines.next(line)) return refuse("cut short (in the header)");
     if (!valueOf(line, "date", value) || !validDate(value)) return refuse("no date of the run in the header");

@@ -115,6 +115,8 @@ const Refusal refusals[] = {
     {"TimeNaN", [] { return replaced(good, "time 2\n", "time nan\n"); }, "a run time that is none"},
     {"TimeNegative", [] { return replaced(good, "time 2\n", "time -2\n"); }, "a run time that is none"},
     {"TimeTrailing", [] { return replaced(good, "time 2\n", "time 2s\n"); }, "a run time that is none"},
+    {"TimeWrittenOddly", [] { return replaced(good, "time 2\n", "time  2.0\n"); }, "not written as the game writes it"},
+    {"TimeInHex", [] { return replaced(good, "time 2\n", "time 0x2p0\n"); }, "not written as the game writes it"},
     {"BadDate", [] { return replaced(good, "2026-12-16", "2026-13-16"); }, "no date"},
     {"TooFewSamples", [] { return withSample([](KeptRun& r) { r.samples.resize(1); }); }, "too few samples"},
     {"TooManySamples", [] { return replaced(good, "samples 121\n", "samples 999999\n"); }, "too many samples"},
