@@ -44,10 +44,10 @@ private:
 };
 
 enum class ShadowPlan {
-    Keep,               // the target already holds this pass's depths
-    CopyStill,          // copy the still copy in, then draw the moving casters
-    RedrawStill,        // draw the still casters into the still copy, then as CopyStill
-    DrawAll,            // clear and draw every caster into the target itself
+    Keep,         // the target already holds this pass's depths
+    CopyStill,    // copy the still copy in, then draw the moving casters
+    RedrawStill,  // draw the still casters into the still copy, then as CopyStill
+    DrawAll,      // clear and draw every caster into the target itself
 };
 
 class ShadowCache {

@@ -45,8 +45,8 @@ void SceneObject::drawRelative(Frustum frustum, Shader* pass, SceneObject* paren
 
 void SceneObject::update(float) {}
 
-bool SceneObject::culled(const MyMesh& mesh, const glm::mat4& model, const glm::mat4* meshModel,
-                         const Frustum& frustum, glm::vec3& centre, float& radius, float& scale) const {
+bool SceneObject::culled(const MyMesh& mesh, const glm::mat4& model, const glm::mat4* meshModel, const Frustum& frustum,
+                         glm::vec3& centre, float& radius, float& scale) const {
     const glm::mat4& meshMatrix = meshModel != nullptr ? *meshModel : mesh.transform;
     const glm::mat4 world = model * meshMatrix;
     // The sphere goes where the mesh is drawn, as large as it is drawn.

@@ -496,10 +496,10 @@ TEST_F(ShadowSceneTest, PointLightSkipsWhatIsNearerThanTheFaceFrustumAndDrawsThe
 // the body's shadow must be where the body is now.
 struct CachePass {
     const char* what;
-    glm::vec3 body;    // where the body is
-    float slabTurn;    // the still slab's turn about y, degrees
-    glm::vec3 light;   // where the light is
-    bool ringsTurn;    // the animated pair turns on
+    glm::vec3 body;   // where the body is
+    float slabTurn;   // the still slab's turn about y, degrees
+    glm::vec3 light;  // where the light is
+    bool ringsTurn;   // the animated pair turns on
 };
 
 // clang-format off
@@ -560,7 +560,8 @@ TEST_F(CachedShadowTest, TwoDimensionalMapsFollowTheBodyAndTheLevel) {
             fresh.forgetCachedCasters();
             fresh.makeShadow(objects, nullptr, shader.get(), rings.get());
             expectStateAfterPass(n);
-            const std::vector<float> map = lightfix::readDepth(GL_TEXTURE_2D, kept.getShadowTexture(), GL_TEXTURE_2D, n);
+            const std::vector<float> map =
+                lightfix::readDepth(GL_TEXTURE_2D, kept.getShadowTexture(), GL_TEXTURE_2D, n);
             EXPECT_TRUE(map == lightfix::readDepth(GL_TEXTURE_2D, fresh.getShadowTexture(), GL_TEXTURE_2D, n))
                 << (spot ? "spot, " : "sun, ") << pass.what;
             // The body's underside, well above the slab's.
