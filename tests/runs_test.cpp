@@ -551,7 +551,8 @@ TEST_F(RunsTest, VWatchesTheBestKeptRunToTheGoalAtItsTimeAndPutsThePlayerBackAtT
         {GLFW_KEY_UP, "Replay speed 2x\n", 2 * PassSeconds, 2.0f},
         {GLFW_KEY_P, "Replay going on\n", 6 * PassSeconds, 2.0f},
         {GLFW_KEY_DOWN, "Replay speed 1x\n", 8 * PassSeconds, 1.0f},
-        {GLFW_KEY_RIGHT, "", 0.5, 1.0f},
+        // Seeking past the goal line shows the run beyond it again.
+        {GLFW_KEY_RIGHT, "Replay at the goal line: 0.500 s (the run's time 0.500 s)\n", 0.5, 1.0f},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.key);
