@@ -198,8 +198,10 @@ TEST_F(SoundMixTest, UpRollsLouderWithSpeedPauseAndMuteAreSilentAndAWinPlaysTheF
     // Held to the goal line (see the game's end-to-end test for the run).
     const bool won = game.waitForOutput("YOU WON !\n", 150000);
     const double win = since();
-    game.pump(4000);
+    // Let go at once: held on, Up can press the lifted player against the
+    // goal's gate, where it rightly rolls.
     game.keyUp("Up");
+    game.pump(4000);
     ASSERT_TRUE(won) << "holding the up arrow for two and a half minutes";
     game.tapKey("Escape");
     ASSERT_EQ(game.waitExit(30000), 0) << game.err;
@@ -237,8 +239,8 @@ TEST_F(SoundMixTest, UpRollsLouderWithSpeedPauseAndMuteAreSilentAndAWinPlaysTheF
     EXPECT_GT(fanfares[0].second - fanfares[0].first, 0.3) << "the held top note";
     EXPECT_LT(fanfares[0].second - fanfares[0].first, 2.0) << "one fanfare, played through once";
     EXPECT_GT(countOf(game.out, "YOU WON !\n"), 1u) << "the win line comes on every pass beyond the line";
-    // Then the player is lifted away, Up still held: nothing touches it, so
-    // nothing rolls.
+    // Then the player is lifted away: nothing touches it, so nothing rolls,
+    // though it still moves fast.
     const double lifted = std::max(win + 2.0, fanfares[0].second + 0.3);
     EXPECT_LT(mix.rms(lifted, win + 3.8), 0.01) << "the lift after the win, from " << lifted << " s";
 }
