@@ -71,8 +71,10 @@ bool valueOf(const std::string& line, const char* key, std::string& value) {
     return true;
 }
 
+// Only as the game writes a count: "01" would read as 1 and write back as
+// "1", and a file read must write back as it came.
 bool parseCount(const std::string& text, std::size_t limit, std::size_t& out) {
-    if (text.empty() || text.size() > 9) return false;
+    if (text.empty() || text.size() > 9 || (text.size() > 1 && text[0] == '0')) return false;
     std::size_t value = 0;
     for (char c : text) {
         if (c < '0' || c > '9') return false;
