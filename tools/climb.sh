@@ -9,14 +9,16 @@
 #
 #   climb_frametimes <width> <height> <seconds> [game option...]
 #
-# prints the frame times in ms, one a line, of the climb less its first
-# second, then a last line "held <s> s" or "held until the win, <s> s".
+# prints the frame times in ms, one a line and one a frame (the dump's
+# period 0: a half-second mean would hide a lone slow frame), of the climb
+# less its first second, then a last line "held <s> s" or "held until the
+# win, <s> s".
 climb_frametimes() {
   local width=$1 height=$2 seconds=$3
   shift 3
   local dump
   dump=$(mktemp -d)
-  XDG_DATA_HOME="$dump/data" GALLIUM_HUD=frametime GALLIUM_HUD_VISIBLE=false GALLIUM_HUD_PERIOD=0.5 \
+  XDG_DATA_HOME="$dump/data" GALLIUM_HUD=frametime GALLIUM_HUD_VISIBLE=false GALLIUM_HUD_PERIOD=0 \
     GALLIUM_HUD_DUMP_DIR="$dump" ./quillmere --no-settings "$@" "$width" "$height" >"$dump/console" 2>&1 &
   local game=$!
   # The title is set once the level is built.
@@ -40,9 +42,9 @@ climb_frametimes() {
   xdotool keyup Up
   kill "$game" 2>/dev/null || true
   wait "$game" 2>/dev/null || true
-  # The first second of driving (two periods) is left out as well.
-  if [ "$last" -ge $((before + 3)) ]; then
-    sed -n "$((before + 3)),${last}p" "$file" | awk '{print $NF}'
+  # The first second of driving is left out as well.
+  if [ "$last" -gt "$before" ]; then
+    sed -n "$((before + 1)),${last}p" "$file" | awk '{ if (driven >= 1000) print $NF; driven += $NF }'
   fi
   echo "$ending"
   rm -rf "$dump"

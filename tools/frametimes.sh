@@ -24,7 +24,7 @@ cd build
 
 . ../tools/climb.sh
 
-# One size: prints "<size> median <ms> ms over <n> samples".
+# One size: prints "<size>: median frame <ms> ms ... p95 ... over <n> frames".
 measure() {
   local width=$1 height=$2 seconds=$3
   shift 3
@@ -38,11 +38,10 @@ measure() {
   else
     local median p95
     median=$(printf '%s\n' "$values" | awk '{v[NR]=$1} END {if (NR % 2) print v[(NR+1)/2]; else print (v[NR/2]+v[NR/2+1])/2}')
-    # The nearest rank: the sample that 95 % of the climb's samples do not
-    # exceed. The driver's samples are half-second means (GALLIUM_HUD_PERIOD),
-    # so a lone slow frame shows only as a raised sample.
+    # The nearest rank: the frame that 95 % of the climb's frames do not
+    # exceed.
     p95=$(printf '%s\n' "$values" | awk '{v[NR]=$1} END {r=int(NR*0.95+0.999999); if (r<1) r=1; print v[r]}')
-    printf '%sx%s: median frame %.1f ms (%.1f fps), p95 %.1f ms (%.2f x the median) over %d samples of the climb, Up %s\n' \
+    printf '%sx%s: median frame %.1f ms (%.1f fps), p95 %.1f ms (%.2f x the median) over %d frames of the climb, Up %s\n' \
       "$width" "$height" "$median" "$(awk -v m="$median" 'BEGIN {print 1000/m}')" "$p95" \
       "$(awk -v m="$median" -v p="$p95" 'BEGIN {print p/m}')" "$count" "$ending"
   fi

@@ -51,7 +51,7 @@ peer_median() {
   home=$(mktemp -d)
   mkdir -p "$home/.neverball"
   printf 'fullscreen 0\nwidth 800\nheight 600\nvsync 0\nmultisample 0\n' >"$home/.neverball/neverballrc"
-  HOME="$home" SDL_AUDIODRIVER=dummy GALLIUM_HUD=frametime GALLIUM_HUD_VISIBLE=false GALLIUM_HUD_PERIOD=0.5 \
+  HOME="$home" SDL_AUDIODRIVER=dummy GALLIUM_HUD=frametime GALLIUM_HUD_VISIBLE=false GALLIUM_HUD_PERIOD=0 \
     GALLIUM_HUD_DUMP_DIR="$dump" "$peer" >/dev/null 2>&1 &
   local pid=$!
   # The first two seconds load the menu level.
