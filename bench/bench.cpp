@@ -313,18 +313,11 @@ const char* const partNames[PartCount] = {"shadow pass light 0",
 const char* const partKeys[PartCount] = {"shadow0",    "shadow1",   "shadow2",        "main_pass", "overlay",
                                          "world_step", "particles", "rest_of_update", "sound",     "present"};
 
-// The main pass of the minimum-shading floor: the game's own vertex stage
-// (the same geometry, particles included) and one texture fetch per
-// fragment.
-GLuint buildMinimumShadingProgram(GLuint gameVertexShader) {
-    static const char* const source = R"(#version 330 core
-in vec2 uv;
-uniform sampler2D texUnit;
-out vec4 fragColour;
-void main() { fragColour = texture(texUnit, uv); }
-)";
+// The game's vertex stage linked with a fragment stage of the bench's own;
+// `what` names the program in the line that says it does not link.
+GLuint linkWithGameVertexStage(GLuint gameVertexShader, const char* fragmentText, const std::string& what) {
     const GLuint fragment = glCreateShader(GL_FRAGMENT_SHADER);
-    glShaderSource(fragment, 1, &source, nullptr);
+    glShaderSource(fragment, 1, &fragmentText, nullptr);
     glCompileShader(fragment);
     const GLuint program = glCreateProgram();
     glAttachShader(program, gameVertexShader);
@@ -336,9 +329,25 @@ void main() { fragColour = texture(texUnit, uv); }
     if (linked != GL_TRUE) {
         char log[1024] = {};
         glGetProgramInfoLog(program, sizeof log, nullptr, log);
-        std::fprintf(stderr, "quillmere-bench: the minimum-shading program does not link: %s\n", log);
+        std::fprintf(stderr, "quillmere-bench: %s does not link: %s\n", what.c_str(), log);
+        glDeleteProgram(program);
         return 0;
     }
+    return program;
+}
+
+// The main pass of the minimum-shading floor: the game's own vertex stage
+// (the same geometry, particles included) and one texture fetch per
+// fragment.
+GLuint buildMinimumShadingProgram(GLuint gameVertexShader) {
+    static const char* const source = R"(#version 330 core
+in vec2 uv;
+uniform sampler2D texUnit;
+out vec4 fragColour;
+void main() { fragColour = texture(texUnit, uv); }
+)";
+    const GLuint program = linkWithGameVertexStage(gameVertexShader, source, "the minimum-shading program");
+    if (program == 0) return 0;
     glUseProgram(program);
     glUniform1i(glGetUniformLocation(program, "texUnit"), 0);
     glUseProgram(0);
@@ -380,25 +389,9 @@ std::string readText(const std::string& path) {
 // The game's fragment stage with `define` set, linked with its vertex stage.
 GLuint buildFragmentVariant(GLuint gameVertexShader, const std::string& source, const char* define) {
     const std::string text = shaderif::withInterface(source, define);
-    const char* pointer = text.c_str();
-    const GLuint fragment = glCreateShader(GL_FRAGMENT_SHADER);
-    glShaderSource(fragment, 1, &pointer, nullptr);
-    glCompileShader(fragment);
-    const GLuint program = glCreateProgram();
-    glAttachShader(program, gameVertexShader);
-    glAttachShader(program, fragment);
-    glLinkProgram(program);
-    glDeleteShader(fragment);
-    GLint linked = GL_FALSE;
-    glGetProgramiv(program, GL_LINK_STATUS, &linked);
-    if (linked != GL_TRUE) {
-        char log[1024] = {};
-        glGetProgramInfoLog(program, sizeof log, nullptr, log);
-        std::fprintf(stderr, "quillmere-bench: the program without %s does not link: %s\n", define, log);
-        glDeleteProgram(program);
-        return 0;
-    }
-    assignSamplerUnits(program);
+    const GLuint program =
+        linkWithGameVertexStage(gameVertexShader, text.c_str(), std::string("the program without ") + define);
+    if (program != 0) assignSamplerUnits(program);
     return program;
 }
 
@@ -546,16 +539,21 @@ void countAllocations(Bench& bench) {
     bench.allocs = alloccount::counts();
 }
 
+// One pass of the game with its GL calls recorded for the replays.
+void recordFrame(Bench& bench) {
+    glrecord::beginRecording();
+    runFramePass(bench.window, bench.state);
+    glrecord::endRecording();
+    glFinish();
+}
+
 // The floor's picture must be the real frame's: one frame recorded and read
 // back, then replayed and read back again.
 void compareFloorPicture(Bench& bench) {
     std::vector<unsigned char> realPixels, floorPixels;
     framePhaseHook = onDrawEndReadback;
     readbackTarget = &realPixels;
-    glrecord::beginRecording();
-    runFramePass(bench.window, bench.state);
-    glrecord::endRecording();
-    glFinish();
+    recordFrame(bench);
     framePhaseHook = nullptr;
     readbackTarget = nullptr;
     glrecord::replay();
@@ -571,30 +569,23 @@ void compareFloorPicture(Bench& bench) {
 // taken in turn frame by frame.
 void measureFrames(Bench& bench) {
     FrameSamples& f = bench.frames;
-    for (int i = 0; i < bench.options.frames; ++i) {
-        glrecord::beginRecording();
-        runFramePass(bench.window, bench.state);
-        glrecord::endRecording();
-        glFinish();
-
-        Clock::time_point m0 = Clock::now();
-        double mc0 = processCpuMs();
-        glrecord::replayMinimal();
+    // A replay of the recorded frame, presented.
+    const auto timeReplay = [&](void (*replay)(), std::vector<double>& wallMs, std::vector<double>& cpuMs) {
+        const Clock::time_point t0 = Clock::now();
+        const double c0 = processCpuMs();
+        replay();
         glfwSwapBuffers(bench.window);
         glFinish();
-        f.minimumMs.push_back(msSince(m0, Clock::now()));
-        f.minimumCpuMs.push_back(processCpuMs() - mc0);
+        wallMs.push_back(msSince(t0, Clock::now()));
+        cpuMs.push_back(processCpuMs() - c0);
+    };
+    for (int i = 0; i < bench.options.frames; ++i) {
+        recordFrame(bench);
+        timeReplay(glrecord::replayMinimal, f.minimumMs, f.minimumCpuMs);
+        timeReplay(glrecord::replay, f.floorMs, f.floorCpuMs);
 
         Clock::time_point t0 = Clock::now();
-        double c0 = processCpuMs();
-        glrecord::replay();
-        glfwSwapBuffers(bench.window);
-        glFinish();
-        f.floorMs.push_back(msSince(t0, Clock::now()));
-        f.floorCpuMs.push_back(processCpuMs() - c0);
-
-        t0 = Clock::now();
-        c0 = processCpuMs();
+        const double c0 = processCpuMs();
         runFramePass(bench.window, bench.state);
         glFinish();
         f.realMs.push_back(msSince(t0, Clock::now()));
@@ -688,20 +679,14 @@ bool priceShading(Bench& bench) {
     // And the point-light program. The other lines take it out of the
     // frame: they stand in for the full program alone.
     CostLine pointLights{"without the point-light program", "point_light_program", -1, {}, {}, {}, {}};
-    auto recordFrame = [&] {
-        glrecord::beginRecording();
-        runFramePass(bench.window, bench.state);
-        glrecord::endRecording();
-        glFinish();
-    };
     // A switch of the game priced: the main pass of a frame recorded
     // with it off, against the next one recorded with it on.
     auto priceSwitch = [&](bool& on, CostLine& line) {
         on = false;
-        recordFrame();
+        recordFrame(bench);
         const glrecord::PassTime without = glrecord::replayTimed(-1);
         on = true;
-        recordFrame();
+        recordFrame(bench);
         const glrecord::PassTime as = glrecord::replayTimed(-1);
         line.withoutMs.push_back(without.wallMs);
         line.withoutCpuMs.push_back(without.cpuMs);
@@ -713,7 +698,7 @@ bool priceShading(Bench& bench) {
         priceSwitch(unlitDraws, unlit);
         priceSwitch(pointLightDraws, pointLights);
         pointLightDraws = false;
-        recordFrame();
+        recordFrame(bench);
 
         // llvmpipe compiles a program's code on its first draws.
         if (round == 0)
