@@ -96,7 +96,8 @@ extern glm::mat4 projectionMatrix;
 extern const glm::mat4 biasMatrix;
 extern glm::vec3 trackingPos;
 
-// Where the free camera starts when the level is built.
+// Where the free camera starts: the list below takes them, the level's
+// build leaves the camera where the list put it.
 inline const glm::vec3 flyStartPosition(-20.0f, 0.0f, -50.0f);
 inline const glm::vec3 flyStartFront(0.0f, 0.0f, 1.0f);
 

@@ -204,9 +204,6 @@ void initScene(GLFWwindow* window) {
 
     createLights();
 
-    flyPosition = flyStartPosition;
-    flyFront = flyStartFront;
-
     mainShader = std::make_unique<Shader>(shaderPath(VertexShaderFile), shaderPath(FragmentShaderFile));
     debugDrawer->setShader(mainShader.get());
     Shader* shader = mainShader.get();

@@ -313,18 +313,11 @@ const char* const partNames[PartCount] = {"shadow pass light 0",
 const char* const partKeys[PartCount] = {"shadow0",    "shadow1",   "shadow2",        "main_pass", "overlay",
                                          "world_step", "particles", "rest_of_update", "sound",     "present"};
 
-// The main pass of the minimum-shading floor: the game's own vertex stage
-// (the same geometry, particles included) and one texture fetch per
-// fragment.
-GLuint buildMinimumShadingProgram(GLuint gameVertexShader) {
-    static const char* const source = R"(#version 330 core
-in vec2 uv;
-uniform sampler2D texUnit;
-out vec4 fragColour;
-void main() { fragColour = texture(texUnit, uv); }
-)";
+// The game's vertex stage linked with a fragment stage of the bench's own;
+// `what` names the program in the line that says it does not link.
+GLuint linkWithGameVertexStage(GLuint gameVertexShader, const char* fragmentText, const std::string& what) {
     const GLuint fragment = glCreateShader(GL_FRAGMENT_SHADER);
-    glShaderSource(fragment, 1, &source, nullptr);
+    glShaderSource(fragment, 1, &fragmentText, nullptr);
     glCompileShader(fragment);
     const GLuint program = glCreateProgram();
     glAttachShader(program, gameVertexShader);
@@ -336,9 +329,25 @@ void main() { fragColour = texture(texUnit, uv); }
     if (linked != GL_TRUE) {
         char log[1024] = {};
         glGetProgramInfoLog(program, sizeof log, nullptr, log);
-        std::fprintf(stderr, "quillmere-bench: the minimum-shading program does not link: %s\n", log);
+        std::fprintf(stderr, "quillmere-bench: %s does not link: %s\n", what.c_str(), log);
+        glDeleteProgram(program);
         return 0;
     }
+    return program;
+}
+
+// The main pass of the minimum-shading floor: the game's own vertex stage
+// (the same geometry, particles included) and one texture fetch per
+// fragment.
+GLuint buildMinimumShadingProgram(GLuint gameVertexShader) {
+    static const char* const source = R"(#version 330 core
+in vec2 uv;
+uniform sampler2D texUnit;
+out vec4 fragColour;
+void main() { fragColour = texture(texUnit, uv); }
+)";
+    const GLuint program = linkWithGameVertexStage(gameVertexShader, source, "the minimum-shading program");
+    if (program == 0) return 0;
     glUseProgram(program);
     glUniform1i(glGetUniformLocation(program, "texUnit"), 0);
     glUseProgram(0);
@@ -380,25 +389,9 @@ std::string readText(const std::string& path) {
 // The game's fragment stage with `define` set, linked with its vertex stage.
 GLuint buildFragmentVariant(GLuint gameVertexShader, const std::string& source, const char* define) {
     const std::string text = shaderif::withInterface(source, define);
-    const char* pointer = text.c_str();
-    const GLuint fragment = glCreateShader(GL_FRAGMENT_SHADER);
-    glShaderSource(fragment, 1, &pointer, nullptr);
-    glCompileShader(fragment);
-    const GLuint program = glCreateProgram();
-    glAttachShader(program, gameVertexShader);
-    glAttachShader(program, fragment);
-    glLinkProgram(program);
-    glDeleteShader(fragment);
-    GLint linked = GL_FALSE;
-    glGetProgramiv(program, GL_LINK_STATUS, &linked);
-    if (linked != GL_TRUE) {
-        char log[1024] = {};
-        glGetProgramInfoLog(program, sizeof log, nullptr, log);
-        std::fprintf(stderr, "quillmere-bench: the program without %s does not link: %s\n", define, log);
-        glDeleteProgram(program);
-        return 0;
-    }
-    assignSamplerUnits(program);
+    const GLuint program =
+        linkWithGameVertexStage(gameVertexShader, text.c_str(), std::string("the program without ") + define);
+    if (program != 0) assignSamplerUnits(program);
     return program;
 }
 
@@ -409,19 +402,50 @@ std::string jsonStats(const Stats& s) {
     return text;
 }
 
-}  // namespace
+// ---- the phases of a run ----
 
-int main(int argc, char** argv) {
+// The measured frames' samples, the kinds taken in turn frame by frame.
+struct FrameSamples {
+    std::vector<double> realMs, floorMs, partMs[PartCount];
+    std::vector<double> realCpuMs, floorCpuMs, wallRatios, cpuRatios;
+    std::vector<double> minimumMs, minimumCpuMs, minimumWallRatios, minimumCpuRatios;
+};
+
+// The shading cost table and the replays of the main pass as it is that
+// its lines are paired with.
+struct CostTable {
+    std::vector<CostLine> lines;
+    std::vector<GLuint> programs;  // the fragment variants, deleted at the end
+    std::vector<double> mainReplayMs, mainReplayCpuMs;
+};
+
+// What one phase of the run hands on to the next, in the order they fill it.
+struct Bench {
     Options options;
-    if (!parseOptions(argc, argv, options)) return 2;
-    if (!options.bareReadList.empty()) return bareReadMode(options.bareReadList);
+    const char* self = nullptr;  // this program, started again for the bare read
+    GLFWwindow* window = nullptr;
+    LoopState state;
+    Clock::time_point sceneBuilt;
+    double startUpMs = 0.0;
+    double startUpCpuMs = 0.0;
+    double firstFrameMs = 0.0;
+    BareRead bareRead;
+    alloccount::Counts allocs;
+    long differing = 0;  // pixels of the floor's picture unlike the real frame's
+    glrecord::Summary recorded;
+    FrameSamples frames;
+    CostTable cost;
+};
 
+// The window as the game opens it, but with a swap that never waits, and an
+// allocation counter that is seen to count.
+bool openWindow(Bench& bench) {
     // The game's files as the game finds them, from any working directory:
     // the bench is built one folder below the game.
     locateGameData(std::filesystem::path(executableFolder()).parent_path().string());
     WindowRequest request;
-    request.width = options.width;
-    request.height = options.height;
+    request.width = bench.options.width;
+    request.height = bench.options.height;
     // Figures are taken without it; QUILLMERE_GL_DEBUG=1 finds where a GL
     // error comes from.
     request.debugContext = glDebugRequested();
@@ -434,10 +458,10 @@ int main(int argc, char** argv) {
         else if (opened.failure == StartFailure::Glew)
             std::fprintf(stderr, "quillmere-bench: GLEW does not initialise\n");
         else
-            std::fprintf(stderr, "quillmere-bench: no %dx%d window\n", options.width, options.height);
-        return 1;
+            std::fprintf(stderr, "quillmere-bench: no %dx%d window\n", bench.options.width, bench.options.height);
+        return false;
     }
-    GLFWwindow* window = opened.window;
+    bench.window = opened.window;
     alloccount::init();
     // The counter must see an allocation of ours, or its zero means nothing.
     if (alloccount::available()) {
@@ -446,137 +470,141 @@ int main(int argc, char** argv) {
         alloccount::stop();
         if (alloccount::counts().program < 1) {
             std::fprintf(stderr, "quillmere-bench: the allocation counter does not see allocations\n");
-            return 1;
+            return false;
         }
     }
     readbackWidth = windowWidth;
     readbackHeight = windowHeight;
+    return true;
+}
 
+// Start-up up to the built level, timed part by part through the load hook.
+bool buildLevel(Bench& bench) {
     warmFileCache();
     keyStateQuery = holdUp;
-
-    // ---- start-up up to the first presented frame ----
     loadPhaseHook = onLoadPhase;
     const Clock::time_point loadStart = Clock::now();
     const double loadStartCpu = processCpuMs();
-    buildGame(window);
-    renderScale = rules::RenderScaleKeeper::fixed(options.renderScale);
+    buildGame(bench.window);
+    renderScale = rules::RenderScaleKeeper::fixed(bench.options.renderScale);
     loadPhaseHook = nullptr;
-    if (!options.ghost.empty() && !useRunFile(options.ghost, RunFileUse::Ghost, std::cout)) return 1;
-    const Clock::time_point sceneBuilt = Clock::now();
-    const double startUpCpu = processCpuMs() - loadStartCpu;
-    if (options.loadOnly) {
-        std::printf("load: level built in %.1f ms\n", msSince(loadStart, sceneBuilt));
-        return 0;
-    }
+    if (!bench.options.ghost.empty() && !useRunFile(bench.options.ghost, RunFileUse::Ghost, std::cout)) return false;
+    bench.sceneBuilt = Clock::now();
+    // The first pass starts once the level is built; that is when the game
+    // shows its first frame, and what loading costs.
+    bench.startUpMs = msSince(loadStart, bench.sceneBuilt);
+    bench.startUpCpuMs = processCpuMs() - loadStartCpu;
+    return true;
+}
 
+// The first frame, and the bare read of the files the load read.
+void showFirstFrame(Bench& bench) {
     // The player's sound, as the game starts it: with no device (this
     // machine) its line is the no-device path's cost; ALSOFT_DRIVERS=null
     // prices the whole path against OpenAL Soft's mixer.
     startSound(false);
-    LoopState state;
-    state.fixedFrameTime = 1.0f / 60.0f;
-    runFramePass(window, state);
+    bench.state.fixedFrameTime = 1.0f / 60.0f;
+    runFramePass(bench.window, bench.state);
     glFinish();
-    const Clock::time_point firstFrame = Clock::now();
-    // The first pass starts once the level is built; that is when the game
-    // shows its first frame, and what loading costs.
-    const double startUp = msSince(loadStart, sceneBuilt);
-    const double firstFrameRender = msSince(sceneBuilt, firstFrame);
-    const BareRead bareRun = bareReadInChild(argv[0], loadTimes.models, loadTimes.images);
-    const double bare = bareRun.wallMs;
+    bench.firstFrameMs = msSince(bench.sceneBuilt, Clock::now());
+    bench.bareRead = bareReadInChild(bench.self, loadTimes.models, loadTimes.images);
+}
 
-    // The depth passes already draw with the depth-only program, the least a
-    // depth pass can do; the main program gets the one-fetch stand-in.
+// Warm-up: the particle pool fills (a particle lives 2 s). The depth passes
+// already draw with the depth-only program, the least a depth pass can do;
+// the main programs get the one-fetch stand-in in the minimal replays.
+bool warmUp(Bench& bench) {
     const GLuint minimumProgram = buildMinimumShadingProgram(mainShader->vertexShader);
-    if (minimumProgram == 0) return 1;
+    if (minimumProgram == 0) return false;
     glrecord::substituteProgram(mainShader->program, minimumProgram);
     glrecord::substituteProgram(mainShader->unlitProgram, minimumProgram);
 
-    // ---- warm-up: the particle pool fills (a particle lives 2 s) ----
-    for (int i = 0; i < options.warmup; ++i) runFramePass(window, state);
+    for (int i = 0; i < bench.options.warmup; ++i) runFramePass(bench.window, bench.state);
     // The point-light program comes with the game's second pass.
-    if (mainShader->pointLightProgram == 0) runFramePass(window, state);
+    if (mainShader->pointLightProgram == 0) runFramePass(bench.window, bench.state);
     glFinish();
     if (mainShader->pointLightProgram != 0) glrecord::substituteProgram(mainShader->pointLightProgram, minimumProgram);
+    return true;
+}
 
-    // ---- allocations per frame in the steady state ----
-    alloccount::Counts allocs;
-    if (alloccount::available() && options.allocFrames > 0) {
-        alloccount::reportProgramStacks(options.allocStacks);
-        alloccount::reportDriverStacks(options.driverStacks);
-        alloccount::start();
-        for (int i = 0; i < options.allocFrames; ++i) runFramePass(window, state);
-        glFinish();
-        alloccount::stop();
-        allocs = alloccount::counts();
-    }
+// Allocations per frame in the steady state.
+void countAllocations(Bench& bench) {
+    if (!alloccount::available() || bench.options.allocFrames <= 0) return;
+    alloccount::reportProgramStacks(bench.options.allocStacks);
+    alloccount::reportDriverStacks(bench.options.driverStacks);
+    alloccount::start();
+    for (int i = 0; i < bench.options.allocFrames; ++i) runFramePass(bench.window, bench.state);
+    glFinish();
+    alloccount::stop();
+    bench.allocs = alloccount::counts();
+}
 
-    // ---- the floor's picture must be the real frame's ----
+// One pass of the game with its GL calls recorded for the replays.
+void recordFrame(Bench& bench) {
+    glrecord::beginRecording();
+    runFramePass(bench.window, bench.state);
+    glrecord::endRecording();
+    glFinish();
+}
+
+// The floor's picture must be the real frame's: one frame recorded and read
+// back, then replayed and read back again.
+void compareFloorPicture(Bench& bench) {
     std::vector<unsigned char> realPixels, floorPixels;
     framePhaseHook = onDrawEndReadback;
     readbackTarget = &realPixels;
-    glrecord::beginRecording();
-    runFramePass(window, state);
-    glrecord::endRecording();
-    glFinish();
+    recordFrame(bench);
     framePhaseHook = nullptr;
     readbackTarget = nullptr;
     glrecord::replay();
     readBack(floorPixels);
-    glfwSwapBuffers(window);
+    glfwSwapBuffers(bench.window);
     glFinish();
-    long differing = 0;
     for (std::size_t p = 0; p + 3 < realPixels.size(); p += 4)
-        if (std::memcmp(&realPixels[p], &floorPixels[p], 4) != 0) ++differing;
-    const glrecord::Summary recorded = glrecord::summary();
+        if (std::memcmp(&realPixels[p], &floorPixels[p], 4) != 0) ++bench.differing;
+    bench.recorded = glrecord::summary();
+}
 
-    // ---- measurement: record, floor, real, real in parts, alternating ----
-    std::vector<double> realMs, floorMs, partMs[PartCount];
-    std::vector<double> realCpuMs, floorCpuMs, wallRatios, cpuRatios;
-    std::vector<double> minimumMs, minimumCpuMs, minimumWallRatios, minimumCpuRatios;
-    for (int i = 0; i < options.frames; ++i) {
-        glrecord::beginRecording();
-        runFramePass(window, state);
-        glrecord::endRecording();
+// Measurement: record, minimum-shading floor, floor, real, real in parts,
+// taken in turn frame by frame.
+void measureFrames(Bench& bench) {
+    FrameSamples& f = bench.frames;
+    // A replay of the recorded frame, presented.
+    const auto timeReplay = [&](void (*replay)(), std::vector<double>& wallMs, std::vector<double>& cpuMs) {
+        const Clock::time_point t0 = Clock::now();
+        const double c0 = processCpuMs();
+        replay();
+        glfwSwapBuffers(bench.window);
         glFinish();
-
-        Clock::time_point m0 = Clock::now();
-        double mc0 = processCpuMs();
-        glrecord::replayMinimal();
-        glfwSwapBuffers(window);
-        glFinish();
-        minimumMs.push_back(msSince(m0, Clock::now()));
-        minimumCpuMs.push_back(processCpuMs() - mc0);
+        wallMs.push_back(msSince(t0, Clock::now()));
+        cpuMs.push_back(processCpuMs() - c0);
+    };
+    for (int i = 0; i < bench.options.frames; ++i) {
+        recordFrame(bench);
+        timeReplay(glrecord::replayMinimal, f.minimumMs, f.minimumCpuMs);
+        timeReplay(glrecord::replay, f.floorMs, f.floorCpuMs);
 
         Clock::time_point t0 = Clock::now();
-        double c0 = processCpuMs();
-        glrecord::replay();
-        glfwSwapBuffers(window);
+        const double c0 = processCpuMs();
+        runFramePass(bench.window, bench.state);
         glFinish();
-        floorMs.push_back(msSince(t0, Clock::now()));
-        floorCpuMs.push_back(processCpuMs() - c0);
-
-        t0 = Clock::now();
-        c0 = processCpuMs();
-        runFramePass(window, state);
-        glFinish();
-        realMs.push_back(msSince(t0, Clock::now()));
-        realCpuMs.push_back(processCpuMs() - c0);
+        f.realMs.push_back(msSince(t0, Clock::now()));
+        f.realCpuMs.push_back(processCpuMs() - c0);
         // Neighbouring frames share the machine's load; their ratio is
         // steadier than the ratio of two medians.
-        wallRatios.push_back(realMs.back() / floorMs.back());
-        cpuRatios.push_back(realCpuMs.back() / floorCpuMs.back());
-        minimumWallRatios.push_back(realMs.back() / minimumMs.back());
-        minimumCpuRatios.push_back(realCpuMs.back() / minimumCpuMs.back());
+        f.wallRatios.push_back(f.realMs.back() / f.floorMs.back());
+        f.cpuRatios.push_back(f.realCpuMs.back() / f.floorCpuMs.back());
+        f.minimumWallRatios.push_back(f.realMs.back() / f.minimumMs.back());
+        f.minimumCpuRatios.push_back(f.realCpuMs.back() / f.minimumCpuMs.back());
 
         framePhaseHook = onFramePhase;
         t0 = Clock::now();
-        runFramePass(window, state);
+        runFramePass(bench.window, bench.state);
         glFinish();
         const Clock::time_point t1 = Clock::now();
         framePhaseHook = nullptr;
         auto at = [](FramePhase p) { return phaseTime[static_cast<int>(p)]; };
+        std::vector<double>* partMs = f.partMs;
         partMs[Shadow0].push_back(msSince(at(FramePhase::DrawBegin), at(FramePhase::Shadow0End)));
         partMs[Shadow1].push_back(msSince(at(FramePhase::Shadow0End), at(FramePhase::Shadow1End)));
         partMs[Shadow2].push_back(msSince(at(FramePhase::Shadow1End), at(FramePhase::Shadow2End)));
@@ -590,129 +618,147 @@ int main(int argc, char** argv) {
         partMs[Sound].push_back(msSince(at(FramePhase::SoundBegin), at(FramePhase::SoundEnd)));
         partMs[Present].push_back(msSince(at(FramePhase::SoundEnd), t1));
     }
+}
 
-    // ---- the shading cost table: each part of the main pass taken away in
-    // turn, each paired with a replay of the same recorded frame as it is ----
-    std::vector<CostLine> costLines;
-    std::vector<GLuint> variantPrograms;
-    std::vector<double> mainReplayMs, mainReplayCpuMs;
-    if (options.costRounds > 0) {
-        const std::string fragmentSource = readText(gameData().shaders + "mult light blinn.frag");
-        for (const auto& part : shadingParts) {
-            const GLuint program = buildFragmentVariant(mainShader->vertexShader, fragmentSource, part[2]);
-            if (program == 0) return 1;
-            variantPrograms.push_back(program);
-            glrecord::Variant v;
-            v.program = mainShader->program;
-            v.with = program;
-            costLines.push_back(
-                {std::string("without ") + part[0], part[1], glrecord::prepareVariant(v), {}, {}, {}, {}});
-        }
-        for (const std::string& define : options.tryDefines) {
-            const GLuint program = buildFragmentVariant(mainShader->vertexShader, fragmentSource, define.c_str());
-            if (program == 0) return 1;
-            variantPrograms.push_back(program);
-            glrecord::Variant v;
-            v.program = mainShader->program;
-            v.with = program;
-            costLines.push_back({"with " + define, "with_" + define, glrecord::prepareVariant(v), {}, {}, {}, {}});
-        }
-        for (std::size_t i = 0; i < lights.size() && i < static_cast<std::size_t>(shaderif::MaxLights); ++i) {
-            glrecord::Variant v;
-            v.program = mainShader->program;
-            v.listLocations = mainShader->drawLightsLoc;
-            v.listLength = shaderif::MaxLights;
-            v.countLocation = mainShader->drawLightCountLoc;
-            v.singleLocation = mainShader->drawShapedLightLoc;
-            v.leaveOut = static_cast<int>(i);
-            const LightData& data = lights[i]->data;
-            const char* kind = data.position.w == 0.0f ? "direction" : data.coneAngle < 360.0f ? "spot" : "point";
-            costLines.push_back({"without light " + std::to_string(i) + " (" + kind + (i < 3 ? ", shadowed" : "") + ")",
-                                 "light_" + std::to_string(i),
-                                 glrecord::prepareVariant(v),
-                                 {},
-                                 {},
-                                 {},
-                                 {}});
-        }
-        // The depth pre-pass is the game's own switch: a frame recorded
-        // without it against the next one recorded with it.
-        CostLine prePass{"without the depth pre-pass", "depth_pre_pass", -1, {}, {}, {}, {}};
-        // So is the unlit program of the sky and the particles.
-        CostLine unlit{"without the unlit program (sky, particles)", "unlit_program", -1, {}, {}, {}, {}};
-        // And the point-light program. The other lines take it out of the
-        // frame: they stand in for the full program alone.
-        CostLine pointLights{"without the point-light program", "point_light_program", -1, {}, {}, {}, {}};
-        auto recordFrame = [&] {
-            glrecord::beginRecording();
-            runFramePass(window, state);
-            glrecord::endRecording();
-            glFinish();
-        };
-        // A switch of the game priced: the main pass of a frame recorded
-        // with it off, against the next one recorded with it on.
-        auto priceSwitch = [&](bool& on, CostLine& line) {
-            on = false;
-            recordFrame();
-            const glrecord::PassTime without = glrecord::replayTimed(-1);
-            on = true;
-            recordFrame();
+// The lines of the table that replay the recorded frame with another
+// program or with a light left out: each part of the fragment stage taken
+// away, each define asked for, each light of the level.
+bool prepareCostLines(Bench& bench) {
+    CostTable& cost = bench.cost;
+    const std::string fragmentSource = readText(gameData().shaders + "mult light blinn.frag");
+    for (const auto& part : shadingParts) {
+        const GLuint program = buildFragmentVariant(mainShader->vertexShader, fragmentSource, part[2]);
+        if (program == 0) return false;
+        cost.programs.push_back(program);
+        glrecord::Variant v;
+        v.program = mainShader->program;
+        v.with = program;
+        cost.lines.push_back({std::string("without ") + part[0], part[1], glrecord::prepareVariant(v), {}, {}, {}, {}});
+    }
+    for (const std::string& define : bench.options.tryDefines) {
+        const GLuint program = buildFragmentVariant(mainShader->vertexShader, fragmentSource, define.c_str());
+        if (program == 0) return false;
+        cost.programs.push_back(program);
+        glrecord::Variant v;
+        v.program = mainShader->program;
+        v.with = program;
+        cost.lines.push_back({"with " + define, "with_" + define, glrecord::prepareVariant(v), {}, {}, {}, {}});
+    }
+    for (std::size_t i = 0; i < lights.size() && i < static_cast<std::size_t>(shaderif::MaxLights); ++i) {
+        glrecord::Variant v;
+        v.program = mainShader->program;
+        v.listLocations = mainShader->drawLightsLoc;
+        v.listLength = shaderif::MaxLights;
+        v.countLocation = mainShader->drawLightCountLoc;
+        v.singleLocation = mainShader->drawShapedLightLoc;
+        v.leaveOut = static_cast<int>(i);
+        const LightData& data = lights[i]->data;
+        const char* kind = data.position.w == 0.0f ? "direction" : data.coneAngle < 360.0f ? "spot" : "point";
+        cost.lines.push_back({"without light " + std::to_string(i) + " (" + kind + (i < 3 ? ", shadowed" : "") + ")",
+                              "light_" + std::to_string(i),
+                              glrecord::prepareVariant(v),
+                              {},
+                              {},
+                              {},
+                              {}});
+    }
+    return true;
+}
+
+// The shading cost table: each part of the main pass taken away in turn,
+// each paired with a replay of the same recorded frame as it is.
+bool priceShading(Bench& bench) {
+    if (bench.options.costRounds <= 0) return true;
+    if (!prepareCostLines(bench)) return false;
+    CostTable& cost = bench.cost;
+    // The depth pre-pass is the game's own switch: a frame recorded
+    // without it against the next one recorded with it.
+    CostLine prePass{"without the depth pre-pass", "depth_pre_pass", -1, {}, {}, {}, {}};
+    // So is the unlit program of the sky and the particles.
+    CostLine unlit{"without the unlit program (sky, particles)", "unlit_program", -1, {}, {}, {}, {}};
+    // And the point-light program. The other lines take it out of the
+    // frame: they stand in for the full program alone.
+    CostLine pointLights{"without the point-light program", "point_light_program", -1, {}, {}, {}, {}};
+    // A switch of the game priced: the main pass of a frame recorded
+    // with it off, against the next one recorded with it on.
+    auto priceSwitch = [&](bool& on, CostLine& line) {
+        on = false;
+        recordFrame(bench);
+        const glrecord::PassTime without = glrecord::replayTimed(-1);
+        on = true;
+        recordFrame(bench);
+        const glrecord::PassTime as = glrecord::replayTimed(-1);
+        line.withoutMs.push_back(without.wallMs);
+        line.withoutCpuMs.push_back(without.cpuMs);
+        line.savedMs.push_back(as.wallMs - without.wallMs);
+        line.savedCpuMs.push_back(as.cpuMs - without.cpuMs);
+    };
+    for (int round = 0; round < bench.options.costRounds; ++round) {
+        priceSwitch(depthPrePass, prePass);
+        priceSwitch(unlitDraws, unlit);
+        priceSwitch(pointLightDraws, pointLights);
+        pointLightDraws = false;
+        recordFrame(bench);
+
+        // llvmpipe compiles a program's code on its first draws.
+        if (round == 0)
+            for (const CostLine& line : cost.lines) glrecord::replayTimed(line.variant);
+        for (CostLine& line : cost.lines) {
             const glrecord::PassTime as = glrecord::replayTimed(-1);
+            const glrecord::PassTime without = glrecord::replayTimed(line.variant);
+            cost.mainReplayMs.push_back(as.wallMs);
+            cost.mainReplayCpuMs.push_back(as.cpuMs);
             line.withoutMs.push_back(without.wallMs);
             line.withoutCpuMs.push_back(without.cpuMs);
             line.savedMs.push_back(as.wallMs - without.wallMs);
             line.savedCpuMs.push_back(as.cpuMs - without.cpuMs);
-        };
-        for (int round = 0; round < options.costRounds; ++round) {
-            priceSwitch(depthPrePass, prePass);
-            priceSwitch(unlitDraws, unlit);
-            priceSwitch(pointLightDraws, pointLights);
-            pointLightDraws = false;
-            recordFrame();
-
-            // llvmpipe compiles a program's code on its first draws.
-            if (round == 0)
-                for (const CostLine& line : costLines) glrecord::replayTimed(line.variant);
-            for (CostLine& line : costLines) {
-                const glrecord::PassTime as = glrecord::replayTimed(-1);
-                const glrecord::PassTime without = glrecord::replayTimed(line.variant);
-                mainReplayMs.push_back(as.wallMs);
-                mainReplayCpuMs.push_back(as.cpuMs);
-                line.withoutMs.push_back(without.wallMs);
-                line.withoutCpuMs.push_back(without.cpuMs);
-                line.savedMs.push_back(as.wallMs - without.wallMs);
-                line.savedCpuMs.push_back(as.cpuMs - without.cpuMs);
-            }
         }
-        pointLightDraws = true;
-        costLines.push_back(prePass);
-        costLines.push_back(unlit);
-        costLines.push_back(pointLights);
-        glfwSwapBuffers(window);
     }
+    pointLightDraws = true;
+    cost.lines.push_back(prePass);
+    cost.lines.push_back(unlit);
+    cost.lines.push_back(pointLights);
+    glfwSwapBuffers(bench.window);
+    return true;
+}
 
-    // ---- summary ----
-    const Stats real = stats(realMs);
-    const Stats floor = stats(floorMs);
-    const double frameRatio = stats(wallRatios).median;
-    const double cpuRatio = stats(cpuRatios).median;
-    const Stats minimum = stats(minimumMs);
-    const Stats minimumCpu = stats(minimumCpuMs);
-    const double minimumRatio = stats(minimumWallRatios).median;
-    const double minimumCpuRatio = stats(minimumCpuRatios).median;
-    const Stats realCpu = stats(realCpuMs);
-    const Stats floorCpu = stats(floorCpuMs);
-    const double loadRatio = startUp / bare;
-    const double loadCpuRatio = startUpCpu / bareRun.cpuMs;
-    const double programPerFrame =
-        options.allocFrames > 0 ? static_cast<double>(allocs.program) / options.allocFrames : 0.0;
-    const double driverPerFrame =
-        options.allocFrames > 0 ? static_cast<double>(allocs.driver) / options.allocFrames : 0.0;
-    const double otherLoad = startUp - loadTimes.ms[int(LoadPhase::ModelRead)] -
-                             loadTimes.ms[int(LoadPhase::Textures)] - loadTimes.ms[int(LoadPhase::CollisionShapes)] -
-                             loadTimes.ms[int(LoadPhase::Meshes)] - loadTimes.ms[int(LoadPhase::ShaderBuild)] -
-                             loadTimes.ms[int(LoadPhase::ShadowMaps)];
+// The figures both the printed summary and the JSON file give.
+struct Figures {
+    Stats real, floor, realCpu, floorCpu, minimum, minimumCpu;
+    double frameRatio = 0, cpuRatio = 0, minimumRatio = 0, minimumCpuRatio = 0;
+    double loadRatio = 0, loadCpuRatio = 0;
+    double programPerFrame = 0, driverPerFrame = 0;
+    double otherLoad = 0;  // start-up outside the timed load phases
+};
 
+Figures summarise(const Bench& bench) {
+    const FrameSamples& f = bench.frames;
+    const int allocFrames = bench.options.allocFrames;
+    Figures s;
+    s.real = stats(f.realMs);
+    s.floor = stats(f.floorMs);
+    s.frameRatio = stats(f.wallRatios).median;
+    s.cpuRatio = stats(f.cpuRatios).median;
+    s.minimum = stats(f.minimumMs);
+    s.minimumCpu = stats(f.minimumCpuMs);
+    s.minimumRatio = stats(f.minimumWallRatios).median;
+    s.minimumCpuRatio = stats(f.minimumCpuRatios).median;
+    s.realCpu = stats(f.realCpuMs);
+    s.floorCpu = stats(f.floorCpuMs);
+    s.loadRatio = bench.startUpMs / bench.bareRead.wallMs;
+    s.loadCpuRatio = bench.startUpCpuMs / bench.bareRead.cpuMs;
+    s.programPerFrame = allocFrames > 0 ? static_cast<double>(bench.allocs.program) / allocFrames : 0.0;
+    s.driverPerFrame = allocFrames > 0 ? static_cast<double>(bench.allocs.driver) / allocFrames : 0.0;
+    s.otherLoad = bench.startUpMs - loadTimes.ms[int(LoadPhase::ModelRead)] - loadTimes.ms[int(LoadPhase::Textures)] -
+                  loadTimes.ms[int(LoadPhase::CollisionShapes)] - loadTimes.ms[int(LoadPhase::Meshes)] -
+                  loadTimes.ms[int(LoadPhase::ShaderBuild)] - loadTimes.ms[int(LoadPhase::ShadowMaps)];
+    return s;
+}
+
+void printSummary(const Bench& bench, const Figures& s) {
+    const Options& options = bench.options;
+    const FrameSamples& f = bench.frames;
+    const glrecord::Summary& recorded = bench.recorded;
     std::printf(
         "quillmere-bench %dx%d: %d measured frames of each kind after %d warm-up frames, dt 1/60 s, Up held, render "
         "scale %.2f\n",
@@ -721,57 +767,59 @@ int main(int argc, char** argv) {
         "load: time to the first frame (initPhysics + initScene) %.1f ms = model reads %.1f + textures %.1f "
         "(of which image reads %.1f) + collision shapes %.1f + meshes %.1f + shader build %.1f + shadow maps %.1f + "
         "other %.1f\n",
-        startUp, loadTimes.ms[int(LoadPhase::ModelRead)], loadTimes.ms[int(LoadPhase::Textures)],
+        bench.startUpMs, loadTimes.ms[int(LoadPhase::ModelRead)], loadTimes.ms[int(LoadPhase::Textures)],
         loadTimes.ms[int(LoadPhase::ImageLoad)], loadTimes.ms[int(LoadPhase::CollisionShapes)],
         loadTimes.ms[int(LoadPhase::Meshes)], loadTimes.ms[int(LoadPhase::ShaderBuild)],
-        loadTimes.ms[int(LoadPhase::ShadowMaps)], otherLoad);
-    std::printf("load: bare read of the same files %.1f ms (%zu model reads, %zu image reads)\n", bare,
+        loadTimes.ms[int(LoadPhase::ShadowMaps)], s.otherLoad);
+    std::printf("load: bare read of the same files %.1f ms (%zu model reads, %zu image reads)\n", bench.bareRead.wallMs,
                 loadTimes.models.size(), loadTimes.images.size());
-    std::printf("load: CPU time: start-up %.1f ms, bare read %.1f ms\n", startUpCpu, bareRun.cpuMs);
-    std::printf("load: first frame / bare read = %.2f wall clock, %.2f CPU time (target <= 1.5)\n", loadRatio,
-                loadCpuRatio);
+    std::printf("load: CPU time: start-up %.1f ms, bare read %.1f ms\n", bench.startUpCpuMs, bench.bareRead.cpuMs);
+    std::printf("load: first frame / bare read = %.2f wall clock, %.2f CPU time (target <= 1.5)\n", s.loadRatio,
+                s.loadCpuRatio);
     std::printf("load: the first frame itself took %.1f ms (llvmpipe compiles its shader variants on first use)\n",
-                firstFrameRender);
-    std::printf("frame: real  median %.2f ms, p95 %.2f (%.2f x the median), min %.2f, max %.2f\n", real.median,
-                real.p95, real.median > 0 ? real.p95 / real.median : 0.0, real.min, real.max);
+                bench.firstFrameMs);
+    std::printf("frame: real  median %.2f ms, p95 %.2f (%.2f x the median), min %.2f, max %.2f\n", s.real.median,
+                s.real.p95, s.real.median > 0 ? s.real.p95 / s.real.median : 0.0, s.real.min, s.real.max);
     std::printf(
         "frame: floor median %.2f ms, min %.2f, max %.2f (%zu draws, %zu clears, %zu uploads, "
         "%zu state calls replayed; %zu redundant calls dropped)\n",
-        floor.median, floor.min, floor.max, recorded.draws, recorded.clears, recorded.uploads, recorded.stateCommands,
-        recorded.droppedCalls);
-    std::printf("frame: CPU time of the process per frame: real median %.2f ms, floor median %.2f ms\n", realCpu.median,
-                floorCpu.median);
+        s.floor.median, s.floor.min, s.floor.max, recorded.draws, recorded.clears, recorded.uploads,
+        recorded.stateCommands, recorded.droppedCalls);
+    std::printf("frame: CPU time of the process per frame: real median %.2f ms, floor median %.2f ms\n",
+                s.realCpu.median, s.floorCpu.median);
     std::printf(
         "frame: real / floor = %.3f wall clock, %.3f CPU time (medians of neighbouring pairs; "
         "target <= 1.10)\n",
-        frameRatio, cpuRatio);
+        s.frameRatio, s.cpuRatio);
     std::printf(
         "frame: minimum-shading floor median %.2f ms, min %.2f, max %.2f; CPU time median %.2f ms "
         "(depth-only program in the depth passes, one texture fetch per fragment in the main pass, "
         "no blending)\n",
-        minimum.median, minimum.min, minimum.max, minimumCpu.median);
+        s.minimum.median, s.minimum.min, s.minimum.max, s.minimumCpu.median);
     std::printf(
         "frame: real / minimum-shading floor = %.3f wall clock, %.3f CPU time (medians of neighbouring "
         "pairs; target <= 2.0)\n",
-        minimumRatio, minimumCpuRatio);
+        s.minimumRatio, s.minimumCpuRatio);
     for (int p = 0; p < PartCount; ++p) {
-        const Stats s = stats(partMs[p]);
-        std::printf("part: %-40s median %7.2f ms, min %7.2f, max %7.2f\n", partNames[p], s.median, s.min, s.max);
+        const Stats part = stats(f.partMs[p]);
+        std::printf("part: %-40s median %7.2f ms, min %7.2f, max %7.2f\n", partNames[p], part.median, part.min,
+                    part.max);
     }
-    std::vector<double> shadowMs(partMs[Shadow0].size());
+    std::vector<double> shadowMs(f.partMs[Shadow0].size());
     for (std::size_t i = 0; i < shadowMs.size(); ++i)
-        shadowMs[i] = partMs[Shadow0][i] + partMs[Shadow1][i] + partMs[Shadow2][i];
+        shadowMs[i] = f.partMs[Shadow0][i] + f.partMs[Shadow1][i] + f.partMs[Shadow2][i];
     const Stats shadows = stats(shadowMs);
     std::printf("part: %-40s median %7.2f ms, min %7.2f, max %7.2f (target <= 2)\n", "shadow passes together",
                 shadows.median, shadows.min, shadows.max);
-    if (!costLines.empty()) {
-        const double mainPass = stats(mainReplayMs).median;
-        const double mainPassCpu = stats(mainReplayCpuMs).median;
+    const CostTable& cost = bench.cost;
+    if (!cost.lines.empty()) {
+        const double mainPass = stats(cost.mainReplayMs).median;
+        const double mainPassCpu = stats(cost.mainReplayCpuMs).median;
         std::printf(
             "cost: main pass of the replayed frame, median %.2f ms wall, %.2f ms CPU time (%d recorded frames, "
             "%zu replays); each line: the main pass without the part, and what it saves, medians of pairs\n",
-            mainPass, mainPassCpu, options.costRounds, mainReplayMs.size());
-        for (const CostLine& line : costLines) {
+            mainPass, mainPassCpu, options.costRounds, cost.mainReplayMs.size());
+        for (const CostLine& line : cost.lines) {
             const double saved = stats(line.savedMs).median;
             const double savedCpu = stats(line.savedCpuMs).median;
             std::printf("cost: %-38s wall %7.2f ms, saves %6.2f (%5.1f %%); CPU %7.2f ms, saves %6.2f (%5.1f %%)\n",
@@ -784,73 +832,105 @@ int main(int argc, char** argv) {
         std::printf(
             "allocations per frame: %.1f in the program, %.1f in the GL driver and window system "
             "(over %d frames; target 0 in the program)\n",
-            programPerFrame, driverPerFrame, options.allocFrames);
+            s.programPerFrame, s.driverPerFrame, options.allocFrames);
     else
         std::printf("allocations per frame: not counted in sanitizer builds\n");
-    std::printf("floor picture: %ld of %d pixels differ from the real frame%s\n", differing,
+    std::printf("floor picture: %ld of %d pixels differ from the real frame%s\n", bench.differing,
                 readbackWidth * readbackHeight,
                 recorded.unhandledCalls ? " (the frame made GL calls the recorder "
                                           "does not replay)"
                                         : "");
+}
 
-    if (!options.json.empty()) {
-        std::FILE* out = std::fopen(options.json.c_str(), "w");
-        if (!out) {
-            std::fprintf(stderr, "quillmere-bench: cannot write %s\n", options.json.c_str());
-            return 1;
-        }
-        std::fprintf(out, "{\n  \"width\": %d, \"height\": %d, \"frames\": %d, \"warmup\": %d,\n", windowWidth,
-                     windowHeight, options.frames, options.warmup);
-        std::fprintf(
-            out,
-            "  \"load\": {\"start_up_ms\": %.3f, \"model_reads_ms\": %.3f, "
-            "\"textures_ms\": %.3f, \"image_reads_ms\": %.3f, \"collision_shapes_ms\": %.3f, "
-            "\"meshes_ms\": %.3f, \"shader_build_ms\": %.3f, \"shadow_maps_ms\": %.3f, \"first_frame_ms\": %.3f, "
-            "\"bare_read_ms\": %.3f, \"ratio\": %.4f, \"start_up_cpu_ms\": %.3f, \"bare_read_cpu_ms\": %.3f, "
-            "\"ratio_cpu\": %.4f},\n",
-            startUp, loadTimes.ms[int(LoadPhase::ModelRead)], loadTimes.ms[int(LoadPhase::Textures)],
-            loadTimes.ms[int(LoadPhase::ImageLoad)], loadTimes.ms[int(LoadPhase::CollisionShapes)],
-            loadTimes.ms[int(LoadPhase::Meshes)], loadTimes.ms[int(LoadPhase::ShaderBuild)],
-            loadTimes.ms[int(LoadPhase::ShadowMaps)], firstFrameRender, bare, loadRatio, startUpCpu, bareRun.cpuMs,
-            loadCpuRatio);
-        std::fprintf(out, "  \"real\": %s,\n  \"floor\": %s,\n  \"real_over_floor\": %.4f,\n", jsonStats(real).c_str(),
-                     jsonStats(floor).c_str(), frameRatio);
-        std::fprintf(out, "  \"real_cpu\": %s,\n  \"floor_cpu\": %s,\n  \"real_over_floor_cpu\": %.4f,\n",
-                     jsonStats(realCpu).c_str(), jsonStats(floorCpu).c_str(), cpuRatio);
-        std::fprintf(out,
-                     "  \"minimum_shading\": %s,\n  \"minimum_shading_cpu\": %s,\n"
-                     "  \"real_over_minimum_shading\": %.4f,\n  \"real_over_minimum_shading_cpu\": %.4f,\n",
-                     jsonStats(minimum).c_str(), jsonStats(minimumCpu).c_str(), minimumRatio, minimumCpuRatio);
-        std::fprintf(out, "  \"parts\": {");
-        for (int p = 0; p < PartCount; ++p)
-            std::fprintf(out, "%s\n    \"%s\": %s", p ? "," : "", partKeys[p], jsonStats(stats(partMs[p])).c_str());
-        std::fprintf(out, "\n  },\n");
-        if (!costLines.empty()) {
-            std::fprintf(out, "  \"shading_cost\": {\"main_pass\": %s, \"main_pass_cpu\": %s",
-                         jsonStats(stats(mainReplayMs)).c_str(), jsonStats(stats(mainReplayCpuMs)).c_str());
-            for (const CostLine& line : costLines)
-                std::fprintf(out,
-                             ",\n    \"%s\": {\"main_pass\": %s, \"saved\": %s, \"main_pass_cpu\": %s, "
-                             "\"saved_cpu\": %s}",
-                             line.key.c_str(), jsonStats(stats(line.withoutMs)).c_str(),
-                             jsonStats(stats(line.savedMs)).c_str(), jsonStats(stats(line.withoutCpuMs)).c_str(),
-                             jsonStats(stats(line.savedCpuMs)).c_str());
-            std::fprintf(out, "\n  },\n");
-        }
-        std::fprintf(out, "  \"allocations_per_frame\": {\"counted\": %s, \"program\": %.2f, \"driver\": %.2f},\n",
-                     alloccount::available() ? "true" : "false", programPerFrame, driverPerFrame);
-        std::fprintf(out, "  \"floor_pixels_differing\": %ld\n}\n", differing);
-        std::fclose(out);
+bool writeJson(const Bench& bench, const Figures& s) {
+    const Options& options = bench.options;
+    std::FILE* out = std::fopen(options.json.c_str(), "w");
+    if (!out) {
+        std::fprintf(stderr, "quillmere-bench: cannot write %s\n", options.json.c_str());
+        return false;
     }
+    std::fprintf(out, "{\n  \"width\": %d, \"height\": %d, \"frames\": %d, \"warmup\": %d,\n", windowWidth,
+                 windowHeight, options.frames, options.warmup);
+    std::fprintf(out,
+                 "  \"load\": {\"start_up_ms\": %.3f, \"model_reads_ms\": %.3f, "
+                 "\"textures_ms\": %.3f, \"image_reads_ms\": %.3f, \"collision_shapes_ms\": %.3f, "
+                 "\"meshes_ms\": %.3f, \"shader_build_ms\": %.3f, \"shadow_maps_ms\": %.3f, \"first_frame_ms\": %.3f, "
+                 "\"bare_read_ms\": %.3f, \"ratio\": %.4f, \"start_up_cpu_ms\": %.3f, \"bare_read_cpu_ms\": %.3f, "
+                 "\"ratio_cpu\": %.4f},\n",
+                 bench.startUpMs, loadTimes.ms[int(LoadPhase::ModelRead)], loadTimes.ms[int(LoadPhase::Textures)],
+                 loadTimes.ms[int(LoadPhase::ImageLoad)], loadTimes.ms[int(LoadPhase::CollisionShapes)],
+                 loadTimes.ms[int(LoadPhase::Meshes)], loadTimes.ms[int(LoadPhase::ShaderBuild)],
+                 loadTimes.ms[int(LoadPhase::ShadowMaps)], bench.firstFrameMs, bench.bareRead.wallMs, s.loadRatio,
+                 bench.startUpCpuMs, bench.bareRead.cpuMs, s.loadCpuRatio);
+    std::fprintf(out, "  \"real\": %s,\n  \"floor\": %s,\n  \"real_over_floor\": %.4f,\n", jsonStats(s.real).c_str(),
+                 jsonStats(s.floor).c_str(), s.frameRatio);
+    std::fprintf(out, "  \"real_cpu\": %s,\n  \"floor_cpu\": %s,\n  \"real_over_floor_cpu\": %.4f,\n",
+                 jsonStats(s.realCpu).c_str(), jsonStats(s.floorCpu).c_str(), s.cpuRatio);
+    std::fprintf(out,
+                 "  \"minimum_shading\": %s,\n  \"minimum_shading_cpu\": %s,\n"
+                 "  \"real_over_minimum_shading\": %.4f,\n  \"real_over_minimum_shading_cpu\": %.4f,\n",
+                 jsonStats(s.minimum).c_str(), jsonStats(s.minimumCpu).c_str(), s.minimumRatio, s.minimumCpuRatio);
+    std::fprintf(out, "  \"parts\": {");
+    for (int p = 0; p < PartCount; ++p)
+        std::fprintf(out, "%s\n    \"%s\": %s", p ? "," : "", partKeys[p],
+                     jsonStats(stats(bench.frames.partMs[p])).c_str());
+    std::fprintf(out, "\n  },\n");
+    const CostTable& cost = bench.cost;
+    if (!cost.lines.empty()) {
+        std::fprintf(out, "  \"shading_cost\": {\"main_pass\": %s, \"main_pass_cpu\": %s",
+                     jsonStats(stats(cost.mainReplayMs)).c_str(), jsonStats(stats(cost.mainReplayCpuMs)).c_str());
+        for (const CostLine& line : cost.lines)
+            std::fprintf(out,
+                         ",\n    \"%s\": {\"main_pass\": %s, \"saved\": %s, \"main_pass_cpu\": %s, "
+                         "\"saved_cpu\": %s}",
+                         line.key.c_str(), jsonStats(stats(line.withoutMs)).c_str(),
+                         jsonStats(stats(line.savedMs)).c_str(), jsonStats(stats(line.withoutCpuMs)).c_str(),
+                         jsonStats(stats(line.savedCpuMs)).c_str());
+        std::fprintf(out, "\n  },\n");
+    }
+    std::fprintf(out, "  \"allocations_per_frame\": {\"counted\": %s, \"program\": %.2f, \"driver\": %.2f},\n",
+                 alloccount::available() ? "true" : "false", s.programPerFrame, s.driverPerFrame);
+    std::fprintf(out, "  \"floor_pixels_differing\": %ld\n}\n", bench.differing);
+    std::fclose(out);
+    return true;
+}
 
-    for (GLuint program : variantPrograms) glDeleteProgram(program);
+// Releases what the run built; the floor is only meaningful when it draws
+// the real frame's picture.
+int finish(const Bench& bench) {
+    for (GLuint program : bench.cost.programs) glDeleteProgram(program);
     cleanup();
     stopSound();
     stopWindowSystem();
-    // The floor is only meaningful when it draws the real frame's picture.
-    if (differing != 0 || recorded.unhandledCalls != 0) {
+    if (bench.differing != 0 || bench.recorded.unhandledCalls != 0) {
         std::fprintf(stderr, "quillmere-bench: the replayed floor is not the real frame\n");
         return 3;
     }
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Bench bench;
+    if (!parseOptions(argc, argv, bench.options)) return 2;
+    if (!bench.options.bareReadList.empty()) return bareReadMode(bench.options.bareReadList);
+    bench.self = argv[0];
+
+    if (!openWindow(bench) || !buildLevel(bench)) return 1;
+    if (bench.options.loadOnly) {
+        std::printf("load: level built in %.1f ms\n", bench.startUpMs);
+        return 0;
+    }
+    showFirstFrame(bench);
+    if (!warmUp(bench)) return 1;
+    countAllocations(bench);
+    compareFloorPicture(bench);
+    measureFrames(bench);
+    if (!priceShading(bench)) return 1;
+
+    const Figures figures = summarise(bench);
+    printSummary(bench, figures);
+    if (!bench.options.json.empty() && !writeJson(bench, figures)) return 1;
+    return finish(bench);
 }

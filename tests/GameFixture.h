@@ -21,6 +21,19 @@
 
 namespace gamefix {
 
+// The play state's start values as the level's build left them, taken
+// before any test puts them back.
+struct PlayStart {
+#define QUILLMERE_FIELD(type, name, value) type name;
+    QUILLMERE_PLAY_START(QUILLMERE_FIELD)
+#undef QUILLMERE_FIELD
+};
+
+inline PlayStart& builtPlayStart() {
+    static PlayStart taken;
+    return taken;
+}
+
 // Builds everything on the first call; later calls return the same window.
 // `width` x `height` is the window size initScene sees (it sets the lens).
 inline GLFWwindow* buildGame(int width = 64, int height = 64, DebugDrawer* drawer = nullptr) {
@@ -38,6 +51,9 @@ inline GLFWwindow* buildGame(int width = 64, int height = 64, DebugDrawer* drawe
     // inside the source tree.
     useGameData({"the build tree", QUILLMERE_BINARY_DIR "/", QUILLMERE_SOURCE_DIR "/Shader/"});
     ::buildGame(window, drawer);
+#define QUILLMERE_TAKE(type, name, value) builtPlayStart().name = ::name;
+    QUILLMERE_PLAY_START(QUILLMERE_TAKE)
+#undef QUILLMERE_TAKE
     built = window;
     return window;
 }

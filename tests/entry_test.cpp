@@ -18,11 +18,13 @@
 #include <filesystem>
 #include <sstream>
 
+#include "CommandLineArguments.h"
 #include "GameProcess.h"
 #include "PrivateDisplay.h"
 #include "app/CommandLine.h"
 #include "app/Loop.h"
 
+using cmdline::Arguments;
 using testgame::GameProcess;
 using ::testing::HasSubstr;
 using ::testing::Not;
@@ -34,24 +36,6 @@ namespace {
 // instead of this one.
 const ::testing::Environment* const display =
     ::testing::AddGlobalTestEnvironment(new testgame::PrivateDisplay("1024x768x24"));
-
-// The command line as the shell hands it over, after the program's name.
-struct Arguments {
-    explicit Arguments(const std::vector<std::string>& args) : storage{"quillmere"} {
-        storage.insert(storage.end(), args.begin(), args.end());
-        for (std::string& a : storage) argv.push_back(a.data());
-        argv.push_back(nullptr);
-    }
-    LaunchOptions read(std::ostream& out, std::ostream& err) {
-        return readCommandLine(static_cast<int>(storage.size()), argv.data(), out, err);
-    }
-    LaunchOptions read() {
-        std::ostringstream out, err;
-        return read(out, err);
-    }
-    std::vector<std::string> storage;
-    std::vector<char*> argv;
-};
 
 struct SizeCase {
     const char* text;

@@ -29,6 +29,15 @@ protected:
     }
 };
 
+// The game starts from the list the tests put back: building the level
+// moves none of its values, the free camera's start among them.
+TEST_F(LevelTest, TheBuiltLevelKeepsThePlayStateStartValues) {
+    const gamefix::PlayStart& built = gamefix::builtPlayStart();
+#define QUILLMERE_EXPECT(type, name, value) EXPECT_EQ(built.name, type(value)) << #name;
+    QUILLMERE_PLAY_START(QUILLMERE_EXPECT)
+#undef QUILLMERE_EXPECT
+}
+
 struct LightRow {
     bool point;
     glm::vec4 position, intensities;

@@ -9,24 +9,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "CommandLineArguments.h"
 #include "app/CommandLine.h"
 
 namespace {
 
+using cmdline::Arguments;
 using ::testing::HasSubstr;
-
-struct Arguments {
-    explicit Arguments(const std::vector<std::string>& args) : storage{"quillmere"} {
-        storage.insert(storage.end(), args.begin(), args.end());
-        for (std::string& a : storage) argv.push_back(a.data());
-        argv.push_back(nullptr);
-    }
-    LaunchOptions read(std::ostream& out, std::ostream& err) {
-        return readCommandLine(static_cast<int>(storage.size()), argv.data(), out, err);
-    }
-    std::vector<std::string> storage;
-    std::vector<char*> argv;
-};
 
 TEST(RunFileOptions, TheFileIsTakenAndNeverASizeOrAnOption) {
     struct Case {
