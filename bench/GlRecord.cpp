@@ -154,6 +154,8 @@ bool recording = false;
 // The index of the command that begins the main pass: the last framebuffer
 // bind of the recording (the shadow passes come first).
 std::size_t mainPassStart = 0;
+std::size_t mainPassMark = 0;
+bool mainPassMarked = false;
 GlState wanted;    // what the frame has asked for so far
 GlState replayed;  // what the recorded stream has established
 std::vector<Cmd> commands;
@@ -909,8 +911,19 @@ void endRecording() {
 #undef QM_RESTORE
     counts.commands = commands.size();
     mainPassStart = commands.size();
-    for (std::size_t i = 0; i < commands.size(); ++i)
-        if (commands[i].op == Op::BindFramebuffer) mainPassStart = i;
+    if (mainPassMarked) {
+        mainPassStart = mainPassMark;
+    } else {
+        for (std::size_t i = 0; i < commands.size(); ++i)
+            if (commands[i].op == Op::BindFramebuffer) mainPassStart = i;
+    }
+    mainPassMarked = false;
+}
+
+void markMainPass() {
+    if (!recording) return;
+    mainPassMark = commands.size();
+    mainPassMarked = true;
 }
 
 Summary summary() { return counts; }

@@ -16,6 +16,10 @@ namespace glrecord {
 using GLuintLike = unsigned int;
 
 void beginRecording();
+// While recording: the main pass starts with the next command (the replays
+// time it from there). Without a mark it starts at the last framebuffer
+// bind, which below render scale 1 is the upscale to the window.
+void markMainPass();
 void endRecording();
 void replay();
 

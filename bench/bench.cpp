@@ -539,11 +539,25 @@ void countAllocations(Bench& bench) {
     bench.allocs = alloccount::counts();
 }
 
-// One pass of the game with its GL calls recorded for the replays.
+// The phase hook a recorded pass had before: the mark of the main pass
+// goes in front of it.
+void (*hookBeforeRecording)(FramePhase) = nullptr;
+
+void markMainPassAndPassOn(FramePhase phase) {
+    if (phase == FramePhase::Shadow2End) glrecord::markMainPass();
+    if (hookBeforeRecording) hookBeforeRecording(phase);
+}
+
+// One pass of the game with its GL calls recorded for the replays. The
+// main pass is marked where the game's own phase says it starts: below
+// render scale 1 its last framebuffer bind is the upscale, not the pass.
 void recordFrame(Bench& bench) {
+    hookBeforeRecording = framePhaseHook;
+    framePhaseHook = markMainPassAndPassOn;
     glrecord::beginRecording();
     runFramePass(bench.window, bench.state);
     glrecord::endRecording();
+    framePhaseHook = hookBeforeRecording;
     glFinish();
 }
 

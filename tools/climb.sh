@@ -9,6 +9,12 @@
 #
 #   climb_frametimes <width> <height> <seconds> [game option...]
 #
+# CLIMB_SETTLE=<s> waits that long at the start before Up is held (the
+# render scale the game keeps moves a step a second at most, so it needs
+# about ten seconds to settle). CLIMB_SHOT=<file.png> shows F2's readout
+# (frame time and render scale) and takes a screenshot at the end of the
+# climb.
+#
 # prints the frame times in ms, one a line and one a frame (the dump's
 # period 0: a half-second mean would hide a lone slow frame), of the climb
 # less its first second, then a last line "held <s> s" or "held until the
@@ -25,6 +31,8 @@ climb_frametimes() {
   local window
   window=$(timeout 120 xdotool search --sync --name '^Quillmere$' | head -n 1)
   xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
+  if [ -n "${CLIMB_SHOT:-}" ]; then xdotool key F2; fi
+  sleep "${CLIMB_SETTLE:-0}"
   local file="$dump/frametime_(ms)"
   local before=0
   [ -f "$file" ] && before=$(wc -l <"$file")
@@ -39,6 +47,7 @@ climb_frametimes() {
   done
   local last=0
   [ -f "$file" ] && last=$(wc -l <"$file")
+  if [ -n "${CLIMB_SHOT:-}" ]; then import -window root "$CLIMB_SHOT" 2>/dev/null || true; fi
   xdotool keyup Up
   kill "$game" 2>/dev/null || true
   wait "$game" 2>/dev/null || true

@@ -5,7 +5,11 @@
 # and prints the median and the 95th percentile frame time of the climb from
 # Mesa's frame-time dump (GALLIUM_HUD=frametime), skipping the first second
 # of driving. Nothing in the game is changed for this. Options after the
-# seconds go to the game (say --render-scale 1).
+# seconds go to the game (say --render-scale 1). Without --render-scale the
+# game keeps the scale itself: it is given 12 s at the start to settle
+# first (CLIMB_SETTLE overrides). FRAMETIMES_SHOTS=<folder> keeps a
+# screenshot of each size at the end of its climb, F2's readout (frame time
+# and render scale) shown.
 #   tools/frametimes.sh [seconds [game option...]]
 set -euo pipefail
 script=$(readlink -f "$0")
@@ -29,7 +33,13 @@ measure() {
   local width=$1 height=$2 seconds=$3
   shift 3
   local lines values ending count
-  lines=$(climb_frametimes "$width" "$height" "$seconds" "$@")
+  local settle=12 option
+  for option in "$@"; do
+    case "$option" in --render-scale*) settle=0 ;; esac
+  done
+  lines=$(CLIMB_SETTLE="${CLIMB_SETTLE:-$settle}" \
+    CLIMB_SHOT="${FRAMETIMES_SHOTS:+$FRAMETIMES_SHOTS/${width}x${height}.png}" \
+    climb_frametimes "$width" "$height" "$seconds" "$@")
   ending=$(printf '%s\n' "$lines" | tail -n 1)
   values=$(printf '%s\n' "$lines" | sed '$d' | sort -n)
   count=$(printf '%s\n' "$values" | grep -c . || true)
