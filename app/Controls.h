@@ -114,8 +114,6 @@ constexpr bool controlRowsInOrder() {
 }
 static_assert(controlRowsInOrder(), "controlRows: one row per control, in the enum's order");
 
-constexpr bool waitsForCooldown(Control c) { return controlRows[static_cast<int>(c)].waitsForCooldown; }
-
 // One pass's reading of the controls. `down`: held at the end of the
 // reading; `pressed`: a new press since the pass before (a tap shorter than
 // a pass included), once per press however long it is held. `amount`: how

@@ -52,10 +52,10 @@ bool writeAll(int fd, const std::string& bytes) {
     return true;
 }
 
-// Writes, flushes to the disk and closes; false with errno set. The
-// descriptor is closed either way.
-bool writeFlushClose(int fd, const std::string& bytes) {
-    bool ok = writeAll(fd, bytes) && ::fsync(fd) == 0;
+// Flushes to the disk and closes; false with errno set. The descriptor is
+// closed either way.
+bool flushClose(int fd) {
+    bool ok = ::fsync(fd) == 0;
     int error = errno;
     if (::close(fd) != 0 && ok) {
         ok = false;
@@ -63,6 +63,16 @@ bool writeFlushClose(int fd, const std::string& bytes) {
     }
     errno = error;
     return ok;
+}
+
+// Writes, flushes to the disk and closes; false with errno set. The
+// descriptor is closed either way.
+bool writeFlushClose(int fd, const std::string& bytes) {
+    if (writeAll(fd, bytes)) return flushClose(fd);
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return false;
 }
 
 // A rename reaches the disk with its folder.
@@ -73,21 +83,13 @@ void flushFolder(const std::string& folder) {
     ::close(dir);
 }
 
-// Only a file whose bytes are all on the disk may replace the old one.
+// Only a file whose bytes are all on the disk may replace the old one:
+// flushed, closed, renamed over it; the temporary file is removed when any
+// step fails.
 bool flushRenameClose(int fd, const std::string& temporary, const std::string& target, std::string& error) {
-    bool ok = ::fsync(fd) == 0;
-    int failure = errno;
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        failure = errno;
-    }
-    if (ok && ::rename(temporary.c_str(), target.c_str()) != 0) {
-        ok = false;
-        failure = errno;
-    }
-    if (!ok) {
+    if (!flushClose(fd) || ::rename(temporary.c_str(), target.c_str()) != 0) {
+        error = reason(errno);
         ::unlink(temporary.c_str());
-        error = reason(failure);
         return false;
     }
     flushFolder(folderOf(target));

@@ -62,9 +62,6 @@ void removeStaleTemporaries(const std::string& folder, const std::string& fileNa
 // The temporary name prefix for a file: fileName + ".tmp-".
 std::string temporaryPrefix(const std::string& fileName);
 
-// An exclusive lock on `lockPath` (made if missing, never through a link),
-// held while the object lives; two games then never interleave a read,
-// merge and write of the same file. It waits for the other game.
 // The slow end of a save (the flush of the new file to the disk, the rename,
 // the flush of the folder) can run beside the game on a thread of its own,
 // so that the frame that crosses the goal line does not wait for the disk.
@@ -84,6 +81,9 @@ void stopWriter();
 // For tests: while held, the writer takes no next step.
 void holdWriter(bool held);
 
+// An exclusive lock on `lockPath` (made if missing, never through a link),
+// held while the object lives; two games then never interleave a read,
+// merge and write of the same file. It waits for the other game.
 class FolderLock {
 public:
     explicit FolderLock(const std::string& lockPath);

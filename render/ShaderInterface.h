@@ -2,9 +2,9 @@
 // What the C++ side and the shader pair ("mult light blinn.vert/.frag")
 // agree on: the values of the "mode" uniform, the number of lights and of
 // shadowed ones, the texture unit of each sampler, the fixed attribute
-// locations and the cube shadow map's depth range. The numbers are written only here: the shader build puts them in
-// front of both stages as #defines (withInterface), and the GLSL uses the
-// names (`mode == LINES_MODE`, `layout(location = POSITION_ATTRIBUTE)`).
+// locations and the cube shadow map's depth range. The numbers are written
+// only here: the shader build puts them in front of both stages as #defines
+// (withInterface), and the GLSL uses the names (`mode == LINES_MODE`, `layout(location = POSITION_ATTRIBUTE)`).
 // tests/shader_interface_test checks the linked program against this
 // header.
 #include <string>
