@@ -11,6 +11,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -118,23 +119,30 @@ TEST_F(ReplaysE2eTest, AWinIsRacedAsAGhostAndWatchedWithV) {
     // Below the text in the top rows (the split readout under the run's
     // clock goes with the ghost too), every changed pixel is the picture
     // behind blended with the ghost's pale blue (0.55, 0.8, 1.0) at 0.35,
-    // once or, where its back shows through its front, twice.
+    // once or, where its back shows through its front, twice. Where the
+    // player's particles, drawn after it, lie over the ghost, less of it
+    // shows: the change is then a part of the twice-blended one, never more
+    // nor away from the tint (an opaque or wrongly tinted ghost is neither).
     const float tint[3] = {0.55f * 255.0f, 0.8f * 255.0f, 255.0f};
-    int blended = 0, other = 0;
+    int blended = 0, overlaid = 0, other = 0;
     for (int y = with.height / 4; y < with.height; ++y)
         for (int x = 0; x < with.width; ++x) {
             const unsigned char* a = with.at(x, y);
             const unsigned char* b = without.at(x, y);
-            bool changed = false, once = true, twice = true;
+            bool changed = false, once = true, twice = true, part = true;
             for (int c = 0; c < 3; ++c) {
                 changed = changed || std::abs(a[c] - b[c]) > 8;
                 once = once && std::fabs(a[c] - (0.65f * b[c] + 0.35f * tint[c])) <= 12.0f;
                 twice = twice && std::fabs(a[c] - (0.4225f * b[c] + 0.5775f * tint[c])) <= 12.0f;
+                const float most = 0.5775f * (tint[c] - b[c]);
+                const float seen = static_cast<float>(a[c] - b[c]);
+                part = part && seen >= std::min(most, 0.0f) - 12.0f && seen <= std::max(most, 0.0f) + 12.0f;
             }
-            if (changed) (once || twice ? blended : other)++;
+            if (changed) (once || twice ? blended : part ? overlaid : other)++;
         }
     EXPECT_GT(blended, 100) << "the ghost in " << withPath << " against " << withoutPath;
-    EXPECT_LT(other, blended / 10) << withPath << " against " << withoutPath;
+    EXPECT_LT(other, blended / 10) << withPath << " against " << withoutPath << " (" << overlaid
+                                   << " seen through the particles)";
     ASSERT_TRUE(tapFor(game, "g", "Ghost shown\n"));
     ASSERT_TRUE(tapFor(game, "p", "Going on, player at "));
 
