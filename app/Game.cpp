@@ -17,7 +17,6 @@
 #include "app/Startup.h"
 #include "core/Console.h"
 #include "core/DataPaths.h"
-#include "core/PlayerFiles.h"
 #include "core/Settings.h"
 
 namespace {
@@ -100,9 +99,6 @@ int runGame(int argc, char** argv) {
     buildGame(window);
     renderScale = options.scaleFixed ? rules::RenderScaleKeeper::fixed(options.renderScale)
                                      : rules::RenderScaleKeeper(1.0f / static_cast<float>(displayRefreshRate(window)));
-    // A win's saves end beside the game, so the frame that crosses the goal
-    // line does not wait for the disk (about 25 ms here).
-    playerfiles::startWriter(std::cout);
     openRecords(std::cout);
     openReplays(std::cout);
     // Someone else's runs: each refused with one line when it cannot be
@@ -122,7 +118,6 @@ int runGame(int argc, char** argv) {
     LoopState state;
     while (state.running && !glfwWindowShouldClose(window)) runFramePass(window, state);
     if (settingsFile) settingsFile->save(settingsAtEnd(window, start));
-    playerfiles::stopWriter();
 
     cleanup();
     stopSound();

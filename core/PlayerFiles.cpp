@@ -7,13 +7,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <deque>
-#include <mutex>
-#include <thread>
 
 namespace playerfiles {
 
@@ -52,10 +48,10 @@ bool writeAll(int fd, const std::string& bytes) {
     return true;
 }
 
-// Flushes to the disk and closes; false with errno set. The descriptor is
-// closed either way.
-bool flushClose(int fd) {
-    bool ok = ::fsync(fd) == 0;
+// Writes, flushes to the disk and closes; false with errno set. The
+// descriptor is closed either way.
+bool writeFlushClose(int fd, const std::string& bytes) {
+    bool ok = writeAll(fd, bytes) && ::fsync(fd) == 0;
     int error = errno;
     if (::close(fd) != 0 && ok) {
         ok = false;
@@ -65,127 +61,12 @@ bool flushClose(int fd) {
     return ok;
 }
 
-// Writes, flushes to the disk and closes; false with errno set. The
-// descriptor is closed either way.
-bool writeFlushClose(int fd, const std::string& bytes) {
-    if (writeAll(fd, bytes)) return flushClose(fd);
-    const int error = errno;
-    ::close(fd);
-    errno = error;
-    return false;
-}
-
 // A rename reaches the disk with its folder.
 void flushFolder(const std::string& folder) {
     const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir < 0) return;
     ::fsync(dir);
     ::close(dir);
-}
-
-// Only a file whose bytes are all on the disk may replace the old one:
-// flushed, closed, renamed over it; the temporary file is removed when any
-// step fails.
-bool flushRenameClose(int fd, const std::string& temporary, const std::string& target, std::string& error) {
-    if (!flushClose(fd) || ::rename(temporary.c_str(), target.c_str()) != 0) {
-        error = reason(errno);
-        ::unlink(temporary.c_str());
-        return false;
-    }
-    flushFolder(folderOf(target));
-    return true;
-}
-
-// The thread that ends saves beside the game. Its steps: end a save (an
-// open temporary file to flush and rename) or let go of a lock.
-class Writer {
-public:
-    ~Writer() { stop(); }
-
-    void start(std::ostream& to) {
-        std::lock_guard<std::mutex> guard(mutex);
-        if (thread.joinable()) return;
-        log = &to;
-        stopping = false;
-        thread = std::thread([this] { run(); });
-    }
-
-    // False when no writer runs: the caller does the step itself.
-    bool hand(int fd, std::string temporary, std::string target) {
-        std::lock_guard<std::mutex> guard(mutex);
-        if (!thread.joinable() || stopping) return false;
-        steps.push_back({fd, std::move(temporary), std::move(target)});
-        ++handed;
-        wake.notify_all();
-        return true;
-    }
-
-    void finish() {
-        std::unique_lock<std::mutex> lock(mutex);
-        const unsigned long long upTo = handed;
-        settled.wait(lock, [&] { return done >= upTo || !thread.joinable(); });
-    }
-
-    void stop() {
-        {
-            std::lock_guard<std::mutex> guard(mutex);
-            if (!thread.joinable()) return;
-            stopping = true;
-            held = false;
-            wake.notify_all();
-        }
-        thread.join();
-        std::lock_guard<std::mutex> guard(mutex);
-        thread = std::thread();
-        settled.notify_all();
-    }
-
-    void hold(bool on) {
-        std::lock_guard<std::mutex> guard(mutex);
-        held = on;
-        wake.notify_all();
-    }
-
-private:
-    struct Step {
-        int fd;
-        std::string temporary;  // empty: fd is a lock to let go of
-        std::string target;
-    };
-
-    void run() {
-        std::unique_lock<std::mutex> lock(mutex);
-        for (;;) {
-            wake.wait(lock, [&] { return (!steps.empty() && !held) || (stopping && steps.empty()); });
-            if (steps.empty()) return;
-            Step step = std::move(steps.front());
-            steps.pop_front();
-            std::ostream* to = log;
-            lock.unlock();
-            if (step.temporary.empty()) {
-                ::close(step.fd);
-            } else if (std::string error; !flushRenameClose(step.fd, step.temporary, step.target, error)) {
-                *to << ("Not saved to " + step.target + ": " + error + "\n") << std::flush;
-            }
-            lock.lock();
-            ++done;
-            settled.notify_all();
-        }
-    }
-
-    std::mutex mutex;
-    std::condition_variable wake, settled;
-    std::deque<Step> steps;
-    std::thread thread;
-    std::ostream* log = nullptr;
-    bool stopping = false;
-    bool held = false;
-    unsigned long long handed = 0, done = 0;
-};
-
-Writer& writer() {
-    static Writer one;
-    return one;
 }
 
 std::string asideName(const std::string& base, int n) { return n == 0 ? base : base + "." + std::to_string(n); }
@@ -305,14 +186,20 @@ bool replace(const std::string& path, const std::string& bytes, std::string& err
     // The mode as asked, whatever the umask took away.
     ::fchmod(fd, mode);
 
-    if (!writeAll(fd, bytes)) {
-        error = reason(errno);
-        ::close(fd);
+    // Only a file whose bytes are all on the disk may replace the old one.
+    bool ok = writeFlushClose(fd, bytes);
+    int failure = errno;
+    if (ok && ::rename(temporary.c_str(), target.c_str()) != 0) {
+        ok = false;
+        failure = errno;
+    }
+    if (!ok) {
         ::unlink(temporary.c_str());
+        error = reason(failure);
         return false;
     }
-    if (writer().hand(fd, temporary, target)) return true;
-    return flushRenameClose(fd, temporary, target, error);
+    flushFolder(folder);
+    return true;
 }
 
 std::string moveAside(const std::string& path, const std::string& asideBase, std::string& error) {
@@ -400,15 +287,7 @@ FolderLock::FolderLock(const std::string& lockPath) {
 }
 
 FolderLock::~FolderLock() {
-    if (fd < 0) return;
-    // Closing lets go of the lock: after the saves made under it, when the
-    // writer ends them.
-    if (!writer().hand(fd, std::string(), std::string())) ::close(fd);
+    if (fd >= 0) ::close(fd);  // closing lets go of the lock
 }
-
-void startWriter(std::ostream& log) { writer().start(log); }
-void finishWrites() { writer().finish(); }
-void stopWriter() { writer().stop(); }
-void holdWriter(bool held) { writer().hold(held); }
 
 }  // namespace playerfiles

@@ -9,7 +9,6 @@
 // synced folder) keeps its link: the file it points at is replaced, in its
 // own folder. What the game cannot read is moved or copied aside under a
 // name of its own, never overwritten.
-#include <ostream>
 #include <string>
 
 #include "core/FileGate.h"
@@ -61,25 +60,6 @@ void removeStaleTemporaries(const std::string& folder, const std::string& fileNa
 
 // The temporary name prefix for a file: fileName + ".tmp-".
 std::string temporaryPrefix(const std::string& fileName);
-
-// The slow end of a save (the flush of the new file to the disk, the rename,
-// the flush of the folder) can run beside the game on a thread of its own,
-// so that the frame that crosses the goal line does not wait for the disk.
-// While the writer runs, replace() writes the new bytes into their fresh
-// temporary file (a write that fails still fails there and then) and hands
-// the rest to the writer, which does it in the order handed; a FolderLock
-// let go meanwhile stays held until the saves handed before are done, so
-// another game never reads between the merge and the rename. A failure the
-// writer meets is one line on `log`, which must take lines from another
-// thread (std::cout does).
-void startWriter(std::ostream& log);
-// Waits until every save handed over so far is on the disk.
-void finishWrites();
-// Finishes the saves and stops the thread; nothing when it never started.
-// Also run when the program ends.
-void stopWriter();
-// For tests: while held, the writer takes no next step.
-void holdWriter(bool held);
 
 // An exclusive lock on `lockPath` (made if missing, never through a link),
 // held while the object lives; two games then never interleave a read,

@@ -5,10 +5,8 @@
 // still known for this game; and the trials the best times survive: a kill
 // during the save, two games at once, a read-only folder, planted links, a
 // full disk, something other than a file in the file's place.
-#include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -360,64 +358,6 @@ TEST_F(ReplayFilesTest, APipeAFolderOrALinkGoneWrongInPlaceOfTheBestRunIsSetAsid
         EXPECT_TRUE(replays.add(runOf(30.0), true));
         EXPECT_TRUE(replay::read(fileText(best)).ok);
     }
-}
-
-// Whether another process could take the lock at `path` right now.
-bool lockFreeForAnotherGame(const fs::path& path) {
-    const pid_t child = fork();
-    if (child == 0) {
-        const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
-        _exit(fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : 1);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-// The win's saves end beside the game: the frame that crosses the goal
-// line hands the flush and the rename over, and until they are done the
-// lock stays held, so another game never reads the old file after this one
-// merged it.
-TEST_F(ReplayFilesTest, SavesEndedBesideTheGameKeepTheirOrderAndTheirLock) {
-    std::ostringstream writerLog;
-    playerfiles::startWriter(writerLog);
-    playerfiles::holdWriter(true);
-    {
-        replayfiles::ReplayFolder replays(folder.string(), log);
-        EXPECT_TRUE(replays.add(runOf(20.0), true));
-        EXPECT_FALSE(fs::exists(folder / replayfiles::BestName)) << "nothing renamed while the writer is held";
-        EXPECT_EQ(temporariesIn(folder).size(), 2u);
-    }
-    EXPECT_FALSE(lockFreeForAnotherGame(folder / replayfiles::LockName)) << "let go of before the rename";
-    playerfiles::holdWriter(false);
-    playerfiles::finishWrites();
-    EXPECT_TRUE(lockFreeForAnotherGame(folder / replayfiles::LockName));
-    EXPECT_EQ(fileText(folder / replayfiles::BestName), replay::write(runOf(20.0)));
-    {
-        // A second win at once waits for the first's lock, then both land
-        // in order.
-        replayfiles::ReplayFolder replays(folder.string(), log);
-        EXPECT_TRUE(replays.add(runOf(18.0), true));
-        EXPECT_TRUE(replays.add(runOf(15.0), true));
-        EXPECT_FALSE(replays.add(runOf(16.0), true));
-    }
-    playerfiles::finishWrites();
-    EXPECT_THAT(temporariesIn(folder), ::testing::IsEmpty());
-    EXPECT_EQ(fileText(folder / replayfiles::BestName), replay::write(runOf(15.0)));
-    EXPECT_EQ(fileText(folder / replayfiles::LastName), replay::write(runOf(16.0)));
-
-    // A step the writer cannot end is one line, and the old file stays.
-    playerfiles::holdWriter(true);
-    {
-        replayfiles::ReplayFolder replays(folder.string(), log);
-        replays.add(runOf(12.0), true);
-        for (const std::string& name : temporariesIn(folder)) fs::remove(folder / name);
-    }
-    playerfiles::holdWriter(false);
-    playerfiles::stopWriter();
-    EXPECT_THAT(writerLog.str(), HasSubstr("Not saved to " + (folder / replayfiles::BestName).string()));
-    EXPECT_EQ(fileText(folder / replayfiles::BestName), replay::write(runOf(15.0)));
-    EXPECT_EQ(log.str(), "");
 }
 
 }  // namespace
