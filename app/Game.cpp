@@ -101,6 +101,8 @@ int runGame(int argc, char** argv) {
                                      : rules::RenderScaleKeeper(1.0f / static_cast<float>(displayRefreshRate(window)));
     openRecords(std::cout);
     openReplays(std::cout);
+    // The frame that crosses the goal line does not wait for the disk.
+    saveWinsBesideTheGame(true);
     // Someone else's runs: each refused with one line when it cannot be
     // shown, and the game plays on without it.
     if (options.ghostFile) useRunFile(options.ghostFile, RunFileUse::Ghost, std::cout);
@@ -117,6 +119,7 @@ int runGame(int argc, char** argv) {
 
     LoopState state;
     while (state.running && !glfwWindowShouldClose(window)) runFramePass(window, state);
+    finishWinSaves();
     if (settingsFile) settingsFile->save(settingsAtEnd(window, start));
 
     cleanup();

@@ -115,10 +115,10 @@ int bestTimesLines(const char* lines[4]) {
     lines[0] = "Best times";
     lines[1] = "none yet";
     int count = 2;
-    const records::RecordsFile* kept = bestTimes();
-    if (kept && !kept->best().empty()) {
+    const std::vector<records::Entry>& kept = shownBestTimes();
+    if (!kept.empty()) {
         count = 1;
-        for (const records::Entry& entry : kept->best()) {
+        for (const records::Entry& entry : kept) {
             if (count == 4) break;
             char time[24];
             rules::formatRunTime(entry.seconds, time, sizeof time);

@@ -76,6 +76,8 @@ void controlStep(GLFWwindow* window, LoopState& state) {
 }
 
 void worldStep(LoopState& state) {
+    // A win's saves told once they are done, paused or not.
+    settleWinSaves();
     // A paused world is not stepped: the pass after P gets one pass's time,
     // never the paused span.
     if (worldPaused()) return;

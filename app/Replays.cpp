@@ -4,6 +4,7 @@
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <sstream>
 
 #include <btBulletDynamicsCommon.h>
 #include <glm/gtc/matrix_transform.hpp>
@@ -11,6 +12,7 @@
 #include "app/Comforts.h"
 #include "app/Controls.h"
 #include "app/Globals.h"
+#include "app/Runs.h"
 #include "core/FileGate.h"
 #include "core/Records.h"
 #include "core/ReplayFiles.h"
@@ -26,6 +28,11 @@ std::optional<replay::Run> best;
 std::optional<replay::Run> last;
 std::optional<replay::Run> friendRun;
 std::unique_ptr<replayfiles::ReplayFolder> replayFolder;
+// A win's save runs beside the game (app/Runs.cpp): the folder's lines wait
+// here for the game's thread, and so does the best run the save leaves.
+std::ostringstream folderLines;
+std::ostream* folderLog = nullptr;
+std::optional<replay::Run> keptBest;
 
 // The ghost: on unless G switched it off, for the whole game.
 bool ghostOn = true;
@@ -84,6 +91,12 @@ void showWatchedPose() {
     turnLevelTo(pose.levelAngle);
 }
 
+void passOnFolderLines() {
+    if (!folderLog || folderLines.tellp() <= 0) return;
+    *folderLog << folderLines.str() << std::flush;
+    folderLines.str("");
+}
+
 void ghostRunChanged() {
     if (const replay::Run* run = ghostRun()) ghostSplits = replay::splitTimesOf(*run);
 }
@@ -130,32 +143,50 @@ void recordRunPlacedAtStart(bool fell) {
     recorder.stop();
 }
 
-void recordRunFinished(double seconds, const std::string& date, bool record) {
+bool recordRunFinished(double seconds, const std::string& date) {
     replay::BodyPose poses[replay::Bodies];
     currentPoses(poses);
     recorder.finish(seconds, levelAngle, poses);
-    if (!recorder.finished()) return;
+    if (!recorder.finished()) return false;
     last = recorder.take(seconds, date);
+    return true;
+}
+
+void keepFinishedRun(bool record) {
+    if (!replayFolder || !last) return;
+    // The folder knows what another game kept meanwhile.
+    replayFolder->add(*last, record);
+    keptBest = replayFolder->best();
+}
+
+void takeKeptRun(bool record) {
     if (replayFolder) {
-        // The folder knows what another game kept meanwhile.
-        replayFolder->add(*last, record);
-        best = replayFolder->best();
+        best = std::move(keptBest);
+        keptBest.reset();
+        passOnFolderLines();
         ghostRunChanged();
-    } else if (record && (!best || seconds < best->seconds)) {
+    } else if (record && last && (!best || last->seconds < best->seconds)) {
         best = last;
         ghostRunChanged();
     }
 }
 
 void openReplays(std::ostream& log, const std::string& dataFolder) {
+    finishWinSaves();
+    folderLog = &log;
     replayFolder = std::make_unique<replayfiles::ReplayFolder>(
-        replayfiles::folderIn(dataFolder.empty() ? records::defaultFolder() : dataFolder), log);
+        replayfiles::folderIn(dataFolder.empty() ? records::defaultFolder() : dataFolder), folderLines);
+    passOnFolderLines();
     best = replayFolder->best();
     last = replayFolder->last();
     ghostRunChanged();
 }
 
-void closeReplays() { replayFolder.reset(); }
+void closeReplays() {
+    finishWinSaves();
+    replayFolder.reset();
+    folderLog = nullptr;
+}
 
 const replay::Run* bestKeptRun() { return best ? &*best : nullptr; }
 const replay::Run* lastFinishedRun() { return last ? &*last : nullptr; }
@@ -167,6 +198,7 @@ void useGhostRun(replay::Run run) {
 }
 
 void resetReplays() {
+    finishWinSaves();
     playback.stop();
     watched = nullptr;
     recorder.stop();

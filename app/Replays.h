@@ -20,9 +20,17 @@ void currentPoses(replay::BodyPose* poses);
 void recordRunStarted();
 void recordRunStepped(double runSeconds);
 void recordRunPlacedAtStart(bool fell);
-// The run crossed the goal line at `seconds`; `record` when it may be kept
-// as a record (no turn of the level, no push up or down).
-void recordRunFinished(double seconds, const std::string& date, bool record);
+// The run crossed the goal line at `seconds`: its recording becomes the last
+// run. False when the recording did not hold the whole run.
+bool recordRunFinished(double seconds, const std::string& date);
+// Keeps the last run in the replays folder, as the best one too when it is
+// `record` (no turn of the level, no push up or down) and faster than the
+// folder's. A win's save runs it beside the game: it touches only the folder
+// and reads the last run, and the game's thread leaves both alone meanwhile.
+void keepFinishedRun(bool record);
+// Then, on the game's thread: the best run as the folder has it now (for
+// the ghost) and the folder's lines on the log.
+void takeKeptRun(bool record);
 
 // Opens the replays folder of this game (in `dataFolder`'s replays/, or
 // where the environment says when it is empty) and takes its best and last

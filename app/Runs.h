@@ -5,6 +5,7 @@
 // loop feeds it what happened in a pass, tests read it without a window.
 #include <iosfwd>
 #include <string>
+#include <vector>
 
 #include "core/Records.h"
 #include "core/RunClock.h"
@@ -33,8 +34,12 @@ inline constexpr const char* FellMessage = "Fell off: back to the start";
 // says (records::defaultFolder) when it is empty. Problems are lines on
 // `log`; the game plays on either way.
 void openRecords(std::ostream& log, const std::string& folder = "");
-// The records of this game; null before openRecords.
+// The records of this game, once a win's saves still running are done;
+// null before openRecords.
 const records::RecordsFile* bestTimes();
+// The best times as last told, for the text over the picture: it reads them
+// every frame without waiting for a save.
+const std::vector<records::Entry>& shownBestTimes();
 
 // Forgets the run and its news, as at start-up (resetPlayState does).
 void resetRuns();
@@ -50,9 +55,23 @@ void noteRunControls(bool pushed, bool bent);
 // fall message.
 void runPlacedAtStart(bool fell);
 
-// The goal line was crossed in this pass: the run (if one is on) ends,
-// its time is judged and kept, and the console says `Time: ...`.
+// The goal line was crossed in this pass: the run (if one is on) ends and
+// its time is judged and kept; then the console says `Time: ...` and the
+// result is shown. Beside the game (saveWinsBesideTheGame), the saves run on
+// a thread of their own and that comes in the pass that finds them done
+// (settleWinSaves).
 void runCrossedGoal();
+
+// Whether a win's saves run beside the game (the game does) or in the frame
+// that crosses the goal line (tests and tools, where the line then follows
+// at once). Off at the start.
+void saveWinsBesideTheGame(bool on);
+// Once a pass: tells the result of a win whose saves are done.
+void settleWinSaves();
+// Waits for a win's saves and tells the result; nothing when none runs. The
+// game's end, and whatever touches the records or the replays folder, call
+// it first.
+void finishWinSaves();
 
 // A pass that stepped the world by dt (the world takes at most 200 steps
 // of 1/60 s of it, and so does the run); `counts` is false while the

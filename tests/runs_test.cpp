@@ -6,6 +6,7 @@
 // how it stands; a turned level or a vertical push makes it no record.
 #include <stdlib.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gmock/gmock.h>
@@ -25,6 +27,7 @@
 #include "app/Loop.h"
 #include "app/Replays.h"
 #include "app/Runs.h"
+#include "core/ReplayFiles.h"
 #include "core/Rules.h"
 #include "TextCount.h"
 
@@ -65,6 +68,8 @@ protected:
         ASSERT_EQ(runClock.state(), Phase::Waiting);
     }
     void TearDown() override {
+        saveWinsBesideTheGame(false);
+        closeReplays();
         unturnLevel();
         restartRun();
         resetPlayState();
@@ -328,6 +333,57 @@ TEST_F(RunsTest, CrossingTheGoalEndsTheRunOnceKeepsItsTimeAndTellsHowItStands) {
     std::ostringstream again;
     openRecords(again, folder.string());
     EXPECT_EQ(bestTimes()->best().size(), 2u);
+}
+
+// The game saves a win beside the frame that crosses the goal line: that
+// frame hands the saves over and tells nothing; the pass that finds them
+// done tells the result, and by then the files are on the disk, so whoever
+// reads the line (a person, a test, a script) finds them written.
+TEST_F(RunsTest, AWinSavedBesideTheGameIsToldOnlyOnceItsFilesAreOnTheDisk) {
+    openReplays(log, folder.string());
+    const fs::path replays = replayfiles::folderIn(folder.string());
+    saveWinsBesideTheGame(true);
+    passes(30, {GLFW_KEY_UP});
+    toTheGoal();
+    std::string out = played(1, {});
+    EXPECT_THAT(out, HasSubstr("YOU WON !"));
+    EXPECT_THAT(out, Not(HasSubstr("Time: "))) << "the frame that crosses the line waits for no save";
+    EXPECT_FALSE(runNews.resultShown);
+    EXPECT_THAT(shownBestTimes(), ::testing::IsEmpty());
+
+    // The disk takes what it takes; the passes go on meanwhile.
+    for (int i = 0; i < 2000 && out.find("Time: ") == std::string::npos; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        out += played(1, {});
+    }
+    ASSERT_THAT(out, HasSubstr("Time: 0.50 s (new best)\n"));
+    EXPECT_THAT(recordsText(), HasSubstr("\n0.500 "));
+    ASSERT_TRUE(fs::exists(replays / replayfiles::BestName)) << "told before the best run was on the disk";
+    EXPECT_TRUE(fs::exists(replays / replayfiles::LastName));
+    EXPECT_TRUE(runNews.resultShown);
+    EXPECT_TRUE(runNews.resultNewBest);
+    ASSERT_EQ(shownBestTimes().size(), 1u);
+    EXPECT_DOUBLE_EQ(shownBestTimes().front().seconds, 0.5);
+    ASSERT_NE(bestKeptRun(), nullptr);
+    EXPECT_NEAR(bestKeptRun()->seconds, 0.5, 1e-5);
+    EXPECT_EQ(ghostRun(), bestKeptRun());
+
+    // A slower win with the game closed at once: its end waits for the
+    // saves and tells the result.
+    restartRun();
+    passes(60, {GLFW_KEY_UP});
+    toTheGoal();
+    out = played(1, {});
+    EXPECT_THAT(out, Not(HasSubstr("Time: ")));
+    testing::internal::CaptureStdout();
+    finishWinSaves();
+    out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out, "Time: 1.00 s (best 0.50 s)\n");
+    EXPECT_THAT(recordsText(), HasSubstr("\n1.000 "));
+    EXPECT_EQ(shownBestTimes().size(), 2u);
+    EXPECT_NEAR(lastFinishedRun()->seconds, 1.0, 1e-5);
+    EXPECT_NEAR(bestKeptRun()->seconds, 0.5, 1e-5);
+    EXPECT_EQ(log.str(), "") << "the folders gave no trouble";
 }
 
 struct Bend {
