@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <iostream>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <sstream>
 
@@ -12,7 +13,6 @@
 #include "app/Comforts.h"
 #include "app/Controls.h"
 #include "app/Globals.h"
-#include "app/Runs.h"
 #include "core/FileGate.h"
 #include "core/Records.h"
 #include "core/ReplayFiles.h"
@@ -33,6 +33,9 @@ std::unique_ptr<replayfiles::ReplayFolder> replayFolder;
 std::ostringstream folderLines;
 std::ostream* folderLog = nullptr;
 std::optional<replay::Run> keptBest;
+// Taken by the save while it works on the folder and reads the last run,
+// and by whatever else replaces or drops them.
+std::mutex folderMutex;
 
 // The ghost: on unless G switched it off, for the whole game.
 bool ghostOn = true;
@@ -148,11 +151,14 @@ bool recordRunFinished(double seconds, const std::string& date) {
     currentPoses(poses);
     recorder.finish(seconds, levelAngle, poses);
     if (!recorder.finished()) return false;
-    last = recorder.take(seconds, date);
+    replay::Run run = recorder.take(seconds, date);
+    std::lock_guard<std::mutex> guard(folderMutex);
+    last = std::move(run);
     return true;
 }
 
 void keepFinishedRun(bool record) {
+    std::lock_guard<std::mutex> guard(folderMutex);
     if (!replayFolder || !last) return;
     // The folder knows what another game kept meanwhile.
     replayFolder->add(*last, record);
@@ -160,6 +166,7 @@ void keepFinishedRun(bool record) {
 }
 
 void takeKeptRun(bool record) {
+    std::lock_guard<std::mutex> guard(folderMutex);
     if (replayFolder) {
         best = std::move(keptBest);
         keptBest.reset();
@@ -172,7 +179,7 @@ void takeKeptRun(bool record) {
 }
 
 void openReplays(std::ostream& log, const std::string& dataFolder) {
-    finishWinSaves();
+    std::lock_guard<std::mutex> guard(folderMutex);
     folderLog = &log;
     replayFolder = std::make_unique<replayfiles::ReplayFolder>(
         replayfiles::folderIn(dataFolder.empty() ? records::defaultFolder() : dataFolder), folderLines);
@@ -183,7 +190,7 @@ void openReplays(std::ostream& log, const std::string& dataFolder) {
 }
 
 void closeReplays() {
-    finishWinSaves();
+    std::lock_guard<std::mutex> guard(folderMutex);
     replayFolder.reset();
     folderLog = nullptr;
 }
@@ -198,7 +205,7 @@ void useGhostRun(replay::Run run) {
 }
 
 void resetReplays() {
-    finishWinSaves();
+    std::lock_guard<std::mutex> guard(folderMutex);
     playback.stop();
     watched = nullptr;
     recorder.stop();

@@ -26,7 +26,8 @@ bool recordRunFinished(double seconds, const std::string& date);
 // Keeps the last run in the replays folder, as the best one too when it is
 // `record` (no turn of the level, no push up or down) and faster than the
 // folder's. A win's save runs it beside the game: it touches only the folder
-// and reads the last run, and the game's thread leaves both alone meanwhile.
+// and reads the last run, under a lock that opening, closing and resetting
+// the replays also take.
 void keepFinishedRun(bool record);
 // Then, on the game's thread: the best run as the folder has it now (for
 // the ghost) and the folder's lines on the log.

@@ -127,8 +127,8 @@ void finishWinSaves() { settle(true); }
 void openRecords(std::ostream& log, const std::string& folder) {
     finishWinSaves();
     recordsLog = &log;
-    recordsFile = std::make_unique<records::RecordsFile>(folder.empty() ? records::defaultFolder() : folder,
-                                                         recordsLines);
+    recordsFile =
+        std::make_unique<records::RecordsFile>(folder.empty() ? records::defaultFolder() : folder, recordsLines);
     passOnRecordsLines();
     shownBest = recordsFile->best();
 }
