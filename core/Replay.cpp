@@ -314,8 +314,8 @@ Sample poseAt(const std::vector<Sample>& samples, double t) {
     return pose;
 }
 
-Recorder::Recorder(std::size_t capacity) {
-    kept.reserve(capacity);
+Recorder::Recorder(std::size_t capacity) : limit(std::min(capacity, MaxSamples)) {
+    kept.reserve(limit);
     marks.reserve(MaxEvents);
 }
 
@@ -337,7 +337,7 @@ void Recorder::sample(double t, double levelAngle, const BodyPose* poses, bool a
         if (!(static_cast<float>(t) > static_cast<float>(last))) return;
         if (!always && t - last < SampleStep * 0.999) return;
     }
-    if (kept.size() == kept.capacity()) {
+    if (kept.size() >= limit) {
         // Never grow in a pass: the run is too long to keep.
         cut = true;
         on = false;
@@ -356,7 +356,7 @@ void Recorder::sample(double t, double levelAngle, const BodyPose* poses, bool a
 }
 
 void Recorder::event(double t, EventKind kind) {
-    if (!on || marks.size() == marks.capacity()) return;
+    if (!on || marks.size() >= MaxEvents) return;
     marks.push_back({static_cast<float>(t), kind});
 }
 

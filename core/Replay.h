@@ -119,7 +119,7 @@ public:
     bool finished() const { return done; }
     const std::vector<Sample>& samples() const { return kept; }
     const std::vector<Event>& events() const { return marks; }
-    std::size_t capacity() const { return kept.capacity(); }
+    std::size_t capacity() const { return limit; }
     // Stops without a finished run (a fall, a restart).
     void stop() { on = false; }
 
@@ -128,6 +128,9 @@ public:
     Run take(double seconds, const std::string& date) const;
 
 private:
+    // The run's length is held to what was asked and the reader takes,
+    // whatever more the library reserved.
+    std::size_t limit = MaxSamples;
     std::vector<Sample> kept;
     std::vector<Event> marks;
     bool on = false;
