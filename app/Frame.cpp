@@ -128,8 +128,7 @@ void drawScene() {
     Shader* shader = mainShader.get();
 
     framePhase(FramePhase::DrawBegin);
-    // Shadow passes, with the depth-only program; the window itself was
-    // cleared once at the top of the loop pass.
+    // Shadow passes, with the depth-only program.
     lights[0]->makeShadow(sceneObjects, playerObject, shader, hirarchicAnim);
     framePhase(FramePhase::Shadow0End);
     lights[1]->makeShadow(sceneObjects, playerObject, shader, hirarchicAnim);
@@ -138,7 +137,10 @@ void drawScene() {
     framePhase(FramePhase::Shadow2End);
 
     shader->use();
-    // The main pass's target: the window, or below 1 the offscreen frame.
+    // The main pass's target, cleared: the window, or below 1 the offscreen
+    // frame. Nothing else clears the window: below 1 the upscale covers
+    // every pixel of it and reads no depth, so a clear there would be a
+    // whole window's worth of memory written for nothing each frame.
     if (!scaledFrame) scaledFrame = std::make_unique<ScaledFrame>();
     scaledFrame->begin(shader, windowWidth, windowHeight, renderScale.scale());
     glDisable(GL_BLEND);

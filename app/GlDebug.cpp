@@ -115,7 +115,7 @@ const char* glPassName(const PhasePosition& at) {
     if (at.openLoadCount > 0) return loadPhaseName(at.openLoads[at.openLoadCount - 1]);
     if (!at.framePassed) return "start-up";
     switch (at.frame) {
-        case FramePhase::PassCleared: return "the keys and the scene update";
+        case FramePhase::PassBegun: return "the keys and the scene update";
         case FramePhase::WorldStepBegin: return "the world step";
         case FramePhase::WorldStepEnd: return "the scene update";
         case FramePhase::ParticlesBegin: return "the particle update";

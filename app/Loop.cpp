@@ -40,8 +40,9 @@ FramebufferSizeQuery framebufferSizeQuery = glfwGetFramebufferSize;
 ClockQuery clockQuery = glfwGetTime;
 
 void beginPass(GLFWwindow* window, LoopState& state) {
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    framePhase(FramePhase::PassCleared);
+    // The window is cleared where the main pass starts (ScaledFrame), and
+    // only when that pass draws into it.
+    framePhase(FramePhase::PassBegun);
 
     // After a day on the timer a float only has steps of 8 ms: subtract
     // first, narrow the difference.

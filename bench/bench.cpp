@@ -307,7 +307,7 @@ const char* const partNames[PartCount] = {"shadow pass light 0",
                                           "text over the picture (the run's time)",
                                           "world step",
                                           "particle simulation",
-                                          "rest of the pass (clear, keys, update)",
+                                          "rest of the pass (keys, update)",
                                           "sound (listener, rolling, knocks)",
                                           "present (swap)"};
 const char* const partKeys[PartCount] = {"shadow0",    "shadow1",   "shadow2",        "main_pass", "overlay",

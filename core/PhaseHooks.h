@@ -6,7 +6,7 @@
 
 // Boundaries between the parts of one loop pass, in the order they occur.
 enum class FramePhase {
-    PassCleared,  // the window's clear at the top of the pass
+    PassBegun,  // the top of the pass, before the keys are read
     WorldStepBegin,
     WorldStepEnd,
     ParticlesBegin,
@@ -41,7 +41,7 @@ inline void (*loadPhaseHook)(LoadPhase phase, bool begin, const char* path) = nu
 // own hooks in place. A few stores per point, nothing more.
 struct PhasePosition {
     bool framePassed = false;  // a frame boundary has been passed at all
-    FramePhase frame = FramePhase::PassCleared;
+    FramePhase frame = FramePhase::PassBegun;
     // The load parts under way, innermost last (an image read sits inside a
     // model's textures).
     static constexpr int MaxOpenLoads = 4;

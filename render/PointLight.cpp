@@ -127,8 +127,6 @@ void PointLight::makeShadow(const std::forward_list<gx::scene::SceneObject*>& ob
                  shader);
     }
 
-    // The window was cleared at the top of the loop pass and nothing has
-    // drawn into it since: no second clear.
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glPolygonOffset(0.0f, 0.0f);
 }

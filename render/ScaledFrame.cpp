@@ -42,6 +42,7 @@ void ScaledFrame::begin(Shader* shader, int width, int height, float scale) {
     if (!active) {
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         glViewport(0, 0, width, height);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         return;
     }
     if (!program) {

@@ -24,8 +24,8 @@ public:
 
     // Makes the main pass's target current for a window of this size at
     // this scale (the window itself at scale 1), sets the viewport to it
-    // and clears it when it is the offscreen one (the window was cleared
-    // at the top of the pass).
+    // and clears it. Below 1 the window is left as it is: present() covers
+    // every pixel of it.
     void begin(Shader* shader, int windowWidth, int windowHeight, float scale);
     // Fills the window from the offscreen target, when one was used; leaves
     // the window's framebuffer current and its whole viewport set.

@@ -38,8 +38,8 @@ TEST(GlPassName, FollowsTheFrameAndTheLoadParts) {
         {{}, {{LoadPhase::Textures, true}, {LoadPhase::ImageLoad, true}, {LoadPhase::Textures, false}}, "start-up"},
         // An end without its begin changes nothing.
         {{}, {{LoadPhase::Meshes, true}, {LoadPhase::ShadowMaps, false}}, "start-up (meshes)"},
-        {{FramePhase::PassCleared}, {}, "the keys and the scene update"},
-        {{FramePhase::PassCleared, FramePhase::WorldStepBegin}, {}, "the world step"},
+        {{FramePhase::PassBegun}, {}, "the keys and the scene update"},
+        {{FramePhase::PassBegun, FramePhase::WorldStepBegin}, {}, "the world step"},
         {{FramePhase::DrawBegin}, {}, "the shadow pass of light 0"},
         {{FramePhase::DrawBegin, FramePhase::Shadow0End}, {}, "the shadow pass of light 1"},
         {{FramePhase::Shadow1End}, {}, "the cube shadow pass of light 2"},
