@@ -33,18 +33,7 @@ void ScaledFrame::release() {
     targetWidth = targetHeight = 0;
 }
 
-void ScaledFrame::begin(Shader* shader, int width, int height, float scale) {
-    windowWidth = width;
-    windowHeight = height;
-    drawWidth = scaledSide(width, scale);
-    drawHeight = scaledSide(height, scale);
-    active = drawWidth < width || drawHeight < height;
-    if (!active) {
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        glViewport(0, 0, width, height);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        return;
-    }
+bool ScaledFrame::makeTarget(Shader* shader) {
     if (!program) {
         program = shader->buildVariant("UPSCALE");
         glGenVertexArrays(1, &emptyVertexArray);
@@ -56,36 +45,42 @@ void ScaledFrame::begin(Shader* shader, int width, int height, float scale) {
         glUniform1f(sharpnessLoc, Sharpness);
         glUseProgram(static_cast<GLuint>(previous));
     }
-    if (drawWidth != targetWidth || drawHeight != targetHeight) {
-        release();
-        glGenTextures(1, &colour);
-        glBindTexture(GL_TEXTURE_2D, colour);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, drawWidth, drawHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        glGenRenderbuffers(1, &depth);
-        glBindRenderbuffer(GL_RENDERBUFFER, depth);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, drawWidth, drawHeight);
-        glGenFramebuffers(1, &framebuffer);
-        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour, 0);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
-        targetWidth = drawWidth;
-        targetHeight = drawHeight;
-        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-            // Drawn at the window's size after all rather than not at all.
-            glBindFramebuffer(GL_FRAMEBUFFER, 0);
-            release();
-            active = false;
-            drawWidth = width;
-            drawHeight = height;
-            glViewport(0, 0, width, height);
-            return;
-        }
-    }
+    if (drawWidth == targetWidth && drawHeight == targetHeight) return true;
+    release();
+    glGenTextures(1, &colour);
+    glBindTexture(GL_TEXTURE_2D, colour);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, drawWidth, drawHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glGenRenderbuffers(1, &depth);
+    glBindRenderbuffer(GL_RENDERBUFFER, depth);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, drawWidth, drawHeight);
+    glGenFramebuffers(1, &framebuffer);
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour, 0);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
+    targetWidth = drawWidth;
+    targetHeight = drawHeight;
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE) return true;
+    release();
+    return false;
+}
+
+void ScaledFrame::begin(Shader* shader, int width, int height, float scale) {
+    windowWidth = width;
+    windowHeight = height;
+    drawWidth = scaledSide(width, scale);
+    drawHeight = scaledSide(height, scale);
+    // A target the driver cannot make: drawn at the window's size after all
+    // rather than not at all.
+    active = (drawWidth < width || drawHeight < height) && makeTarget(shader);
+    if (!active) {
+        drawWidth = width;
+        drawHeight = height;
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, active ? framebuffer : 0);
     glViewport(0, 0, drawWidth, drawHeight);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }

@@ -37,6 +37,9 @@ public:
 
 private:
     void release();
+    // The upscale program and the offscreen target at the draw size; false
+    // (and nothing kept) when the driver cannot make the target.
+    bool makeTarget(Shader* shader);
 
     GLuint framebuffer = 0;
     GLuint colour = 0;

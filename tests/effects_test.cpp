@@ -27,6 +27,7 @@
 #include "app/Loop.h"
 #include "core/PhaseHooks.h"
 #include "render/LightObject.h"
+#include "render/ScaledFrame.h"
 #include "scene/SceneObject.h"
 
 namespace {
@@ -516,6 +517,38 @@ TEST_F(EffectsTest, AFrameDrawnBelowTheWindowsSizeFillsItAndLeavesTheTextSharp) 
     }
     EXPECT_GT(textPixels, 40) << "the paused box's letters";
     EXPECT_EQ(keptPixels, textPixels) << "every letter pixel as sharp as at full scale";
+}
+
+// A target the driver cannot make (here: wider than any texture it takes)
+// is drawn at the window's size after all, into the window cleared like
+// any other: a depth left from before would hide the whole frame.
+TEST_F(EffectsTest, AScaledTargetTheDriverCannotMakeFallsBackToTheWindowCleared) {
+    GLint largest = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largest);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glClearColor(1.0f, 0.0f, 0.0f, 1.0f);
+    glClearDepth(0.0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClearDepth(1.0);
+
+    ScaledFrame frame;
+    const int wide = 4 * largest;
+    // The driver's refusal of the size is the point here, not a fault.
+    glDisable(GL_DEBUG_OUTPUT);
+    frame.begin(mainShader.get(), wide, Size, 0.5f);
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    glEnable(GL_DEBUG_OUTPUT);
+    EXPECT_FALSE(frame.offscreen());
+    EXPECT_EQ(frame.width(), wide);
+    float depthAt = 0.0f;
+    unsigned char colourAt[4] = {};
+    glReadPixels(0, 0, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &depthAt);
+    glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, colourAt);
+    EXPECT_EQ(depthAt, 1.0f) << "the window's depth cleared";
+    EXPECT_EQ(colourAt[0], 0) << "and its colour";
+    glViewport(0, 0, Size, Size);
 }
 
 }  // namespace
