@@ -47,9 +47,8 @@ void passOnRecordsLines() {
 // the files written and a game killed before it has lost nothing it said.
 bool savesBeside = false;
 struct WinSave {
-    std::thread beside;
+    std::thread beside;  // joinable while a save is handed and not yet told
     std::atomic<bool> ended{false};
-    bool pending = false;  // handed and not yet told
     double seconds = 0.0;
     std::string date;
     bool record = false;
@@ -74,7 +73,6 @@ void saveWin() {
 }
 
 void tellWin() {
-    winSave.pending = false;
     if (winSave.recorded) takeKeptRun(winSave.record);
     passOnRecordsLines();
     runNews.resultShown = true;
@@ -106,11 +104,9 @@ void tellWin() {
 }
 
 void settle(bool wait) {
-    if (!winSave.pending) return;
-    if (winSave.beside.joinable()) {
-        if (!wait && !winSave.ended.load(std::memory_order_acquire)) return;
-        winSave.beside.join();
-    }
+    if (!winSave.beside.joinable()) return;
+    if (!wait && !winSave.ended.load(std::memory_order_acquire)) return;
+    winSave.beside.join();
     tellWin();
 }
 }  // namespace
@@ -179,9 +175,6 @@ void runCrossedGoal() {
     winSave.date = records::dateNow();
     winSave.record = runClock.isRecord();
     winSave.recorded = recordRunFinished(winSave.seconds, winSave.date);
-    winSave.newBest = false;
-    winSave.bestSeconds = -1.0;
-    winSave.pending = true;
     if (savesBeside) {
         winSave.ended.store(false, std::memory_order_relaxed);
         try {
