@@ -229,7 +229,8 @@ void drawScene() {
     // The win cloud too, once the game is won.
     if (gameWon) winTextObject->drawParticles(shader);
     glDisable(GL_BLEND);
-    // The debug overlay and the text draw with the full program.
+    // The debug overlay draws with the full program (the text after the
+    // upscale takes the unlit one itself).
     if (unlitDraws) shader->use();
 
     // Debug overlay: only plain wireframe mode (1), as F10 sets it.

@@ -32,6 +32,7 @@
 #include "AllocCount.h"
 #include "GlRecord.h"
 #include "core/DataPaths.h"
+#include "app/Comforts.h"
 #include "app/Frame.h"
 #include "app/GlDebug.h"
 #include "app/Globals.h"
@@ -79,6 +80,7 @@ struct Options {
     std::vector<std::string> tryDefines;
     std::string bareReadList;  // child mode: bare-read the listed files, print the time
     std::string ghost;         // a replay file for the ghost, to price its draw
+    bool keyHelp = false;      // the key help and the frame-rate readout over the picture, as F1 and F2 show them
 };
 
 bool parseOptions(int argc, char** argv, Options& o) {
@@ -117,6 +119,8 @@ bool parseOptions(int argc, char** argv, Options& o) {
             o.tryDefines.emplace_back(argv[++i]);
         else if (arg == "--ghost" && i + 1 < argc)
             o.ghost = argv[++i];
+        else if (arg == "--key-help")
+            o.keyHelp = true;
         else if (arg == "--bare-read" && i + 1 < argc)
             o.bareReadList = argv[++i];
         else
@@ -125,7 +129,7 @@ bool parseOptions(int argc, char** argv, Options& o) {
             std::fprintf(stderr,
                          "usage: %s [--width W] [--height H] [--frames N] [--warmup N] "
                          "[--alloc-frames N] [--json FILE] [--alloc-stacks] [--driver-stacks] [--load-only] "
-                         "[--cost-rounds N] [--render-scale S] [--try-define NAME]... [--ghost FILE]\n",
+                         "[--cost-rounds N] [--render-scale S] [--try-define NAME]... [--ghost FILE] [--key-help]\n",
                          argv[0]);
             return false;
         }
@@ -304,7 +308,7 @@ const char* const partNames[PartCount] = {"shadow pass light 0",
                                           "shadow pass light 1",
                                           "shadow pass light 2 (cube)",
                                           "main pass",
-                                          "text over the picture (the run's time)",
+                                          "text over the picture",
                                           "world step",
                                           "particle simulation",
                                           "rest of the pass (keys, update)",
@@ -489,6 +493,8 @@ bool buildLevel(Bench& bench) {
     renderScale = rules::RenderScaleKeeper::fixed(bench.options.renderScale);
     loadPhaseHook = nullptr;
     if (!bench.options.ghost.empty() && !useRunFile(bench.options.ghost, RunFileUse::Ghost, std::cout)) return false;
+    comforts.helpShown = bench.options.keyHelp;
+    comforts.frameRateShown = bench.options.keyHelp;
     bench.sceneBuilt = Clock::now();
     // The first pass starts once the level is built; that is when the game
     // shows its first frame, and what loading costs.

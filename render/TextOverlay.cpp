@@ -138,7 +138,11 @@ void TextOverlay::draw(Shader* shader) {
     glBufferData(GL_ARRAY_BUFFER, sizeof(Vertex) * MaxQuads * VerticesPerQuad, nullptr, GL_STREAM_DRAW);
     glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, vertexData);
 
-    shader->use();
+    // The unlit program: the software renderer would run the full program's
+    // light loop and shadow lookups for every text pixel under the mask, and
+    // the key help's panel covers a third of the window (it cost more than
+    // the whole 3D frame at 1600x900).
+    shader->useUnlit();
     glViewport(0, 0, width, height);
     shader->setVP(glm::ortho(0.0f, static_cast<float>(width), static_cast<float>(height), 0.0f, -1.0f, 1.0f));
     shader->setMode(TextMode);
