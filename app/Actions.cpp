@@ -35,19 +35,6 @@ void printPlayerPlace(const char* line) {
     std::cout << text << std::endl;
 }
 
-// The level turns about the world Z axis through its origin, to the absolute
-// angle; the motion state and the body both get the pose so that the next
-// update draws it and the next step collides with it.
-void turnLevelBody(double angle) {
-    btRigidBody* body = levelObject->getRigidBody();
-    btMotionState* motionState = body->getMotionState();
-    btTransform transform;
-    motionState->getWorldTransform(transform);
-    transform.setRotation(btQuaternion(btVector3(0.0f, 0.0f, 1.0f), static_cast<float>(angle)));
-    motionState->setWorldTransform(transform);
-    body->setWorldTransform(transform);
-}
-
 }  // namespace
 
 ControlView currentControlView() {
@@ -55,13 +42,12 @@ ControlView currentControlView() {
     view.paused = comforts.paused;
     view.pausedInBackground = comforts.pausedInBackground;
     view.focusLost = takeFocusLoss();
-    view.runOn = runClock.running();
+    view.runOn = runClock().running();
     view.cellShadingCol = cellShadingCol;
     view.cellShadingAtt = cellShadingAtt;
     view.flyPosition = flyPosition;
     view.flyFront = flyFront;
     view.cameraUp = cameraUp;
-    view.levelAngle = levelAngle;
     return view;
 }
 
@@ -120,18 +106,12 @@ void applyToPlayState(const WantedActions& wanted) {
     if (wanted.reportTrackingPos)
         std::cout << trackingPos.x << " - " << trackingPos.y << " - " << trackingPos.z << " - tracking pos"
                   << std::endl;
-    levelAngle = wanted.levelAngle;
     // The same line either way.
     if (wanted.flipDebugDraw) std::cout << "debug on" << std::endl;
 }
 
 void applyToWorld(const WantedActions& wanted) {
-    // A restart pass pushes nothing: the run's clock starts with the first
-    // push after it, and every push of a run must be on its clock.
-    if (wanted.restart) restartRun();
-    if (!wanted.restart && wanted.push != glm::vec3(0.0f))
-        playerObject->applyCentralForce(btVector3(wanted.push.x, wanted.push.y, wanted.push.z));
-    if (wanted.turnLevel) turnLevelBody(wanted.levelAngle);
+    // The pushes, the turn and R go to the world's steps (app/Loop.cpp).
     if (wanted.flipTexFilter) setTextureFiltering(texFilterLinear);
     if (wanted.flipDebugDraw) debugDrawer->setDebugMode(debugDrawer->getDebugMode() == 0 ? 1 : 0);
 }

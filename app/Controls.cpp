@@ -1,6 +1,7 @@
 #include "app/Controls.h"
 
 #include <algorithm>
+#include <cmath>
 
 #define GLM_ENABLE_EXPERIMENTAL
 #include <glm/gtx/rotate_vector.hpp>
@@ -99,52 +100,49 @@ void cooldownKeys(const ControlSnapshot& input, ControlState& state, WantedActio
 
 // The free camera moves whether or not it is the one in use.
 void flyCamera(const ControlSnapshot& input, float dt, const glm::vec3& up, WantedActions& wanted) {
+    // A tap flies for the one pass it was seen in.
+    const auto held = [&input](Control c) { return input.held(c) || input.press(c); };
     glm::vec3& position = wanted.flyPosition;
     glm::vec3& front = wanted.flyFront;
-    if (input.held(Control::FlyForward)) position += front * dt * Speed * ForwardFlightFactor;
-    if (input.held(Control::TurnRight))
+    if (held(Control::FlyForward)) position += front * dt * Speed * ForwardFlightFactor;
+    if (held(Control::TurnRight))
         front = glm::rotate(front, glm::radians(CameraTurnDegreesPerSecond * dt), cameraTurnAxis);
-    if (input.held(Control::TurnLeft))
+    if (held(Control::TurnLeft))
         front = glm::rotate(front, glm::radians(-CameraTurnDegreesPerSecond * dt), cameraTurnAxis);
-    if (input.held(Control::FlyBack)) position += -front * dt * Speed;
-    if (input.held(Control::FlyUp)) {
+    if (held(Control::FlyBack)) position += -front * dt * Speed;
+    if (held(Control::FlyUp)) {
         position += up * dt * Speed;
         wanted.reportTrackingPos = true;
     }
-    if (input.held(Control::FlyDown)) position += -up * dt * Speed;
+    if (held(Control::FlyDown)) position += -up * dt * Speed;
 }
 
-void pushPlayer(const ControlSnapshot& input, float dt, WantedActions& wanted) {
-    // The arrows push with a force that the world applies for the whole step,
-    // so they need no dt; the vertical pushes are scaled by it. A control
-    // held part of the way (a stick) pushes by that share.
-    struct Push {
-        Control control;
-        glm::vec3 force;
-        bool moves;
-    };
-    const Push pushes[] = {
-        {Control::PushForward, {0.0f, 0.0f, Speed}, true},     {Control::PushRight, {-Speed, 0.0f, 0.0f}, true},
-        {Control::PushLeft, {Speed, 0.0f, 0.0f}, true},        {Control::PushBack, {0.0f, 0.0f, -Speed}, true},
-        {Control::PushDown, {0.0f, -Speed * dt, 0.0f}, false}, {Control::PushUp, {0.0f, Speed * dt, 0.0f}, false},
-    };
-    for (const Push& p : pushes) {
-        if (!input.held(p.control)) continue;
-        wanted.push += p.force * input.share(p.control);
-        wanted.moved = wanted.moved || p.moves;
+void pushPlayer(const ControlSnapshot& input, WantedActions& wanted) {
+    // Each push is a bit of the steps' input, with how far it is held (a
+    // stick part of the way pushes by that share); the step turns them
+    // into forces.
+    for (int push = 0; push < replay::Pushes; ++push) {
+        const Control control = PushControls[push];
+        const auto bit = static_cast<std::uint16_t>(1u << push);
+        const bool horizontal = push < 4;
+        const float share = std::clamp(input.share(control), 0.0f, 1.0f);
+        const auto shareByte = static_cast<std::uint8_t>(std::lround(share * replay::FullShare));
+        if (input.held(control) && shareByte > 0) {
+            wanted.held.held |= bit;
+            wanted.held.share[push] = shareByte;
+        } else if (input.press(control)) {
+            wanted.tapped |= bit;
+        } else {
+            continue;
+        }
+        wanted.moved = wanted.moved || horizontal;
     }
 }
 
-void turnLevel(const ControlSnapshot& input, float dt, WantedActions& wanted) {
-    // I before O, so both held cancel out.
-    if (input.held(Control::TurnLevelIn)) {
-        wanted.levelAngle += LevelTurnRadiansPerSecond * dt;
-        wanted.turnLevel = true;
-    }
-    if (input.held(Control::TurnLevelOut)) {
-        wanted.levelAngle -= LevelTurnRadiansPerSecond * dt;
-        wanted.turnLevel = true;
-    }
+void turnLevel(const ControlSnapshot& input, WantedActions& wanted) {
+    // Both held cancel out in the step.
+    if (input.held(Control::TurnLevelIn)) wanted.held.held |= replay::TurnIn;
+    if (input.held(Control::TurnLevelOut)) wanted.held.held |= replay::TurnOut;
 }
 
 }  // namespace
@@ -155,7 +153,6 @@ WantedActions stepControls(const ControlSnapshot& input, float dt, const Control
     wanted.cellShadingAtt = now.cellShadingAtt;
     wanted.flyPosition = now.flyPosition;
     wanted.flyFront = now.flyFront;
-    wanted.levelAngle = now.levelAngle;
 
     comfortKeys(input, wanted);
     backgroundPause(input, now, state, wanted);
@@ -173,8 +170,8 @@ WantedActions stepControls(const ControlSnapshot& input, float dt, const Control
     if (!paused) {
         // Like the pushes, a restart asked for while paused is dropped.
         wanted.restart = input.press(Control::Restart);
-        pushPlayer(input, dt, wanted);
-        turnLevel(input, dt, wanted);
+        pushPlayer(input, wanted);
+        turnLevel(input, wanted);
     }
     if (static_cast<double>(state.cooldown) <= DebugKeyThreshold && take(state, Control::DebugDraw)) {
         wanted.flipDebugDraw = true;

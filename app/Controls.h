@@ -4,8 +4,11 @@
 // the game is asked to do about it. The step from one to the other knows no
 // window, no GL and no physics; app/Actions carries the result out.
 #include <array>
+#include <cstdint>
 
 #include <glm/glm.hpp>
+
+#include "core/Replay.h"
 
 // Every control the game answers, named by what it does rather than by the
 // key that usually sends it. A new control is a line here and its row in
@@ -172,7 +175,6 @@ struct ControlView {
     glm::vec3 flyPosition{0.0f};
     glm::vec3 flyFront{0.0f, 0.0f, 1.0f};
     glm::vec3 cameraUp{0.0f, 1.0f, 0.0f};
-    double levelAngle = 0.0;
 };
 
 // The step's own state across passes: the toggles' cool-down and the
@@ -217,16 +219,21 @@ struct WantedActions {
     glm::vec3 flyPosition{0.0f};
     glm::vec3 flyFront{0.0f, 0.0f, 1.0f};
     bool reportTrackingPos = false;
-    // The central force on the player's body for this pass's world step.
-    glm::vec3 push{0.0f};
+    // The pushes and the level's turn for the world's steps until the next
+    // pass: a held control acts in every step, one tapped (pressed and let
+    // go of since the pass before) in one step only.
+    replay::Input held;
+    std::uint16_t tapped = 0;
     // An arrow pushed: the player trails particles in this pass.
     bool moved = false;
     // The player back at the start, as after a fall but without a loss.
     bool restart = false;
-    // The level's new absolute angle about Z, to be given to its body.
-    bool turnLevel = false;
-    double levelAngle = 0.0;
 };
+
+// The controls that push the player, in the order of the steps' input bits
+// (core/Replay.h: forward, right, left, back, down, up).
+inline constexpr Control PushControls[replay::Pushes] = {Control::PushForward, Control::PushRight, Control::PushLeft,
+                                                         Control::PushBack,    Control::PushDown,  Control::PushUp};
 
 // The game's answer to the controls.
 namespace controls {
@@ -238,7 +245,6 @@ constexpr double DebugKeyThreshold = 0.1;
 constexpr float Speed = 10.0f;
 constexpr float ForwardFlightFactor = 4.0f;
 constexpr float CameraTurnDegreesPerSecond = 100.0f;
-constexpr double LevelTurnRadiansPerSecond = 0.3;
 }  // namespace controls
 
 // One pass of the controls: the comforts first (a pause takes effect in

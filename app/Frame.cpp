@@ -11,6 +11,7 @@
 #include "app/Globals.h"
 #include "app/Level.h"
 #include "app/Replays.h"
+#include "app/Simulation.h"
 #include "core/PhaseHooks.h"
 #include "render/DebugDrawer.h"
 #include "render/LightObject.h"
@@ -98,7 +99,7 @@ void drawGhost(Shader* shader) {
 }
 
 void drawDebugOverlay() {
-    dynamicsWorld->debugDrawWorld();
+    simulation->world()->debugDrawWorld();
     viewFrustum.drawDebug(debugDrawer);
     levelObject->drawMeshAxes(debugDrawer);
     for (const ReferenceLine& line : referenceLines) debugDrawer->addLine(line.from, line.to, line.colour);
@@ -124,6 +125,24 @@ bool followFramebufferSize(int width, int height) {
     return true;
 }
 
+void placeCamera() {
+    const glm::vec3 followEye = clampFollowEye(playerObject->getCameraPosition());
+    const glm::vec3 followTarget = playerObject->getPosition() + playerObject->getLookOffset();
+    if (flyingView) {
+        cameraPosition = flyPosition;
+        cameraTarget = flyPosition + flyFront;
+    } else {
+        cameraPosition = followEye;
+        cameraTarget = followTarget;
+    }
+    viewMatrix = glm::lookAt(cameraPosition, cameraTarget, cameraUp);
+
+    // Culling always follows the player's own camera, so the flying view can
+    // watch what the follow camera culls; it takes the clamped eye that
+    // camera draws with, or it would hide what that camera shows.
+    viewFrustum.setCamera(followEye, followTarget, glm::vec3(0.0f, 1.0f, 0.0f));
+}
+
 void drawScene() {
     Shader* shader = mainShader.get();
 
@@ -144,23 +163,6 @@ void drawScene() {
     if (!scaledFrame) scaledFrame = std::make_unique<ScaledFrame>();
     scaledFrame->begin(shader, windowWidth, windowHeight, renderScale.scale());
     glDisable(GL_BLEND);
-
-    // Camera
-    const glm::vec3 followEye = clampFollowEye(playerObject->getCameraPosition());
-    const glm::vec3 followTarget = playerObject->getPosition() + playerObject->getLookOffset();
-    if (flyingView) {
-        cameraPosition = flyPosition;
-        cameraTarget = flyPosition + flyFront;
-    } else {
-        cameraPosition = followEye;
-        cameraTarget = followTarget;
-    }
-    viewMatrix = glm::lookAt(cameraPosition, cameraTarget, cameraUp);
-
-    // Culling always follows the player's own camera, so the flying view can
-    // watch what the follow camera culls; it takes the clamped eye that
-    // camera draws with, or it would hide what that camera shows.
-    viewFrustum.setCamera(followEye, followTarget, glm::vec3(0.0f, 1.0f, 0.0f));
 
     if (settingsChanged) applyChangedSettings();
 
@@ -227,7 +229,7 @@ void drawScene() {
     drawGhost(shader);
     playerObject->drawParticles(shader);
     // The win cloud too, once the game is won.
-    if (gameWon) winTextObject->drawParticles(shader);
+    if (simulation->won()) winTextObject->drawParticles(shader);
     glDisable(GL_BLEND);
     // The debug overlay draws with the full program (the text after the
     // upscale takes the unlit one itself).

@@ -1,8 +1,15 @@
 #pragma once
 #include <glm/glm.hpp>
 
-// Renders one frame: shadow passes, camera, uniforms, main pass, overlay.
+// Renders one frame: shadow passes, uniforms, main pass, overlay, seen from
+// the camera placeCamera last placed.
 void drawScene();
+
+// The camera of this pass: the follow camera behind the player where the
+// picture shows it, or the free camera; the culling lens follows the player
+// either way. The frame's update calls it before the draw, the particles'
+// order and the sound's listener read it too.
+void placeCamera();
 
 // Fits the viewport, the projection and the culling lens to the framebuffer
 // (pixels, which differ from screen units on high-density screens). Returns

@@ -1,5 +1,6 @@
 #include "app/Globals.h"
 
+#include "app/Simulation.h"
 #include "render/LightObject.h"
 #include "render/PointLight.h"
 
@@ -18,11 +19,7 @@ bool pointLightDraws = true;
 
 DebugDrawer* debugDrawer = nullptr;
 
-btDiscreteDynamicsWorld* dynamicsWorld = nullptr;
-btBroadphaseInterface* broadphase = nullptr;
-btDefaultCollisionConfiguration* collisionConfiguration = nullptr;
-btCollisionDispatcher* dispatcher = nullptr;
-btSequentialImpulseConstraintSolver* constraintSolver = nullptr;
+std::unique_ptr<sim::Simulation> simulation;
 
 gx::scene::player* playerObject = nullptr;
 gx::scene::player* winTextObject = nullptr;

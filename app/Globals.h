@@ -13,15 +13,13 @@
 #include "render/ScaledFrame.h"
 #include "render/Shader.h"
 
-class btBroadphaseInterface;
-class btDefaultCollisionConfiguration;
-class btCollisionDispatcher;
-class btSequentialImpulseConstraintSolver;
-class btDiscreteDynamicsWorld;
 class DebugDrawer;
 class LightObject;
 class HirarchicAnim;
 class TexProjector;
+namespace sim {
+class Simulation;
+}
 namespace gx::scene {
 class SceneObject;
 class CollidingObject;
@@ -50,18 +48,14 @@ extern bool unlitDraws;
 extern bool pointLightDraws;
 extern int cellShadingAtt;
 extern int cellShadingCol;
-extern double levelAngle;
-extern bool gameWon;
 
 // Owned by the entry point and never deleted: the drawer outlives every frame.
 extern DebugDrawer* debugDrawer;
 
-// Owned here; cleanup deletes them.
-extern btDiscreteDynamicsWorld* dynamicsWorld;
-extern btBroadphaseInterface* broadphase;
-extern btDefaultCollisionConfiguration* collisionConfiguration;
-extern btCollisionDispatcher* dispatcher;
-extern btSequentialImpulseConstraintSolver* constraintSolver;
+// The world the rules run in, with the level's bodies, the level's turn,
+// the run's clock and its recording (app/Simulation): made by initPhysics,
+// released by cleanup. It changes only in its steps.
+extern std::unique_ptr<sim::Simulation> simulation;
 
 // The level's objects: created by initScene, alive until the process ends
 // (cleanup releases only the skybox).
@@ -114,7 +108,5 @@ inline const glm::vec3 flyStartFront(0.0f, 0.0f, 1.0f);
     X(bool, settingsChanged, true)              \
     X(int, cellShadingAtt, 0)                   \
     X(int, cellShadingCol, 0)                   \
-    X(double, levelAngle, 0.0)                  \
-    X(bool, gameWon, false)                     \
     X(glm::vec3, flyPosition, flyStartPosition) \
     X(glm::vec3, flyFront, flyStartFront)

@@ -130,13 +130,20 @@ int bestTimesLines(const char* lines[4]) {
     return count;
 }
 
-// While a run is on: its time, and whether it can still be a record.
-int runTimeLines(const char* lines[2]) {
-    static char time[24];
-    rules::formatRunTime(runClock.seconds(), time, sizeof time);
-    lines[0] = time;
-    lines[1] = "not a record";
-    return runClock.isRecord() ? 1 : 2;
+// While a run is on: its time, whether it can still be a record, and
+// whether the ghost's run proved its time.
+int runTimeLines(const char* lines[3]) {
+    static char time[24], ghost[32];
+    rules::formatRunTime(runClock().seconds(), time, sizeof time);
+    int count = 0;
+    lines[count++] = time;
+    if (!runClock().isRecord()) lines[count++] = "not a record";
+    const char* word = ghostModel() ? checkWord(ghostRun()) : nullptr;
+    if (word) {
+        std::snprintf(ghost, sizeof ghost, "ghost %s", word);
+        lines[count++] = ghost;
+    }
+    return count;
 }
 
 // The difference to the ghost at the last split, just under the run's
@@ -157,17 +164,20 @@ void splitBlock(TextOverlay& text, const HudBox& clock, double difference) {
 // While a kept run is watched: its clock as it counted, which run it is,
 // and the replay's pause or speed.
 int replayLines(const char* lines[3]) {
-    static char time[24], run[80], state[24];
+    static char time[24], run[80], state[48];
     const replay::Playback& playback = watchedReplay();
     const replay::Run* watched = watchedRun();
     rules::formatRunTime(playback.time(), time, sizeof time);
     char total[24];
     rules::formatRunTime(watched ? watched->seconds : 0.0, total, sizeof total);
     std::snprintf(run, sizeof run, "Replay %s  %s", total, watched ? watched->date.c_str() : "");
+    // Whether the run proved its time, driven again (app/ReplayCheck).
+    const char* word = checkWord(watched);
     if (playback.isPaused())
-        std::snprintf(state, sizeof state, "paused");
+        std::snprintf(state, sizeof state, "paused%s%s", word ? "  " : "", word ? word : "");
     else
-        std::snprintf(state, sizeof state, "speed %gx", static_cast<double>(playback.speed()));
+        std::snprintf(state, sizeof state, "speed %gx%s%s", static_cast<double>(playback.speed()), word ? "  " : "",
+                      word ? word : "");
     lines[0] = time;
     lines[1] = run;
     lines[2] = state;
@@ -249,7 +259,7 @@ void drawHud(int width, int height, float frameTime) {
     meter.add(frameTime);
     if (runNews.fellShownFor > 0.0f) runNews.fellShownFor -= frameTime;
     const bool watching = watchingReplay();
-    const bool runShown = watching || runClock.running() || runNews.resultShown || runNews.fellShownFor > 0.0f;
+    const bool runShown = watching || runClock().running() || runNews.resultShown || runNews.fellShownFor > 0.0f;
     if (!comforts.helpShown && !comforts.frameRateShown && !comforts.paused && !runShown) return;
     if (!overlay) overlay = std::make_unique<TextOverlay>(dataPath(AtlasFile), AtlasFile);
 
@@ -272,7 +282,7 @@ void drawHud(int width, int height, float frameTime) {
     }
     const char* rateLines[] = {rate};
     const char* run[3];
-    const int runCount = watching ? replayLines(run) : runClock.running() ? runTimeLines(run) : 0;
+    const int runCount = watching ? replayLines(run) : runClock().running() ? runTimeLines(run) : 0;
     const HudLayout layout =
         layoutHud(width, height, measureHudBlock(comforts.helpShown, HelpLines, HelpLineCount),
                   measureHudBlock(comforts.helpShown, best, bestCount),
@@ -282,7 +292,7 @@ void drawHud(int width, int height, float frameTime) {
     draw(text, layout.frameRate, rateLines, 1);
     draw(text, layout.runTime, run, runCount);
     double split = 0.0;
-    if (!watching && runClock.running() && splitShown(runClock, split)) splitBlock(text, layout.runTime, split);
+    if (!watching && runClock().running() && splitShown(runClock(), split)) splitBlock(text, layout.runTime, split);
     if (runNews.resultShown && !watching) resultBlock(text, width, height, scale);
     if (runNews.fellShownFor > 0.0f) {
         const char* lines[] = {FellMessage};

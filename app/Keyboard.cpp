@@ -71,7 +71,13 @@ ControlSnapshot readKeyboard(GLFWwindow* window) {
     for (const KeyBinding& b : keyBindings) {
         const bool down = keyStateQuery(window, b.key);
         if (b.reading == Reading::Held) {
-            if (down) snapshot.hold(b.control);
+            // A second read tells a key still held from a tap that GLFW's
+            // sticky keys kept for this one read: a tapped push acts in one
+            // of the world's steps, a held one in all of them.
+            if (down && keyStateQuery(window, b.key))
+                snapshot.hold(b.control);
+            else if (down)
+                snapshot.tap(b.control);
             continue;
         }
         if (keyPresses.read(b.control, down, down && keyStateQuery(window, b.key))) snapshot.tap(b.control);

@@ -8,6 +8,7 @@
 #include "anim/HirarchicAnim.h"
 #include "core/DataPaths.h"
 #include "app/Globals.h"
+#include "app/Simulation.h"
 #include "core/Rules.h"
 #include "render/DebugDrawer.h"
 #include "render/LightObject.h"
@@ -163,8 +164,12 @@ SceneObject* createObject(const ObjectRow& row, Shader* shader) {
 
 // The bodies, in the order they enter the world (the order the physics
 // resolves their contacts in); they start where the game wants them,
-// whatever the model matrices say. Mass 0 keeps the level static.
+// whatever the model matrices say, and every run starts them there again.
+// Mass 0 keeps the level static. The player of every run, the first one
+// included, has the mass of a started-over body: a first run that
+// accelerated faster than the others could not be compared with them.
 struct BodyRow {
+    sim::Body slot;
     CollidingObject* (*object)();
     btVector3 position;
     float mass;
@@ -172,13 +177,14 @@ struct BodyRow {
 
 // clang-format off
 const BodyRow levelBodies[] = {
-    {[] { return levelObject; }, btVector3(0.0f, 0.0f, 0.0f), 0.0f},
-    {[] { return cubeObject; }, btVector3(0.0f, 15.0f, 0.0f), 0.8f},
-    {[]() -> CollidingObject* { return playerObject; },
-     btVector3(rules::StartPosition.x, rules::StartPosition.y, rules::StartPosition.z), 1.0f},
-    {[] { return sphereObject; }, btVector3(0.0f, 15.0f, 20.0f), 0.1f},
+    {sim::Level, [] { return levelObject; }, btVector3(0.0f, 0.0f, 0.0f), 0.0f},
+    {sim::Cube, [] { return cubeObject; }, btVector3(0.0f, 15.0f, 0.0f), 0.8f},
+    {sim::Player, []() -> CollidingObject* { return playerObject; },
+     btVector3(rules::StartPosition.x, rules::StartPosition.y, rules::StartPosition.z), rules::RestartMass},
+    {sim::Sphere, [] { return sphereObject; }, btVector3(0.0f, 15.0f, 20.0f), 0.1f},
 };
 // clang-format on
+static_assert(sizeof levelBodies / sizeof levelBodies[0] == sim::BodyCount, "one row per body of the world");
 
 void setFilter(GLuint texture, bool linear) {
     if (texture == 0) return;  // an image that could not be loaded
@@ -225,7 +231,12 @@ void initScene(GLFWwindow* window) {
     // that the model reads have freed instead of faulting in fresh pages.
     for (int i = 0; i < shadowCastingLights; ++i) lights[i]->initShadowMap();
 
-    for (const BodyRow& row : levelBodies) row.object()->createRigidBody(row.position, row.mass, dynamicsWorld);
+    sim::LevelStart start{};
+    for (const BodyRow& row : levelBodies) start[row.slot] = {row.object()->bodyShape(), row.position, row.mass};
+    simulation->start(start);
+    for (const BodyRow& row : levelBodies) row.object()->useBody(simulation->body(row.slot));
+    // Once, here: the start every run begins from.
+    simulation->findSettledStart();
 
     // The lens of the window at set-up; every pass fits it to the
     // framebuffer again (followFramebufferSize).

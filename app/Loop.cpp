@@ -16,6 +16,7 @@
 #include "app/Replays.h"
 #include "app/Runs.h"
 #include "app/Screenshot.h"
+#include "app/Simulation.h"
 #include "app/Sound.h"
 #include "app/World.h"
 #include "core/PhaseHooks.h"
@@ -50,7 +51,6 @@ void beginPass(GLFWwindow* window, LoopState& state) {
     state.frameTime = state.fixedFrameTime > 0.0f ? state.fixedFrameTime : static_cast<float>(now - state.lastTime);
     state.lastTime = now;
 
-    runClock.newPass();
     glfwPollEvents();
     state.running = !keyStateQuery(window, GLFW_KEY_ESCAPE);
 
@@ -69,25 +69,40 @@ void controlStep(GLFWwindow* window, LoopState& state) {
     steerReplay(wanted);
     applyWantedActions(window, wanted);
     state.moved = wanted.moved;
-    // Runs: a push starts the run's clock; a turn of the level or a push up
-    // or down makes the run no record (a paused pass wants neither).
-    noteRunControls(wanted.push != glm::vec3(0.0f), wanted.push.y != 0.0f || wanted.turnLevel);
+    // For the world's steps: what is held now, and what waits for a step.
+    state.stepInputs.pass(wanted.held, wanted.tapped, wanted.restart);
     // Comforts: the right-drag look.
     lookWithMouse();
 }
 
 void worldStep(LoopState& state) {
-    // A win's saves told once they are done, paused or not.
+    // A win's saves told once they are done, paused or not, and so are the
+    // checks of the runs shown from elsewhere.
     settleWinSaves();
-    // A paused world is not stepped: the pass after P gets one pass's time,
-    // never the paused span.
-    if (worldPaused()) return;
-    // A replay shows the bodies where the kept run had them.
-    if (watchingReplay()) return watchStep(state.frameTime);
-    if (state.moved) playerObject->emitParticles(state.frameTime);
-    updateScene(state.frameTime);
-    // Only world time counts, and not while nobody can see the window.
-    advanceRun(state.frameTime, state.visible);
+    settleRunChecks(std::cout);
+    state.stepsThisPass = 0;
+    // A paused world is not stepped, nor one nobody can see: the pass after
+    // P gets one pass's time, never the paused span.
+    if (worldPaused() || !state.visible) {
+        state.stepInputs.drop();
+        showWorld(0.0f, 1.0f, false);
+        return;
+    }
+    if (watchingReplay()) {
+        // A replay shows the bodies where the kept run had them; the level
+        // lives around them.
+        watchStep(state.frameTime);
+        showWorld(state.frameTime, 1.0f, false);
+        return;
+    }
+    const int due = state.stepTimer.due(state.frameTime);
+    for (int i = 0; i < due; ++i) stepWorld(state.stepInputs.next());
+    state.stepsThisPass = due;
+    tellPassJudgements();
+    // The trail shows a push that acts: not one waiting for the start to
+    // settle.
+    const bool pushing = state.moved && simulation->clock.state() != rules::RunClock::Phase::Waiting;
+    showWorld(state.frameTime, state.stepTimer.fraction(), pushing);
 }
 
 void drawStep(const LoopState& state) {
@@ -142,14 +157,5 @@ void cleanup() {
     delete skyboxObject;
 #pragma GCC diagnostic pop
     skyboxObject = nullptr;
-    delete dynamicsWorld;
-    dynamicsWorld = nullptr;
-    delete constraintSolver;
-    constraintSolver = nullptr;
-    delete collisionConfiguration;
-    collisionConfiguration = nullptr;
-    delete dispatcher;
-    dispatcher = nullptr;
-    delete broadphase;
-    broadphase = nullptr;
+    simulation.reset();
 }

@@ -3,6 +3,7 @@
 #include <GL/glew.h>
 
 #include "app/Controls.h"
+#include "app/Simulation.h"
 
 struct GLFWwindow;
 
@@ -13,8 +14,13 @@ struct LoopState {
     float frameTime = 0.0f;  // dt of the current pass
     ControlState controls;   // the toggles' cool-down and waiting presses
     bool moved = false;      // an arrow key was down in this pass
-    bool visible = true;     // the framebuffer has an area: the pass draws
-    int width = 0;           // the framebuffer's size in pixels in this pass
+    // The world's steps: how many this pass's time holds, and the controls
+    // they take.
+    sim::StepTimer stepTimer;
+    sim::StepInputs stepInputs;
+    int stepsThisPass = 0;
+    bool visible = true;  // the framebuffer has an area: the pass draws
+    int width = 0;        // the framebuffer's size in pixels in this pass
     int height = 0;
     // When above 0, every pass takes this dt instead of the timer's, which
     // makes a run repeatable (tests, benchmark).
@@ -50,8 +56,10 @@ ControlSnapshot readControls(GLFWwindow* window);
 // The controls: the devices' reading, the step that answers it and the
 // calls that carry the answer out; then the mouse look.
 void controlStep(GLFWwindow* window, LoopState& state);
-// The game itself: the pushed player's particles, the rules, the physics
-// step, the animation and the particles.
+// The game itself: the world's fixed steps of 1/60 s that the pass's time
+// holds (at most sim::MaxStepsPerFrame), each with the controls as they
+// stand; then the picture's side: the bodies between their last two steps,
+// the camera, the particles, the ghost.
 void worldStep(LoopState& state);
 // Renders the frame into the back buffer, unless the window has no area.
 void drawStep(const LoopState& state);

@@ -1,18 +1,23 @@
 #include "app/Replays.h"
 
+#include <array>
+#include <atomic>
 #include <cstdio>
 #include <iostream>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <sstream>
+#include <thread>
 
 #include <btBulletDynamicsCommon.h>
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "app/Comforts.h"
 #include "app/Controls.h"
+#include "app/ReplayCheck.h"
 #include "app/Globals.h"
+#include "app/Simulation.h"
 #include "core/FileGate.h"
 #include "core/Records.h"
 #include "core/ReplayFiles.h"
@@ -22,8 +27,6 @@
 
 namespace {
 
-// Its memory is taken once, at start-up: a pass records without allocating.
-replay::Recorder recorder;
 std::optional<replay::Run> best;
 std::optional<replay::Run> last;
 std::optional<replay::Run> friendRun;
@@ -59,6 +62,54 @@ double savedAngle = 0.0;
 // first shows it beyond the goal line says when, as a won run says its time.
 float watchedZ = 0.0f;
 
+// Each run the game shows from elsewhere is driven again beside the game
+// to see whether it proves its time: the ghost's file, the watched file
+// and the best kept run. The check works on a copy of its own.
+enum CheckSlot { GhostFile, WatchFile, BestKept, CheckSlots };
+struct RunCheck {
+    std::string path;                    // the console names it; empty: told nowhere
+    const replay::Run* shown = nullptr;  // the run whose label this is
+    replay::Run run;
+    std::thread beside;
+    std::atomic<bool> done{false};
+    std::atomic<bool> stop{false};
+    replaycheck::Verdict verdict;
+    bool told = true;
+
+    void finish() {
+        if (!beside.joinable()) return;
+        stop.store(true);
+        beside.join();
+    }
+    ~RunCheck() { finish(); }
+};
+std::array<RunCheck, CheckSlots> checks;
+
+void startCheck(CheckSlot slot, const replay::Run* shown, const std::string& path) {
+    RunCheck& check = checks[slot];
+    check.finish();
+    check.shown = shown;
+    check.path = path;
+    check.told = path.empty();
+    check.verdict = replaycheck::Verdict();
+    if (!shown || !simulation) return;
+    check.run = *shown;
+    check.done.store(false);
+    check.stop.store(false);
+    const sim::LevelStart level = simulation->levelStart();
+    const sim::SettledStart settled = simulation->settled();
+    try {
+        check.beside = std::thread([&check, level, settled] {
+            check.verdict = replaycheck::check(check.run, level, settled, &check.stop);
+            check.done.store(true, std::memory_order_release);
+        });
+    } catch (const std::system_error&) {
+        // No thread to be had: checked here, before the game goes on.
+        check.verdict = replaycheck::check(check.run, level, settled);
+        check.done.store(true);
+    }
+}
+
 gx::scene::CollidingObject* looseBody(int i) { return i == 0 ? cubeObject : sphereObject; }
 
 void placeBody(gx::scene::CollidingObject* object, const replay::BodyPose& pose) {
@@ -75,14 +126,8 @@ void placeBody(gx::scene::CollidingObject* object, const replay::BodyPose& pose)
 }
 
 void turnLevelTo(double angle) {
-    if (!levelObject || !levelObject->getRigidBody()) return;
-    btRigidBody* body = levelObject->getRigidBody();
-    btTransform transform;
-    body->getMotionState()->getWorldTransform(transform);
-    transform.setRotation(btQuaternion(btVector3(0.0f, 0.0f, 1.0f), static_cast<float>(angle)));
-    body->getMotionState()->setWorldTransform(transform);
-    body->setWorldTransform(transform);
-    levelObject->update(0.0f);
+    simulation->turnLevelTo(angle);
+    if (levelObject) levelObject->update(0.0f);
 }
 
 void showWatchedPose() {
@@ -125,31 +170,15 @@ void currentPoses(replay::BodyPose* poses) {
 }
 
 void recordRunStarted() {
-    replay::BodyPose poses[replay::Bodies];
-    currentPoses(poses);
-    recorder.begin(replay::wrappedAngle(levelAngle), poses);
+    // The step that started the run also started its recording.
+    const replay::Recorder& recorder = simulation->recorder;
     splits.reset();
-    splits.pass(0.0, poses[replay::PlayerBody].position.z, ghostSplits);
-}
-
-void recordRunStepped(double runSeconds) {
-    if (!recorder.recording()) return;
-    replay::BodyPose poses[replay::Bodies];
-    currentPoses(poses);
-    recorder.sample(runSeconds, levelAngle, poses);
-}
-
-void recordRunPlacedAtStart(bool fell) {
-    if (!recorder.recording()) return;
-    // The run in recording ends without a result; it is not kept.
-    recorder.event(recorder.samples().back().time, fell ? replay::EventKind::Fall : replay::EventKind::Restart);
-    recorder.stop();
+    if (!recorder.samples().empty())
+        splits.pass(0.0, recorder.samples().front().bodies[replay::PlayerBody].position.z, ghostSplits);
 }
 
 bool recordRunFinished(double seconds, const std::string& date) {
-    replay::BodyPose poses[replay::Bodies];
-    currentPoses(poses);
-    recorder.finish(seconds, levelAngle, poses);
+    const replay::Recorder& recorder = simulation->recorder;
     if (!recorder.finished()) return false;
     replay::Run run = recorder.take(seconds, date);
     std::lock_guard<std::mutex> guard(folderMutex);
@@ -176,6 +205,10 @@ void takeKeptRun(bool record) {
         best = last;
         ghostRunChanged();
     }
+    // A new best: its label comes from its own check, told nowhere.
+    const RunCheck& check = checks[BestKept];
+    if (best && (check.shown != &*best || check.run.seconds != best->seconds || check.run.date != best->date))
+        startCheck(BestKept, &*best, "");
 }
 
 void openReplays(std::ostream& log, const std::string& dataFolder) {
@@ -187,6 +220,7 @@ void openReplays(std::ostream& log, const std::string& dataFolder) {
     best = replayFolder->best();
     last = replayFolder->last();
     ghostRunChanged();
+    if (best) startCheck(BestKept, &*best, replayFolder->path() + "/" + replayfiles::BestName);
 }
 
 void closeReplays() {
@@ -206,9 +240,14 @@ void useGhostRun(replay::Run run) {
 
 void resetReplays() {
     std::lock_guard<std::mutex> guard(folderMutex);
+    for (RunCheck& check : checks) {
+        check.finish();
+        check.shown = nullptr;
+        check.told = true;
+    }
     playback.stop();
     watched = nullptr;
-    recorder.stop();
+    if (simulation) simulation->recorder.stop();
     best.reset();
     last.reset();
     splits.reset();
@@ -227,17 +266,16 @@ void toggleGhost() {
               << std::endl;
 }
 
-void followGhost(const rules::RunClock& runClock) {
+void followGhost(const rules::RunClock& runClock, double t) {
     const replay::Run* run = ghostRun();
     ghostPlaced = ghostOn && run != nullptr;
     if (!ghostPlaced) return;
     // At the run's own time: standing at the start until the push, then
     // where the kept run was after as long.
-    const double t = runClock.seconds();
     const replay::Sample pose = replay::poseAt(run->samples, t);
     const replay::BodyPose& body = pose.bodies[replay::PlayerBody];
     ghostMatrix = glm::translate(glm::mat4(1.0f), body.position) * glm::mat4_cast(body.orientation);
-    if (runClock.running() && splits.pass(t, poseOf(playerObject).position.z, ghostSplits)) {
+    if (runClock.running() && splits.pass(t, playerObject->getPosition().z, ghostSplits)) {
         // The readout's news on the console too, once a split.
         const double difference = splits.difference();
         char line[64];
@@ -265,14 +303,14 @@ bool startWatching(const replay::Run* run) {
         return false;
     }
     // The run on is dropped: V puts the player back at the start after.
-    recorder.stop();
+    simulation->recorder.stop();
     for (int i = 0; i < 2; ++i) {
         const gx::scene::CollidingObject* object = looseBody(i);
         if (!object || !object->getRigidBody()) continue;
         const btRigidBody* body = object->getRigidBody();
         savedLoose[i] = {body->getWorldTransform(), body->getLinearVelocity(), body->getAngularVelocity()};
     }
-    savedAngle = levelAngle;
+    savedAngle = simulation->levelAngle();
     // P pauses the replay from here on: a pause of the world from before
     // would hold it with no key left to end it.
     comforts.paused = false;
@@ -327,11 +365,10 @@ void steerReplay(WantedActions& wanted) {
     if (wanted.faster || wanted.slower) std::cout << "Replay speed " << playback.speed() << "x" << std::endl;
     // The replay moves the bodies: the player's keys do not.
     wanted.flipPause = false;
-    wanted.push = glm::vec3(0.0f);
+    wanted.held = replay::Input();
+    wanted.tapped = 0;
     wanted.moved = false;
     wanted.restart = false;
-    wanted.turnLevel = false;
-    wanted.levelAngle = levelAngle;
 }
 
 void watchStep(float dt) {
@@ -359,9 +396,39 @@ bool useRunFile(const std::string& path, RunFileUse use, std::ostream& log) {
     }
     if (use == RunFileUse::Ghost) {
         useGhostRun(std::move(result.run));
+        startCheck(GhostFile, &*friendRun, path);
     } else {
         useReplayRun(std::move(result.run));
+        startCheck(WatchFile, &*fileReplay, path);
         startWatching(&*fileReplay);
     }
     return true;
+}
+
+void settleRunChecks(std::ostream& log) {
+    for (RunCheck& check : checks) {
+        if (!check.beside.joinable() || !check.done.load(std::memory_order_acquire)) continue;
+        check.beside.join();
+        if (!check.told) log << replaycheck::verdictLine(check.path, check.run, check.verdict) << std::endl;
+        check.told = true;
+    }
+}
+
+void finishRunChecks(std::ostream& log) {
+    for (RunCheck& check : checks)
+        if (check.beside.joinable()) {
+            check.beside.join();
+            check.done.store(true);
+        }
+    settleRunChecks(log);
+}
+
+const char* checkWord(const replay::Run* run) {
+    if (!run) return nullptr;
+    for (const RunCheck& check : checks) {
+        if (check.shown != run) continue;
+        if (check.beside.joinable()) return "checking";
+        return check.verdict.verified ? "verified" : "not verified";
+    }
+    return nullptr;
 }

@@ -16,12 +16,11 @@
 // The poses of the level's moving bodies now, in the file's order.
 void currentPoses(replay::BodyPose* poses);
 
-// What the runs tell the recording (app/Runs.cpp calls these).
-void recordRunStarted();
-void recordRunStepped(double runSeconds);
-void recordRunPlacedAtStart(bool fell);
-// The run crossed the goal line at `seconds`: its recording becomes the last
+// What the runs tell the recording, which the world's steps keep
+// (app/Simulation): a run started (the splits start over with it), and a
+// run crossed the goal line at `seconds`: its recording becomes the last
 // run. False when the recording did not hold the whole run.
+void recordRunStarted();
 bool recordRunFinished(double seconds, const std::string& date);
 // Keeps the last run in the replays folder, as the best one too when it is
 // `record` (no turn of the level, no push up or down) and faster than the
@@ -79,15 +78,25 @@ void useReplayRun(replay::Run run);
 enum class RunFileUse { Ghost, Watch };
 bool useRunFile(const std::string& path, RunFileUse use, std::ostream& log);
 
+// The runs shown from elsewhere (those files, and the best kept run) are
+// driven again beside the game (app/ReplayCheck): once a pass, the checks
+// that are done say on `log` whether their file was verified. Waiting for
+// every check first, at the game's start for a test or at its end.
+void settleRunChecks(std::ostream& log);
+void finishRunChecks(std::ostream& log);
+// What the check of a run shown says: "verified", "not verified",
+// "checking", or null for a run no check looks at.
+const char* checkWord(const replay::Run* run);
+
 // The ghost: where it is drawn in this pass (null: not shown: switched off
 // with G, no kept run, or a replay being watched), and the split readout.
 const glm::mat4* ghostModel();
 // G: the ghost on or off for the rest of the game; the console line.
 void toggleGhost();
 bool ghostWanted();
-// Places the ghost at the time of `run` and judges the splits; once per
-// pass after the run's clock moved (app/Runs.cpp).
-void followGhost(const rules::RunClock& run);
+// Places the ghost at run time `t` (the time the picture shows of `run`)
+// and judges the splits; once per pass after the world's steps.
+void followGhost(const rules::RunClock& run, double t);
 // The difference at the last split passed of `run`, when there is one to
 // show.
 bool splitShown(const rules::RunClock& run, double& difference);

@@ -14,11 +14,17 @@
 
 #include "app/Globals.h"
 #include "app/Replays.h"
+#include "app/Simulation.h"
 #include "core/Rules.h"
 #include "scene/Player.h"
 
-rules::RunClock runClock;
 RunNews runNews;
+
+rules::RunClock& runClock() {
+    // Before the world is made (a test of the controls alone) no run is on.
+    static rules::RunClock idle;
+    return simulation ? simulation->clock : idle;
+}
 
 namespace {
 std::unique_ptr<records::RecordsFile> recordsFile;
@@ -138,7 +144,7 @@ const std::vector<records::Entry>& shownBestTimes() { return shownBest; }
 
 void resetRuns() {
     finishWinSaves();
-    runClock = rules::RunClock();
+    if (simulation) simulation->clock = rules::RunClock();
     runNews = RunNews();
     unkeptBest = -1.0;
 }
@@ -150,30 +156,24 @@ void closeRecords() {
     shownBest.clear();
 }
 
-void noteRunControls(bool pushed, bool bent) {
-    if (bent) runClock.bent();
-    if (pushed && !runClock.running() && !runClock.finished()) {
-        runClock.pushed();
-        // The last result gives way to the new run.
-        runNews.resultShown = false;
-        if (runClock.running()) recordRunStarted();
-    }
+void runStarted() {
+    // The last result gives way to the new run.
+    runNews.resultShown = false;
+    recordRunStarted();
 }
 
 void runPlacedAtStart(bool fell) {
     // A new run's news must not be overtaken by the last one's.
     finishWinSaves();
-    // A level left turned makes the new run no record from its start.
-    runClock.placedAtStart(levelAngle != 0.0);
-    recordRunPlacedAtStart(fell);
     if (fell) runNews.fellShownFor = FellMessageSeconds;
 }
 
 void runCrossedGoal() {
-    if (!runClock.finish()) return;
-    winSave.seconds = runClock.seconds();
+    const rules::RunClock& clock = simulation->clock;
+    if (!clock.finished()) return;
+    winSave.seconds = clock.seconds();
     winSave.date = records::dateNow();
-    winSave.record = runClock.isRecord();
+    winSave.record = clock.isRecord();
     winSave.recorded = recordRunFinished(winSave.seconds, winSave.date);
     if (savesBeside) {
         winSave.ended.store(false, std::memory_order_relaxed);
@@ -191,22 +191,10 @@ void runCrossedGoal() {
     tellWin();
 }
 
-void advanceRun(float dt, bool counts) {
-    // A pass longer than the world's sub-steps can take (a stall) advances
-    // the world only that far, and so does the run.
-    if (counts) runClock.advance(std::min(dt, rules::MaxSubSteps * rules::FixedStep));
-    if (runClock.running()) recordRunStepped(runClock.seconds());
-    followGhost(runClock);
-}
-
 void returnToStart(bool fell) {
-    playerObject->respawn(dynamicsWorld);
-    // The new body was added under the world's gravity, the lifting one
-    // after a win; this hands it the normal one.
-    dynamicsWorld->setGravity(gx::scene::toBullet(rules::NormalGravity));
-    // The rules of this very pass must see the player at the start, not
-    // where it was (beyond the goal line it would win again).
-    playerObject->update(0.0f);
+    simulation->place();
+    // Drawn there from now on, not between the old place and the new.
+    for (gx::scene::SceneObject* object : sceneObjects) object->update(0.0f);
     runPlacedAtStart(fell);
 }
 

@@ -10,8 +10,8 @@
 #include "core/Records.h"
 #include "core/RunClock.h"
 
-// The run in play.
-extern rules::RunClock runClock;
+// The run in play: the clock the world's steps keep (app/Simulation).
+rules::RunClock& runClock();
 
 // What the text over the picture tells about runs.
 struct RunNews {
@@ -47,12 +47,11 @@ void resetRuns();
 // openRecords.
 void closeRecords();
 
-// A pass's controls, once the keyboard has been read: a push starts the
-// run; a turn of the level or a push up or down makes it no record.
-void noteRunControls(bool pushed, bool bent);
+// A step's push started the run: the last result gives way to it.
+void runStarted();
 
-// The player was put back at the start (returnToStart); `fell` shows the
-// fall message.
+// The player was put back at the start (by a step, or returnToStart);
+// `fell` shows the fall message.
 void runPlacedAtStart(bool fell);
 
 // The goal line was crossed in this pass: the run (if one is on) ends and
@@ -73,14 +72,10 @@ void settleWinSaves();
 // it first.
 void finishWinSaves();
 
-// A pass that stepped the world by dt (the world takes at most 200 steps
-// of 1/60 s of it, and so does the run); `counts` is false while the
-// window is minimised.
-void advanceRun(float dt, bool counts);
-
-// The one way back to the start, after a fall (`fell`), the lift after a
-// win or a restart: a new body at the start under the normal gravity, seen
-// there by the rest of this pass, and the run told (runPlacedAtStart).
+// Back to the start from outside a step (the tests, a replay's end): the
+// player and the loose bodies at their start in a fresh world under the
+// normal gravity, as a step places them after a fall (`fell`), the lift
+// after a win or R, and the run told (runPlacedAtStart).
 void returnToStart(bool fell);
 
 // The restart key's action: back to the start as after a fall but without

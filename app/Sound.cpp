@@ -15,6 +15,7 @@
 
 #include "app/Comforts.h"
 #include "app/Globals.h"
+#include "app/Simulation.h"
 #include "core/DataPaths.h"
 #include "core/FileGate.h"
 #include "core/SoundFiles.h"
@@ -287,7 +288,7 @@ void stopSound() {
 
 bool soundPlaying() { return engine.context != nullptr; }
 
-void listenToWorld(btDiscreteDynamicsWorld* world) { world->setInternalTickCallback(tick, nullptr, false); }
+void listenToWorld(sim::Simulation& simulation) { simulation.listen(tick); }
 
 void hearJudgement(rules::Judgement judgement) {
     const soundcues::JudgementCue cue = judgementEar.hear(judgement);

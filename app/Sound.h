@@ -6,7 +6,9 @@
 // without sound.
 #include "app/SoundCues.h"
 
-class btDiscreteDynamicsWorld;
+namespace sim {
+class Simulation;
+}
 
 // Opens the default device (quietly: the sound libraries' own complaints
 // stay off the console), loads the sound files and readies the voices.
@@ -20,9 +22,9 @@ void stopSound();
 // Whether a device is open and the voices play.
 bool soundPlaying();
 
-// The world's ears: set on the world once it exists, called after each of
-// its internal steps.
-void listenToWorld(btDiscreteDynamicsWorld* world);
+// The world's ears: set on the simulation once it exists, called after
+// each of its steps.
+void listenToWorld(sim::Simulation& simulation);
 // The rules' verdict in this pass: the goal's fanfare and the fall's sound.
 void hearJudgement(rules::Judgement judgement);
 // As at start-up: nothing heard, no knock remembered, the rolling sound

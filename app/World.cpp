@@ -3,10 +3,14 @@
 #include <iostream>
 
 #include <btBulletDynamicsCommon.h>
+#include <glm/gtc/type_ptr.hpp>
 
 #include "anim/HirarchicAnim.h"
+#include "app/Frame.h"
 #include "app/Globals.h"
+#include "app/Replays.h"
 #include "app/Runs.h"
+#include "app/Simulation.h"
 #include "app/Sound.h"
 #include "core/PhaseHooks.h"
 #include "core/Rules.h"
@@ -15,79 +19,85 @@
 #include "scene/Player.h"
 
 namespace {
-using gx::scene::toBullet;
 
 // The point light that follows the player.
 constexpr int playerLightIndex = 2;
+
+// A step of this pass found the player beyond the goal line.
+bool beyondGoalThisPass = false;
+
+// The object drawn where its body was `alpha` of the way through the last
+// step.
+void showBody(gx::scene::SceneObject* object, sim::Body which, float alpha) {
+    if (!object || !simulation->body(which)) return;
+    const btTransform& from = simulation->previousPose(which);
+    const btTransform& to = simulation->pose(which);
+    btTransform shown = to;
+    if (alpha < 1.0f) {
+        shown.setOrigin(from.getOrigin().lerp(to.getOrigin(), alpha));
+        shown.setRotation(from.getRotation().slerp(to.getRotation(), alpha));
+    }
+    float matrix[16];
+    shown.getOpenGLMatrix(matrix);
+    object->modelMatrix = glm::make_mat4(matrix);
+}
+
 }  // namespace
 
 void initPhysics() {
-    broadphase = new btDbvtBroadphase();
-    btDefaultCollisionConstructionInfo constructionInfo;
-    collisionConfiguration = new btDefaultCollisionConfiguration(constructionInfo);
-    dispatcher = new btCollisionDispatcher(collisionConfiguration);
-    constraintSolver = new btSequentialImpulseConstraintSolver();
-    dynamicsWorld = new btDiscreteDynamicsWorld(dispatcher, broadphase, constraintSolver, collisionConfiguration);
-    dynamicsWorld->setGravity(toBullet(rules::NormalGravity));
+    simulation = std::make_unique<sim::Simulation>();
     // The overlay (F10) then shows the physics shapes as well; the drawer
     // records nothing while its mode is 0.
-    dynamicsWorld->setDebugDrawer(debugDrawer);
-    // The sound hears the knocks in the contacts after every internal step.
-    listenToWorld(dynamicsWorld);
+    simulation->drawDebugWith(debugDrawer);
+    // The sound hears the knocks in the contacts after every step.
+    listenToWorld(*simulation);
 }
 
-namespace {
-
-// The judgement's effects: its sound, its line, the fall's way back to the
-// start, the win's lift with its particles and the lift's way back.
-void answerJudgement(rules::Judgement judgement, float dt) {
-    // The fanfare once per crossing, the fall sound once per fall.
-    hearJudgement(judgement);
-    switch (judgement) {
-        case rules::Judgement::Lost:
-            std::cout << "GameOver" << std::endl;
-            returnToStart(true);
-            break;
-        case rules::Judgement::Won:
-            std::cout << "YOU WON !" << std::endl;
-            runCrossedGoal();
-            gameWon = true;
-            dynamicsWorld->setGravity(toBullet(rules::LiftingGravity));
-            break;
-        case rules::Judgement::Playing: break;
-    }
-
-    if (gameWon) {
-        // Emitted about the win text; the frame's main pass draws them.
-        winTextObject->emitParticles(dt);
-        winTextObject->simulateParticles(dt, cameraPosition);
-        if (rules::liftedToRestart(playerObject->getPosition().y)) returnToStart(false);
-    }
-}
-
-// The world's step, the objects after their bodies, the player's particles.
-void stepWorld(float dt) {
+sim::StepEvents stepWorld(const sim::StepInput& input) {
     framePhase(FramePhase::WorldStepBegin);
-    dynamicsWorld->stepSimulation(dt, rules::MaxSubSteps, rules::FixedStep);
+    const sim::StepEvents events = simulation->step(input);
     framePhase(FramePhase::WorldStepEnd);
-
-    for (gx::scene::SceneObject* object : sceneObjects) object->update(dt);
-
-    framePhase(FramePhase::ParticlesBegin);
-    playerObject->simulateParticles(dt, cameraPosition);
-    framePhase(FramePhase::ParticlesEnd);
+    // The fanfare once per crossing, the fall sound once per fall.
+    hearJudgement(events.judgement);
+    if (events.fell) std::cout << "GameOver" << std::endl;
+    // Once a pass, however many of its steps find the player there.
+    if (events.beyondGoal && !beyondGoalThisPass) std::cout << "YOU WON !" << std::endl;
+    if (events.beyondGoal) beyondGoalThisPass = true;
+    if (events.started) runStarted();
+    if (events.finished) runCrossedGoal();
+    if (events.placed) runPlacedAtStart(events.fell);
+    return events;
 }
 
-}  // namespace
+void tellPassJudgements() { beyondGoalThisPass = false; }
 
-void updateScene(float dt) {
-    // Where the previous pass's update left the player: the light follows it
-    // and the rules judge it.
+void showWorld(float dt, float alpha, bool moved) {
+    // While a kept run is watched its poses are the bodies' own.
+    if (watchingReplay()) alpha = 1.0f;
+    showBody(levelObject, sim::Level, alpha);
+    showBody(cubeObject, sim::Cube, alpha);
+    showBody(sphereObject, sim::Sphere, alpha);
+    showBody(playerObject, sim::Player, alpha);
+    playerObject->worldPosition = glm::vec3(playerObject->modelMatrix * playerObject->originPoint);
+
+    // The picture's own: nothing here feeds back into the steps.
     const glm::vec3 position = playerObject->getPosition();
     lights[playerLightIndex]->data.position = glm::vec4(position.x, position.y + 1.0f, position.z, 1.0f);
     hirarchicAnim->update(dt);
+    placeCamera();
     trackingPos = cameraPosition;
 
-    answerJudgement(rules::judge(position.y, position.z), dt);
-    stepWorld(dt);
+    if (moved && dt > 0.0f) playerObject->emitParticles(dt);
+    framePhase(FramePhase::ParticlesBegin);
+    playerObject->simulateParticles(dt, cameraPosition);
+    framePhase(FramePhase::ParticlesEnd);
+    if (simulation->won()) {
+        // Emitted about the win text; the frame's main pass draws them.
+        winTextObject->emitParticles(dt);
+        winTextObject->simulateParticles(dt, cameraPosition);
+    }
+    // The ghost at the time the picture shows.
+    const rules::RunClock& clock = simulation->clock;
+    const double shown = clock.running() ? clock.seconds() - (1.0 - alpha) * rules::FixedStep : clock.seconds();
+    followGhost(clock, shown > 0.0 ? shown : 0.0);
 }

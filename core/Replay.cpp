@@ -137,15 +137,28 @@ glm::vec3 heldInside(const glm::vec3& v) { return glm::clamp(v, glm::vec3(-Level
 
 }  // namespace
 
+bool Input::operator==(const Input& other) const {
+    return held == other.held && std::equal(std::begin(share), std::end(share), std::begin(other.share));
+}
+
 std::string write(const Run& run) {
     char line[160];
     std::string out;
-    out.reserve(200 + run.samples.size() * SampleBytes + run.events.size() * EventBytes);
-    std::snprintf(line, sizeof line, "%s %d\nlevel %s\ntime %.17g\ndate %s\nbodies %d\n", Magic, Version,
-                  run.level.c_str(), run.seconds, run.date.c_str(), Bodies);
+    // A run without its inputs (read from a version 1 file) is written as
+    // it came.
+    const bool withInputs = !run.inputs.empty() && run.inputs.size() + 1 == run.samples.size();
+    out.reserve(200 + run.samples.size() * SampleBytes + run.events.size() * EventBytes +
+                run.inputs.size() * InputBytes);
+    std::snprintf(line, sizeof line, "%s %d\nlevel %s\ntime %.17g\ndate %s\nbodies %d\n", Magic,
+                  withInputs ? Version : 1, run.level.c_str(), run.seconds, run.date.c_str(), Bodies);
     out += line;
-    std::snprintf(line, sizeof line, "samples %zu\nevents %zu\ndata\n", run.samples.size(), run.events.size());
+    std::snprintf(line, sizeof line, "samples %zu\nevents %zu\n", run.samples.size(), run.events.size());
     out += line;
+    if (withInputs) {
+        std::snprintf(line, sizeof line, "inputs %zu\n", run.inputs.size());
+        out += line;
+    }
+    out += "data\n";
     for (const Sample& sample : run.samples) {
         putFloat(out, sample.time);
         putFloat(out, sample.levelAngle);
@@ -162,6 +175,12 @@ std::string write(const Run& run) {
         const auto kind = static_cast<std::uint32_t>(event.kind);
         for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((kind >> (8 * i)) & 0xffu));
     }
+    if (withInputs)
+        for (const Input& input : run.inputs) {
+            out.push_back(static_cast<char>(input.held & 0xffu));
+            out.push_back(static_cast<char>(input.held >> 8));
+            for (std::uint8_t share : input.share) out.push_back(static_cast<char>(share));
+        }
     return out;
 }
 
@@ -218,12 +237,20 @@ ReadResult read(const std::string& bytes) {
     if (!lines.next(line)) return refuse("cut short (in the header)");
     if (!valueOf(line, "events", value) || !parseCount(value, 999999999, events) || events > MaxEvents)
         return refuse("no count of events in the header");
+    std::size_t inputs = 0;
+    if (version >= 2) {
+        if (!lines.next(line)) return refuse("cut short (in the header)");
+        if (!valueOf(line, "inputs", value) || !parseCount(value, 999999999, inputs))
+            return refuse("no count of inputs in the header");
+        // One input a step: the steps between the samples.
+        if (inputs + 1 != samples) return refuse("not one input a step (" + value + " inputs)");
+    }
     if (!lines.next(line)) return refuse("cut short (in the header)");
     if (line != "data") return refuse("no end of the header");
 
     // The counts give the size exactly: a copy cut off or padded is told.
     const std::size_t start = lines.offset();
-    const std::size_t expected = samples * SampleBytes + events * EventBytes;
+    const std::size_t expected = samples * SampleBytes + events * EventBytes + inputs * InputBytes;
     const std::size_t got = bytes.size() - start;
     if (got < expected)
         return refuse("cut short (" + std::to_string(got) + " of " + std::to_string(expected) + " bytes of samples)");
@@ -245,10 +272,15 @@ ReadResult read(const std::string& bytes) {
         if (std::string why = checkSample(sample, i, previous); !why.empty()) return refuse(why);
         previous = sample.time;
     }
-    // The samples reach the run's time: the goal's sample is the last.
-    if (std::fabs(static_cast<double>(previous) - run.seconds) > 1e-3)
+    // The samples reach the run's time: the goal's sample is the last. A
+    // run that keeps its inputs is held to its time by driving them again,
+    // which tells more than a refusal would.
+    if (version < 2 && std::fabs(static_cast<double>(previous) - run.seconds) > 1e-3)
         return refuse("the samples end at another time than the run's");
 
+    // Events lie within the run: its time, or for a run held to its time by
+    // its inputs, its samples.
+    const double runEnd = version < 2 ? run.seconds : static_cast<double>(previous);
     run.events.resize(events);
     previous = 0.0f;
     for (std::size_t i = 0; i < events; ++i) {
@@ -257,12 +289,22 @@ ReadResult read(const std::string& bytes) {
         const std::uint32_t kind = getWord(p + 4);
         p += EventBytes;
         if (!std::isfinite(event.time)) return refuse("a number that is not finite (event " + std::to_string(i) + ")");
-        if (event.time < previous || static_cast<double>(event.time) > run.seconds + 1e-3)
+        if (event.time < previous || static_cast<double>(event.time) > runEnd + 1e-3)
             return refuse("event times out of order (event " + std::to_string(i) + ")");
         if (kind < static_cast<std::uint32_t>(EventKind::Start) || kind > static_cast<std::uint32_t>(EventKind::Goal))
             return refuse("an unknown event (event " + std::to_string(i) + ")");
         event.kind = static_cast<EventKind>(kind);
         previous = event.time;
+    }
+
+    run.inputs.resize(inputs);
+    for (std::size_t i = 0; i < inputs; ++i) {
+        Input& input = run.inputs[i];
+        input.held =
+            static_cast<std::uint16_t>(static_cast<unsigned char>(p[0]) | (static_cast<unsigned char>(p[1]) << 8));
+        for (int k = 0; k < Pushes; ++k) input.share[k] = static_cast<std::uint8_t>(p[2 + k]);
+        p += InputBytes;
+        if (input.held & ~KnownInputBits) return refuse("an unknown control held (input " + std::to_string(i) + ")");
     }
     result.ok = true;
     return result;
@@ -317,11 +359,13 @@ Sample poseAt(const std::vector<Sample>& samples, double t) {
 Recorder::Recorder(std::size_t capacity) : limit(std::min(capacity, MaxSamples)) {
     kept.reserve(limit);
     marks.reserve(MaxEvents);
+    steps.reserve(limit);
 }
 
 void Recorder::begin(float levelAngle, const BodyPose* poses) {
     kept.clear();
     marks.clear();
+    steps.clear();
     on = true;
     cut = false;
     done = false;
@@ -355,6 +399,14 @@ void Recorder::sample(double t, double levelAngle, const BodyPose* poses, bool a
     kept.push_back(sample);
 }
 
+void Recorder::step(const Input& input, double t, double levelAngle, const BodyPose* poses) {
+    if (!on) return;
+    const std::size_t before = kept.size();
+    sample(t, levelAngle, poses, true);
+    // A step whose sample was not kept (a full recorder) keeps no input.
+    if (kept.size() > before) steps.push_back(input);
+}
+
 void Recorder::event(double t, EventKind kind) {
     if (!on || marks.size() >= MaxEvents) return;
     marks.push_back({static_cast<float>(t), kind});
@@ -381,6 +433,8 @@ Run Recorder::take(double seconds, const std::string& date) const {
     if (!done) return run;
     run.samples = kept;
     run.events = marks;
+    // Inputs only when every step of the run has its own.
+    if (steps.size() + 1 == kept.size()) run.inputs = steps;
     return run;
 }
 

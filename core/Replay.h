@@ -1,7 +1,9 @@
 #pragma once
 // A run kept so that it can be shown again without the physics: the poses
 // of the level's moving bodies and the level's turn angle at the world's
-// step, and the run's events. The file format is in docs/replay-format.md.
+// step, and the run's events; since version 2 also every step's input, so
+// that the run can be driven again and its time proven. The file format is
+// in docs/replay-format.md.
 //
 // A replay file may come from someone else (a friend's run), so the reader
 // trusts nothing in it: every count, time, coordinate and rotation is
@@ -19,8 +21,8 @@
 namespace replay {
 
 // The format's version; a file of a newer one is refused, since its bytes
-// after the first line may mean something else.
-constexpr int Version = 1;
+// after the first line may mean something else. Version 1 has no inputs.
+constexpr int Version = 2;
 inline constexpr const char* Magic = "quillmere-replay";
 // The one level; a file made on another is refused.
 inline constexpr const char* LevelName = "climb";
@@ -41,9 +43,34 @@ constexpr float LevelBound = 5000.0f;
 // A run's time: at most a day.
 constexpr double MaxSeconds = 24.0 * 60.0 * 60.0;
 
-// Bytes of one sample and one event in the file.
+// One step's input as a run keeps it: the controls that push the player or
+// turn the level, held in that step (one bit each), and how far each push
+// is held (255: all the way; a key always is, a stick may be less).
+enum InputBit : std::uint16_t {
+    PushForward = 1u << 0,
+    PushRight = 1u << 1,
+    PushLeft = 1u << 2,
+    PushBack = 1u << 3,
+    PushDown = 1u << 4,
+    PushUp = 1u << 5,
+    TurnIn = 1u << 6,
+    TurnOut = 1u << 7,
+};
+constexpr std::uint16_t KnownInputBits = 0xff;
+constexpr int Pushes = 6;  // the first six bits
+constexpr std::uint8_t FullShare = 255;
+
+struct Input {
+    std::uint16_t held = 0;
+    std::uint8_t share[Pushes] = {};
+    bool operator==(const Input& other) const;
+    bool operator!=(const Input& other) const { return !(*this == other); }
+};
+
+// Bytes of one sample, one event and one step's input in the file.
 constexpr std::size_t SampleBytes = 4 * (2 + Bodies * 7);
 constexpr std::size_t EventBytes = 8;
+constexpr std::size_t InputBytes = 2 + Pushes;
 // The largest file the game reads as a replay (the file gate's budget).
 constexpr std::size_t MaxFileBytes = 4 * 1024 * 1024;
 
@@ -71,6 +98,10 @@ struct Run {
     std::string date;      // "YYYY-MM-DD HH:MM:SS"
     std::vector<Sample> samples;
     std::vector<Event> events;
+    // Version 2: the input of every step of the run, one fewer than the
+    // samples (sample k is the pose after step k; sample 0 the start).
+    // Empty for a version 1 file.
+    std::vector<Input> inputs;
 };
 
 // The file's bytes for a run.
@@ -110,6 +141,9 @@ public:
     // least a step has passed since the last sample (or `always`, for the
     // goal's sample); a full recorder stops and marks the run as cut.
     void sample(double t, double levelAngle, const BodyPose* poses, bool always = false);
+    // One world step of the run: its input and the poses it left, at run
+    // time t. A run recorded this way keeps its inputs (version 2).
+    void step(const Input& input, double t, double levelAngle, const BodyPose* poses);
     void event(double t, EventKind kind);
     // The run ended at the goal: its last sample is the pose that crossed.
     void finish(double t, double levelAngle, const BodyPose* poses);
@@ -119,6 +153,7 @@ public:
     bool finished() const { return done; }
     const std::vector<Sample>& samples() const { return kept; }
     const std::vector<Event>& events() const { return marks; }
+    const std::vector<Input>& inputs() const { return steps; }
     std::size_t capacity() const { return limit; }
     // Stops without a finished run (a fall, a restart).
     void stop() { on = false; }
@@ -133,6 +168,7 @@ private:
     std::size_t limit = MaxSamples;
     std::vector<Sample> kept;
     std::vector<Event> marks;
+    std::vector<Input> steps;
     bool on = false;
     bool cut = false;
     bool done = false;

@@ -1,10 +1,14 @@
 #pragma once
 // The clock of one run: from the first push after the player was placed at
-// the start to the goal line. It counts world time only, the time of the
-// passes that stepped the world, so a pause or a minimised window does not
-// count. A run during which the level was turned or the player was pushed
-// up or down is still timed, but is no record.
+// the start to the goal line. It counts the world's fixed steps (1/60 s
+// each), so a run's time is a whole number of steps and the same keys give
+// the same time at any frame rate; a pause or a minimised window steps
+// nothing and so counts nothing. A run during which the level was turned or
+// the player was pushed up or down is still timed, but is no record.
 namespace rules {
+
+// The world's steps a second: a run's time is its steps divided by this.
+inline constexpr int StepsPerSecond = 60;
 
 class RunClock {
 public:
@@ -18,17 +22,17 @@ public:
     // turned is no record from the start.
     void placedAtStart(bool levelTurned) {
         phase = Phase::Waiting;
-        time = 0.0;
+        count = 0;
         notRecord = levelTurned;
         placedThisPass = true;
     }
 
-    // A new pass begins.
+    // A new step begins.
     void newPass() { placedThisPass = false; }
 
-    // The player was pushed in this pass: the first push starts the run,
-    // but only one that comes after the pass that placed the player. A key
-    // let go of in the same pass as R still reads as a push of that pass,
+    // The player was pushed in this step: the first push starts the run,
+    // but only one that comes after the step that placed the player. A key
+    // let go of in the same step as R still reads as a push of that step,
     // and would start the clock with the player standing at the start.
     void pushed() {
         if (phase == Phase::Waiting && !placedThisPass) phase = Phase::Running;
@@ -40,9 +44,9 @@ public:
         if (phase != Phase::Finished) notRecord = true;
     }
 
-    // A pass that stepped the world by dt seconds.
-    void advance(float dt) {
-        if (phase == Phase::Running && dt > 0.0f) time += static_cast<double>(dt);
+    // The world took one step.
+    void step() {
+        if (phase == Phase::Running) ++count;
     }
 
     // The goal line was crossed. True only for the pass that ends a run:
@@ -56,12 +60,13 @@ public:
     Phase state() const { return phase; }
     bool running() const { return phase == Phase::Running; }
     bool finished() const { return phase == Phase::Finished; }
-    double seconds() const { return time; }
+    long steps() const { return count; }
+    double seconds() const { return static_cast<double>(count) / StepsPerSecond; }
     bool isRecord() const { return !notRecord; }
 
 private:
     Phase phase = Phase::Waiting;
-    double time = 0.0;
+    long count = 0;
     bool notRecord = false;
     bool placedThisPass = false;
 };

@@ -36,6 +36,10 @@ std::string replayReader(const std::uint8_t* data, std::size_t size) {
     const replay::Run& run = result.run;
     if (run.samples.size() < 2 || run.samples.size() > replay::MaxSamples) return "a sample count out of range";
     if (run.events.size() > replay::MaxEvents) return "an event count out of range";
+    // A run that keeps inputs keeps one a step.
+    if (!run.inputs.empty() && run.inputs.size() + 1 != run.samples.size()) return "inputs that are not one a step";
+    for (const replay::Input& input : run.inputs)
+        if (input.held & ~replay::KnownInputBits) return "an input with a control the game does not have";
     for (std::size_t i = 0; i < run.samples.size(); ++i) {
         if (!finitePose(run.samples[i])) return "a sample let through that cannot be shown";
         if (i > 0 && !(run.samples[i].time > run.samples[i - 1].time)) return "times let through that do not rise";

@@ -17,7 +17,7 @@ CollidingObject::CollidingObject(glm::mat4& matrix, Shader* shader, float scale,
 }
 
 CollidingObject::~CollidingObject() {
-    if (rigidBody == nullptr) return;
+    if (rigidBody == nullptr || !ownsBody) return;
     delete rigidBody->getMotionState();
     delete rigidBody;
 }
@@ -31,13 +31,18 @@ void CollidingObject::update(float) {
     modelMatrix = glm::make_mat4(glMatrix);
 }
 
-void CollidingObject::createRigidBody(const btVector3& startPosition, float mass, btDiscreteDynamicsWorld* world) {
+btCollisionShape* CollidingObject::bodyShape() {
     // A model that could not be read has no shape; a body without one would
     // crash the first step, so the object still takes part as a small box.
     if (collisionShape == nullptr) {
         std::cout << "Object has no collision shape, using a box of half extent 1" << std::endl;
         collisionShape = new btBoxShape(btVector3(1.0f, 1.0f, 1.0f));
     }
+    return collisionShape;
+}
+
+void CollidingObject::createRigidBody(const btVector3& startPosition, float mass, btDiscreteDynamicsWorld* world) {
+    bodyShape();
 
     auto* motionState = new btDefaultMotionState(btTransform(btQuaternion(0.0f, 0.0f, 0.0f, 1.0f), startPosition));
     btVector3 fallInertia(0.0f, 0.0f, 0.0f);
@@ -46,6 +51,7 @@ void CollidingObject::createRigidBody(const btVector3& startPosition, float mass
     auto* body = new btRigidBody(rigidBodyCI);
     world->addRigidBody(body);
     rigidBody = body;
+    ownsBody = true;
     // Sleeping bodies ignore forces, and the player is pushed by forces only.
     rigidBody->setActivationState(DISABLE_DEACTIVATION);
 }

@@ -15,6 +15,7 @@
 #include "app/Controls.h"
 #include "app/Keyboard.h"
 #include "app/PlayState.h"
+#include "app/Simulation.h"
 
 namespace keyscript {
 
@@ -25,6 +26,13 @@ inline std::set<int>& heldKeys() {
 }
 
 inline bool heldKeyDown(GLFWwindow*, int key) { return heldKeys().count(key) != 0; }
+
+// The force the world's next step puts on the player for what a pass asked
+// (the held pushes, each by its share).
+inline glm::vec3 pushOf(const WantedActions& wanted) {
+    const btVector3 f = sim::pushOf(wanted.held);
+    return glm::vec3(f.x(), f.y(), f.z());
+}
 
 // GLFW's key state with sticky keys on: a release leaves the key stuck down
 // until one read has returned it as pressed. A press also reaches the

@@ -142,14 +142,12 @@ TEST_F(ComfortsTest, F12AsksForOneScreenshotPerPress) {
 TEST_F(ComfortsTest, WhilePausedTheKeysPushNothingButTheFreeCameraFlies) {
     tap(GLFW_KEY_P);
     ASSERT_TRUE(worldPaused());
-    const double angle = levelAngle;
     for (int key : {GLFW_KEY_UP, GLFW_KEY_DOWN, GLFW_KEY_LEFT, GLFW_KEY_RIGHT, GLFW_KEY_PAGE_UP, GLFW_KEY_PAGE_DOWN,
                     GLFW_KEY_I, GLFW_KEY_O}) {
         pass({key});
         EXPECT_FALSE(moved()) << key;
-        EXPECT_EQ(controls.wanted.push, glm::vec3(0.0f)) << "a push piled up by key " << key;
-        EXPECT_FALSE(controls.wanted.turnLevel) << key;
-        EXPECT_EQ(levelAngle, angle) << key;
+        EXPECT_EQ(controls.wanted.held.held, 0) << "a push or turn piled up by key " << key;
+        EXPECT_EQ(controls.wanted.tapped, 0) << key;
     }
     const glm::vec3 from = flyPosition;
     pass({GLFW_KEY_W});
@@ -166,7 +164,7 @@ TEST_F(ComfortsTest, WhilePausedTheKeysPushNothingButTheFreeCameraFlies) {
     pass({GLFW_KEY_UP, GLFW_KEY_P});
     EXPECT_FALSE(worldPaused());
     EXPECT_TRUE(moved());
-    EXPECT_GT(controls.wanted.push.z, 0.0f);
+    EXPECT_GT(keyscript::pushOf(controls.wanted).z, 0.0f);
 }
 
 float yawOf(const glm::vec3& f) { return glm::degrees(std::atan2(f.x, f.z)); }

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "GameFixture.h"
+#include "app/Simulation.h"
 #include "KeyScript.h"
 #include "anim/HirarchicAnim.h"
 #include "app/Comforts.h"
@@ -59,23 +60,26 @@ protected:
     keyscript::ControlPasses controls;
 };
 
+// The keys' pushes as the world's steps take them: one step's force on
+// the player, whatever the pass's length (the vertical ones are a step's
+// share of a push).
 TEST_F(ControlsWorldTest, PushesReachThePlayersBody) {
     struct Case {
         std::set<int> keys;
         float dt;
         btVector3 force;
     };
+    const float step = rules::FixedStep;
     const Case cases[] = {
         {{GLFW_KEY_UP, GLFW_KEY_LEFT}, 0.016f, {10, 0, 10}},
-        {{GLFW_KEY_PAGE_UP, GLFW_KEY_RIGHT}, 0.5f, {-10, -5, 0}},
+        {{GLFW_KEY_PAGE_UP, GLFW_KEY_RIGHT}, 0.5f, {-10, -10 * step, 0}},
+        {{GLFW_KEY_PAGE_DOWN}, 0.004f, {0, 10 * step, 0}},
         {{GLFW_KEY_DOWN, GLFW_KEY_UP}, 0.016f, {0, 0, 0}},
         {{}, 0.016f, {0, 0, 0}},
     };
-    btRigidBody* body = playerObject->getRigidBody();
     for (const Case& c : cases) {
-        body->clearForces();
         pass(c.keys, c.dt);
-        const btVector3 f = body->getTotalForce();
+        const btVector3 f = sim::pushOf(controls.wanted.held);
         EXPECT_NEAR(f.x(), c.force.x(), 1e-5f) << c.keys.size() << " keys, dt " << c.dt;
         EXPECT_NEAR(f.y(), c.force.y(), 1e-5f) << c.keys.size() << " keys, dt " << c.dt;
         EXPECT_NEAR(f.z(), c.force.z(), 1e-5f) << c.keys.size() << " keys, dt " << c.dt;
@@ -85,8 +89,15 @@ TEST_F(ControlsWorldTest, PushesReachThePlayersBody) {
 TEST_F(ControlsWorldTest, TheLevelsBodyTurnsAboutZThroughItsOwnOrigin) {
     btRigidBody* body = levelObject->getRigidBody();
     const btVector3 origin = body->getWorldTransform().getOrigin();
-    for (int i = 0; i < 60; ++i) pass({GLFW_KEY_I}, 1.0f / 60.0f);
-    ASSERT_NEAR(levelAngle, 0.3, 1e-6);
+    // A second's steps with I held, whatever the passes' length.
+    auto turnFor = [this](int key) {
+        pass({key}, 0.05f);
+        sim::StepInput input;
+        input.controls = controls.wanted.held;
+        for (int i = 0; i < rules::StepsPerSecond; ++i) simulation->step(input);
+    };
+    turnFor(GLFW_KEY_I);
+    ASSERT_NEAR(simulation->levelAngle(), 0.3, 1e-6);
     btTransform motion;
     body->getMotionState()->getWorldTransform(motion);
     for (const btTransform& t : {body->getWorldTransform(), motion}) {
@@ -99,9 +110,10 @@ TEST_F(ControlsWorldTest, TheLevelsBodyTurnsAboutZThroughItsOwnOrigin) {
     levelObject->update(0.0f);
     EXPECT_NEAR(levelObject->modelMatrix[0][1], std::sin(0.3f), 1e-5f);
     // Back to the rest pose for the tests that follow.
-    for (int i = 0; i < 60; ++i) pass({GLFW_KEY_O}, 1.0f / 60.0f);
-    ASSERT_NEAR(levelAngle, 0.0, 1e-6);
+    turnFor(GLFW_KEY_O);
+    ASSERT_NEAR(simulation->levelAngle(), 0.0, 1e-6);
     levelObject->update(0.0f);
+    simulation->place();
 }
 
 GLint minFilterOf(GLuint texture) {
@@ -148,7 +160,8 @@ bool startsWith(const std::string& text, const std::string& start) { return text
 // particles keep still with Up held; P again and they go on.
 TEST_F(ControlsWorldTest, APausedLoopPassStepsNothingAndGoingOnMovesAgain) {
     GLFWwindow* window = gamefix::buildGame();
-    gamefix::placePlayer(0.0f, 1.0f, 0.0f);
+    // A start that has settled: Up starts a run at once.
+    simulation->placeSettled();
     LoopState state;
     state.fixedFrameTime = 0.05f;
     keyscript::heldKeys() = {GLFW_KEY_UP};

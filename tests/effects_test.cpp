@@ -190,6 +190,7 @@ protected:
     Picture drawnAgain() {
         testing::internal::CaptureStdout();
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        placeCamera();
         drawScene();
         testing::internal::GetCapturedStdout();
         return readWindow();

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "GameFixture.h"
+#include "app/Simulation.h"
 #include "KeyScript.h"
 #include "app/Frame.h"
 #include "app/Keyboard.h"
@@ -62,8 +63,10 @@ protected:
         testgl::GlTest::TearDown();
     }
 
+    // The camera placed and the frame drawn, as a pass does.
     std::string frame() {
         testing::internal::CaptureStdout();
+        placeCamera();
         drawScene();
         return testing::internal::GetCapturedStdout();
     }
@@ -180,7 +183,10 @@ TEST_F(FrameTest, ViewportLensAndCullingFollowTheFramebuffer) {
     EXPECT_EQ(projectionMatrix, before);
 }
 
-TEST_F(FrameTest, AMinimisedWindowKeepsTheWorldGoingAndDrawsNothing) {
+// Nobody sees a minimised window: the world waits for the player as under
+// a pause (nothing moves unseen, and the run's clock, which counts the
+// world's steps, stands too), and nothing is drawn.
+TEST_F(FrameTest, AMinimisedWindowHoldsTheWorldStillAndDrawsNothing) {
     static int draws = 0;
     draws = 0;
     framePhaseHook = [](FramePhase phase) { draws += phase == FramePhase::DrawBegin ? 1 : 0; };
@@ -190,14 +196,17 @@ TEST_F(FrameTest, AMinimisedWindowKeepsTheWorldGoingAndDrawsNothing) {
     LoopState state;
     state.fixedFrameTime = 0.1f;
     GLFWwindow* window = gamefix::buildGame();
+    const btVector3 at = gamefix::bodyOrigin(playerObject->getRigidBody());
     for (int i = 0; i < 3; ++i) EXPECT_TRUE(runFramePass(window, state));
     EXPECT_EQ(draws, 0);
-    EXPECT_LT(playerObject->getPosition().y, 39.8f) << "the world was stepped";
-    EXPECT_GT(playerObject->particleCount, 0) << "and the particles";
+    EXPECT_EQ(gamefix::bodyOrigin(playerObject->getRigidBody()), at) << "the world waited";
+    EXPECT_EQ(state.stepsThisPass, 0);
 
     framebufferSizeQuery = glfwGetFramebufferSize;
     runFramePass(window, state);
     EXPECT_EQ(draws, 1) << "drawn again once it has an area";
+    EXPECT_GT(state.stepsThisPass, 0);
+    EXPECT_LT(gamefix::bodyOrigin(playerObject->getRigidBody()).y(), 40.0f) << "the world goes on";
     framePhaseHook = nullptr;
 }
 
@@ -254,11 +263,11 @@ TEST_F(FrameTest, WinParticlesShowInTheMainPass) {
         glReadPixels(0, 0, 64, 64, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
         return pixels;
     };
-    gameWon = false;
+    simulation->setWon(false);
     const std::vector<unsigned char> without = picture();
-    gameWon = true;
+    simulation->setWon(true);
     const std::vector<unsigned char> with = picture();
-    gameWon = false;
+    simulation->setWon(false);
     int changed = 0;
     for (size_t p = 0; p < with.size(); p += 4)
         changed += std::abs(with[p] - without[p]) + std::abs(with[p + 1] - without[p + 1]) > 24 ? 1 : 0;
@@ -300,6 +309,8 @@ TEST_F(FrameTest, PlayedLoopPassesLeaveNoGlError) {
     LoopState state;
     state.fixedFrameTime = 1.0f / 60.0f;
     GLFWwindow* window = gamefix::buildGame();
+    // A start that has settled: Up pushes from the first pass.
+    simulation->placeSettled();
     playerObject->particleCount = 0;
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();

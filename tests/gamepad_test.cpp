@@ -97,8 +97,9 @@ TEST_F(GamepadTest, TheLeftStickPushesByItsDeflectionPastTheDeadZone) {
         first().axes[pad::LeftY] = c.y;
         pass();
         for (int i = 0; i < 3; ++i) {
-            EXPECT_TRUE(std::isfinite(wanted.push[i])) << c.name;
-            EXPECT_NEAR(wanted.push[i], c.push[i], 1e-4f) << c.name << " axis " << i;
+            EXPECT_TRUE(std::isfinite(keyscript::pushOf(wanted)[i])) << c.name;
+            // A stick's share is kept to 1/255 of the travel, as a replay keeps it.
+            EXPECT_NEAR(keyscript::pushOf(wanted)[i], c.push[i], 10.0f / 255) << c.name << " axis " << i;
         }
         EXPECT_EQ(wanted.moved, c.moved) << c.name;
     }
@@ -109,9 +110,9 @@ TEST_F(GamepadTest, TheSticksPushGrowsSteadilyAndNeverPassesTheKeys) {
     for (int i = 0; i <= 100; ++i) {
         first().axes[pad::LeftY] = -static_cast<float>(i) / 100.0f;
         pass();
-        EXPECT_GE(wanted.push.z, last) << "deflection " << i << "%";
-        EXPECT_LE(wanted.push.z, 10.0f);
-        last = wanted.push.z;
+        EXPECT_GE(keyscript::pushOf(wanted).z, last) << "deflection " << i << "%";
+        EXPECT_LE(keyscript::pushOf(wanted).z, 10.0f);
+        last = keyscript::pushOf(wanted).z;
     }
     EXPECT_FLOAT_EQ(last, 10.0f);
 }
@@ -131,12 +132,12 @@ TEST_F(GamepadTest, TheDpadAndTheKeysPushLikeTheArrowsWithoutAddingUp) {
         first() = PadReading();
         first().buttons[c.button] = true;
         pass();
-        EXPECT_EQ(wanted.push, c.push) << "d-pad " << c.button;
+        EXPECT_EQ(keyscript::pushOf(wanted), c.push) << "d-pad " << c.button;
         EXPECT_TRUE(wanted.moved);
         // The same push on the key and the pad is one push, not two.
         keyscript::heldKeys() = {c.key};
         pass();
-        EXPECT_EQ(wanted.push, c.push) << "d-pad and key " << c.key;
+        EXPECT_EQ(keyscript::pushOf(wanted), c.push) << "d-pad and key " << c.key;
         keyscript::heldKeys().clear();
     }
     // Half a stick forward with the Up key: the key's full push.
@@ -144,12 +145,12 @@ TEST_F(GamepadTest, TheDpadAndTheKeysPushLikeTheArrowsWithoutAddingUp) {
     first().axes[pad::LeftY] = -0.6f;
     keyscript::heldKeys() = {GLFW_KEY_UP};
     pass();
-    EXPECT_EQ(wanted.push, glm::vec3(0.0f, 0.0f, 10.0f));
+    EXPECT_EQ(keyscript::pushOf(wanted), glm::vec3(0.0f, 0.0f, 10.0f));
     // Stick forward and Left key: both.
     keyscript::heldKeys() = {GLFW_KEY_LEFT};
     pass();
-    EXPECT_NEAR(wanted.push.x, 10.0f, 1e-5f);
-    EXPECT_NEAR(wanted.push.z, 5.0f, 1e-5f);
+    EXPECT_NEAR(keyscript::pushOf(wanted).x, 10.0f, 1e-5f);
+    EXPECT_NEAR(keyscript::pushOf(wanted).z, 5.0f, 10.0f / 255);
 }
 
 struct ButtonCase {
@@ -208,25 +209,25 @@ TEST_F(GamepadTest, AAsksForOneRestartPerPressButNotWhilePaused) {
 
 TEST_F(GamepadTest, PadsComingAndGoingAreOneLineEachAndTheFirstConnectedSteers) {
     EXPECT_EQ(pass(), "");
-    EXPECT_EQ(wanted.push, glm::vec3(0.0f));
+    EXPECT_EQ(keyscript::pushOf(wanted), glm::vec3(0.0f));
 
     // Plugged in mid-game with the stick held forward: one line, then it
     // steers.
     first().axes[pad::LeftY] = -1.0f;
     EXPECT_EQ(pass(), "gamepad 1 connected: First Pad\n");
-    EXPECT_EQ(wanted.push, glm::vec3(0.0f, 0.0f, 10.0f));
+    EXPECT_EQ(keyscript::pushOf(wanted), glm::vec3(0.0f, 0.0f, 10.0f));
     EXPECT_EQ(pass(), "");
 
     // A second pad in a later slot: its own line; the first still steers.
     fakePads.connected[3] = true;
     fakePads.reading[3].axes[pad::LeftX] = 1.0f;
     EXPECT_EQ(pass(), "gamepad 4 connected: Other Pad\n");
-    EXPECT_EQ(wanted.push, glm::vec3(0.0f, 0.0f, 10.0f));
+    EXPECT_EQ(keyscript::pushOf(wanted), glm::vec3(0.0f, 0.0f, 10.0f));
 
     // The first one unplugged: the other steers from this pass on.
     fakePads.connected[0] = false;
     EXPECT_EQ(pass(), "gamepad 1 disconnected: First Pad\n");
-    EXPECT_EQ(wanted.push, glm::vec3(-10.0f, 0.0f, 0.0f));
+    EXPECT_EQ(keyscript::pushOf(wanted), glm::vec3(-10.0f, 0.0f, 0.0f));
 
     // A button held on the pad that took over counts as its press once.
     fakePads.reading[3].buttons[pad::Back] = true;
@@ -237,7 +238,7 @@ TEST_F(GamepadTest, PadsComingAndGoingAreOneLineEachAndTheFirstConnectedSteers) 
     fakePads.connected[3] = false;
     keyscript::heldKeys() = {GLFW_KEY_DOWN};
     EXPECT_EQ(pass(), "gamepad 4 disconnected: Other Pad\n");
-    EXPECT_EQ(wanted.push, glm::vec3(0.0f, 0.0f, -10.0f));
+    EXPECT_EQ(keyscript::pushOf(wanted), glm::vec3(0.0f, 0.0f, -10.0f));
     EXPECT_EQ(pass(), "");
 }
 

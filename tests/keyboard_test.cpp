@@ -305,14 +305,15 @@ TEST_F(KeyboardTest, PlayerKeysAskForAPushAndOnlyArrowsCountAsMoving) {
         {{GLFW_KEY_UP, GLFW_KEY_LEFT}, 0.016f, {10, 0, 10}, true},
         {{GLFW_KEY_RIGHT}, 0.5f, {-10, 0, 0}, true},  // arrows ignore dt
         {{GLFW_KEY_DOWN, GLFW_KEY_UP}, 0.016f, {0, 0, 0}, true},
-        {{GLFW_KEY_PAGE_UP}, 0.5f, {0, -5, 0}, false},
-        {{GLFW_KEY_PAGE_DOWN}, 0.25f, {0, 2.5f, 0}, false},
-        {{GLFW_KEY_PAGE_DOWN, GLFW_KEY_LEFT}, 0.25f, {10, 2.5f, 0}, true},
+        // The vertical pushes are a step's share of one, at any pass length.
+        {{GLFW_KEY_PAGE_UP}, 0.5f, {0, -10 * rules::FixedStep, 0}, false},
+        {{GLFW_KEY_PAGE_DOWN}, 0.25f, {0, 10 * rules::FixedStep, 0}, false},
+        {{GLFW_KEY_PAGE_DOWN, GLFW_KEY_LEFT}, 0.25f, {10, 10 * rules::FixedStep, 0}, true},
         {{}, 0.016f, {0, 0, 0}, false},
     };
     for (const Case& c : cases) {
         pass(c.keys, c.dt);
-        const glm::vec3 f = controls.wanted.push;
+        const glm::vec3 f = keyscript::pushOf(controls.wanted);
         EXPECT_NEAR(f.x, c.force.x, 1e-5f) << c.keys.size() << " keys, dt " << c.dt;
         EXPECT_NEAR(f.y, c.force.y, 1e-5f) << c.keys.size() << " keys, dt " << c.dt;
         EXPECT_NEAR(f.z, c.force.z, 1e-5f) << c.keys.size() << " keys, dt " << c.dt;
@@ -320,19 +321,18 @@ TEST_F(KeyboardTest, PlayerKeysAskForAPushAndOnlyArrowsCountAsMoving) {
     }
 }
 
-TEST_F(KeyboardTest, HoldingIForOneSecondTurnsTheLevelByPointThreeAtAnyRate) {
-    for (int passesPerSecond : {7, 60, 144}) {
-        levelAngle = 0.0;
-        for (int i = 0; i < passesPerSecond; ++i) pass({GLFW_KEY_I}, 1.0f / passesPerSecond);
-        EXPECT_NEAR(levelAngle, 0.3, 1e-6) << passesPerSecond;
-        EXPECT_TRUE(controls.wanted.turnLevel);
-        EXPECT_EQ(controls.wanted.levelAngle, levelAngle);
-        // Released: the angle stays and the body is left alone; I with O
-        // held together cancel out.
+// The turn is the steps' to make (0.3 radians a second of them): a pass
+// only says which way is held.
+TEST_F(KeyboardTest, IAndOAskForTheLevelsTurnWhileHeld) {
+    for (float dt : {1.0f / 7.0f, 1.0f / 144.0f}) {
+        pass({GLFW_KEY_I}, dt);
+        EXPECT_EQ(controls.wanted.held.held, replay::TurnIn) << dt;
+        pass({GLFW_KEY_O}, dt);
+        EXPECT_EQ(controls.wanted.held.held, replay::TurnOut) << dt;
+        pass({GLFW_KEY_I, GLFW_KEY_O}, dt);
+        EXPECT_EQ(controls.wanted.held.held, replay::TurnIn | replay::TurnOut) << dt;
         pass({});
-        EXPECT_FALSE(controls.wanted.turnLevel);
-        pass({GLFW_KEY_I, GLFW_KEY_O}, 0.5f);
-        EXPECT_NEAR(levelAngle, 0.3, 1e-6);
+        EXPECT_EQ(controls.wanted.held.held, 0) << dt;
     }
 }
 
@@ -380,7 +380,7 @@ TEST_F(KeyboardTest, ASecondDevicesSnapshotActsLikeTheKeys) {
     input.merge(pad);
     ControlState state;
     const WantedActions wanted = stepControls(input, 1.0f / 60.0f, currentControlView(), state);
-    EXPECT_EQ(wanted.push, glm::vec3(10.0f, 0.0f, 10.0f));
+    EXPECT_EQ(keyscript::pushOf(wanted), glm::vec3(10.0f, 0.0f, 10.0f));
     EXPECT_TRUE(wanted.moved);
     EXPECT_TRUE(wanted.flipWireFrame);
     EXPECT_FALSE(wanted.flipBlending);

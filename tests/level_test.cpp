@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "GameFixture.h"
+#include "app/Simulation.h"
 #include "anim/HirarchicAnim.h"
 #include "render/PointLight.h"
 #include "scene/ModelImport.h"
@@ -99,7 +100,7 @@ TEST_F(LevelTest, DrawListRunsSphereLevelCubePlayerSkybox) {
 }
 
 TEST_F(LevelTest, OnlyLevelCubePlayerAndSphereHaveBodiesAddedInThatOrder) {
-    const btCollisionObjectArray& bodies = dynamicsWorld->getCollisionObjectArray();
+    const btCollisionObjectArray& bodies = simulation->world()->getCollisionObjectArray();
     ASSERT_EQ(bodies.size(), 4);
     struct Row {
         gx::scene::CollidingObject* object;
@@ -108,7 +109,8 @@ TEST_F(LevelTest, OnlyLevelCubePlayerAndSphereHaveBodiesAddedInThatOrder) {
     };
     const Row rows[] = {{levelObject, {0, 0, 0}, 0.0f},
                         {cubeObject, {0, 15, 0}, 0.8f},
-                        {playerObject, {0, 15, 0}, 1.0f},
+                        // Every run's player, the first one's too, has a started-over body's mass.
+                        {playerObject, {0, 15, 0}, 1.5f},
                         {sphereObject, {0, 15, 20}, 0.1f}};
     for (int i = 0; i < 4; ++i) {
         btRigidBody* body = rows[i].object->getRigidBody();
@@ -256,7 +258,7 @@ TEST_F(LevelTest, FixedGlStateAndTheShaderForTheDebugLines) {
     EXPECT_EQ(src, GL_SRC_ALPHA);
     EXPECT_EQ(dst, GL_ONE_MINUS_SRC_ALPHA);
     EXPECT_EQ(debugDrawer->shader, mainShader.get());
-    EXPECT_EQ(dynamicsWorld->getDebugDrawer(), debugDrawer) << "the overlay shows the physics shapes";
+    EXPECT_EQ(simulation->world()->getDebugDrawer(), debugDrawer) << "the overlay shows the physics shapes";
 }
 
 }  // namespace

@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include "GameFixture.h"
+#include "app/Runs.h"
+#include "app/Simulation.h"
 #include "KeyScript.h"
 #include "app/Keyboard.h"
 #include "app/Loop.h"
@@ -75,22 +77,22 @@ TEST_F(ScriptedPlaythrough, HoldingUpWinsWithoutAFallThenTheLiftedPlayerStartsOv
     // Up held until the goal line: within a minute and a half of game time.
     keyscript::heldKeys() = {GLFW_KEY_UP};
     constexpr int MaxPassesToWin = 90 * 60;
-    while (!gameWon && passes < MaxPassesToWin) {
+    while (!simulation->won() && passes < MaxPassesToWin) {
         pass();
         if (HasFatalFailure()) break;
     }
     keyscript::heldKeys().clear();
     std::string out = testing::internal::GetCapturedStdout();
-    ASSERT_TRUE(gameWon) << "holding Up for " << passes << " passes";
+    ASSERT_TRUE(simulation->won()) << "holding Up for " << passes << " passes";
     EXPECT_EQ(countOf(out, "GameOver\n"), 0u) << "no fall on the way";
-    EXPECT_TRUE(sameBody()) << "no respawn on the way";
+    EXPECT_TRUE(runClock().finished()) << "one run, from its start to the goal";
     EXPECT_GE(countOf(out, "YOU WON !\n"), 1u);
     EXPECT_FLOAT_EQ(state.frameTime, static_cast<float>(PassSeconds));
     const int wonAt = passes;
 
     // Lifted: gravity turns upwards and the player rises until it starts over
     // (well within half a minute).
-    EXPECT_GT(dynamicsWorld->getGravity().y(), 0.0f) << "the lifting gravity";
+    EXPECT_GT(simulation->world()->getGravity().y(), 0.0f) << "the lifting gravity";
     testing::internal::CaptureStdout();
     markBody();
     float highest = playerAt().y();
@@ -109,15 +111,15 @@ TEST_F(ScriptedPlaythrough, HoldingUpWinsWithoutAFallThenTheLiftedPlayerStartsOv
     EXPECT_NEAR(restartAt.x(), start.x(), 0.05f);
     EXPECT_NEAR(restartAt.y(), start.y(), 0.05f);
     EXPECT_NEAR(restartAt.z(), start.z(), 0.05f);
-    EXPECT_EQ(dynamicsWorld->getGravity(), btVector3(0.0f, -9.81f, 0.0f));
+    EXPECT_EQ(simulation->world()->getGravity(), btVector3(0.0f, -9.81f, 0.0f));
 
-    // And the game goes on: after a moment's fall onto the track, Up moves the
-    // player forward again, with no new win or loss.
+    // And the game goes on: Up held during the fall onto the track moves the
+    // player forward once the start has settled, with no new win or loss.
     testing::internal::CaptureStdout();
     for (int i = 0; i < 60; ++i) pass();
     const btVector3 landed = playerAt();
     keyscript::heldKeys() = {GLFW_KEY_UP};
-    for (int i = 0; i < 180; ++i) pass();
+    for (int i = 0; i < 360; ++i) pass();
     keyscript::heldKeys().clear();
     out = testing::internal::GetCapturedStdout();
     EXPECT_GT(playerAt().z(), landed.z() + 2.0f) << "Up moves the restarted player";

@@ -1,6 +1,7 @@
-// The per-frame update with the real world and the real level: loss and win,
-// the lift after the win and the restart, the light above the player, and a
-// frame time of zero.
+// The world's step with the real world and the real level: loss and win on
+// the stepped pose, the lift after the win and the restart, and the frame's
+// side: the light above the player, the drawn bodies between two steps, and
+// a frame time of zero.
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -9,8 +10,11 @@
 #include <gtest/gtest.h>
 
 #include "GameFixture.h"
+#include "app/Simulation.h"
 #include "anim/HirarchicAnim.h"
 #include "app/Runs.h"
+#include "app/Frame.h"
+#include "app/World.h"
 #include "render/LightObject.h"
 #include "TextCount.h"
 
@@ -25,57 +29,73 @@ void expectVec(const btVector3& actual, const btVector3& expected, float toleran
     EXPECT_NEAR(actual.z(), expected.z(), tolerance) << what;
 }
 
+const btVector3 Lifting(0.0f, 9.81f, -3.0f);
+const btVector3 Normal(0.0f, -9.81f, 0.0f);
+
 class RulesTest : public testgl::GlTest {
 protected:
     void SetUp() override {
         testgl::GlTest::SetUp();
         ASSERT_NE(gamefix::buildGame(), nullptr);
         resetPlayState();
-        dynamicsWorld->setGravity(btVector3(0.0f, -9.81f, 0.0f));
+        returnToStart(false);
         placePlayer(0.0f, 15.0f, 0.0f);
     }
 
-    // One update; returns what it printed.
-    std::string update(float dt) {
+    // One step of the world without input, told as a pass tells it;
+    // returns what it printed.
+    std::string step() {
         testing::internal::CaptureStdout();
-        updateScene(dt);
+        stepWorld(sim::StepInput());
+        tellPassJudgements();
         return testing::internal::GetCapturedStdout();
+    }
+    // A body that the step leaves where it is: no gravity for it.
+    static void holdStill() {
+        simulation->world()->setGravity(btVector3(0.0f, 0.0f, 0.0f));
+        playerObject->getRigidBody()->setGravity(btVector3(0.0f, 0.0f, 0.0f));
     }
 };
 
 TEST_F(RulesTest, FallingBelowTheLevelRestartsWithAFreshHeavierBodyAndOneGameOver) {
-    const int bodies = dynamicsWorld->getNumCollisionObjects();
+    const int bodies = simulation->world()->getNumCollisionObjects();
     placePlayer(5.0f, -100.5f, 120.0f);
     playerObject->getRigidBody()->setLinearVelocity(btVector3(0.0f, -30.0f, 2.0f));
 
-    EXPECT_EQ(update(0.0f), "GameOver\n");
+    EXPECT_EQ(step(), "GameOver\n");
     btRigidBody* body = playerObject->getRigidBody();
     expectVec(bodyOrigin(body), btVector3(0.0f, 15.0f, 0.0f), 1e-6f, "start position");
     expectVec(body->getLinearVelocity(), btVector3(0.0f, 0.0f, 0.0f), 0.0f, "at rest");
     EXPECT_FLOAT_EQ(body->getInvMass(), 1.0f / 1.5f);
-    EXPECT_EQ(dynamicsWorld->getNumCollisionObjects(), bodies) << "the old body left the world";
-    EXPECT_GE(dynamicsWorld->getCollisionObjectArray().findLinearSearch(body), 0);
+    EXPECT_EQ(simulation->world()->getNumCollisionObjects(), bodies) << "the old body left the world";
+    EXPECT_GE(simulation->world()->getCollisionObjectArray().findLinearSearch(body), 0);
+    // The loose bodies start over with the run.
+    expectVec(bodyOrigin(cubeObject->getRigidBody()), btVector3(0.0f, 15.0f, 0.0f), 1e-6f, "the cube's start");
+    expectVec(bodyOrigin(sphereObject->getRigidBody()), btVector3(0.0f, 15.0f, 20.0f), 1e-6f, "the sphere's start");
 
-    // The update of the same pass cached the new position: no second loss.
-    EXPECT_EQ(update(1.0f / 60.0f), "");
-    EXPECT_GT(playerObject->getPosition().y, 14.0f);
-    EXPECT_FALSE(gameWon);
+    // The next step falls from the start: no second loss.
+    EXPECT_EQ(step(), "");
+    EXPECT_GT(bodyOrigin(body).y(), 14.0f);
+    EXPECT_FALSE(simulation->won());
 }
 
 TEST_F(RulesTest, BelowTheLevelBeyondTheGoalLineIsALoss) {
     placePlayer(0.0f, -150.0f, 500.0f);
-    EXPECT_EQ(update(0.0f), "GameOver\n");
-    EXPECT_FALSE(gameWon);
-    expectVec(dynamicsWorld->getGravity(), btVector3(0.0f, -9.81f, 0.0f), 0.0f, "gravity unchanged");
+    EXPECT_EQ(step(), "GameOver\n");
+    EXPECT_FALSE(simulation->won());
+    expectVec(simulation->world()->getGravity(), Normal, 0.0f, "gravity unchanged");
 }
 
 TEST_F(RulesTest, BeyondTheGoalLineEveryPassWinsAndLiftsThePlayer) {
     placePlayer(0.0f, 10.0f, 460.0f);
     std::string out;
-    for (int i = 0; i < 3; ++i) out += update(1.0f / 60.0f);
+    for (int i = 0; i < 3; ++i) {
+        out += step();
+        showWorld(1.0f / 60.0f, 1.0f, false);
+    }
     EXPECT_EQ(countOf(out, "YOU WON !\n"), 3u) << out;
-    EXPECT_TRUE(gameWon);
-    expectVec(dynamicsWorld->getGravity(), btVector3(0.0f, 9.81f, -3.0f), 0.0f, "lifting gravity");
+    EXPECT_TRUE(simulation->won());
+    expectVec(simulation->world()->getGravity(), btVector3(0.0f, 9.81f, -3.0f), 0.0f, "lifting gravity");
     expectVec(playerObject->getRigidBody()->getGravity(), btVector3(0.0f, 9.81f, -3.0f), 0.0f,
               "the player's body takes it at once");
     EXPECT_GT(playerObject->getRigidBody()->getLinearVelocity().y(), 0.0f);
@@ -92,24 +112,24 @@ TEST_F(RulesTest, BeyondTheGoalLineEveryPassWinsAndLiftsThePlayer) {
     // Back on the near side of the line: no message, but the effect goes on.
     placePlayer(0.0f, 10.0f, 440.0f);
     const int before = winTextObject->particleCount;
-    EXPECT_EQ(update(1.0f / 60.0f), "");
+    EXPECT_EQ(step(), "");
+    showWorld(1.0f / 60.0f, 1.0f, false);
     EXPECT_GT(winTextObject->particleCount, before);
 }
 
 TEST_F(RulesTest, TheLiftedPlayerRestartsUnderNormalGravity) {
-    gameWon = true;
-    dynamicsWorld->setGravity(btVector3(0.0f, 9.81f, -3.0f));
+    simulation->setWon(true);
     placePlayer(0.0f, 201.0f, 300.0f);
 
-    EXPECT_EQ(update(0.0f), "");
+    EXPECT_EQ(step(), "");
     btRigidBody* body = playerObject->getRigidBody();
     expectVec(bodyOrigin(body), btVector3(0.0f, 15.0f, 0.0f), 1e-6f, "start position");
     EXPECT_FLOAT_EQ(body->getInvMass(), 1.0f / 1.5f);
-    expectVec(dynamicsWorld->getGravity(), btVector3(0.0f, -9.81f, 0.0f), 0.0f, "world gravity");
-    expectVec(body->getGravity(), btVector3(0.0f, -9.81f, 0.0f), 0.0f, "the new body falls");
-    EXPECT_TRUE(gameWon) << "nothing restarts the game";
+    expectVec(simulation->world()->getGravity(), Normal, 0.0f, "world gravity");
+    expectVec(body->getGravity(), Normal, 0.0f, "the new body falls");
+    EXPECT_TRUE(simulation->won()) << "nothing restarts the game";
 
-    update(0.1f);
+    step();
     EXPECT_LT(body->getLinearVelocity().y(), 0.0f);
 }
 
@@ -119,7 +139,6 @@ TEST_F(RulesTest, TheLiftedPlayerRestartsUnderNormalGravity) {
 // for a fall alone), whatever gravity the world had before.
 TEST_F(RulesTest, EveryWayBackToTheStartEndsTheSame) {
     enum class Way { Fall, Lift, RestartKey };
-    const btVector3 lifting(0.0f, 9.81f, -3.0f);
     const struct {
         const char* name;
         Way way;
@@ -135,24 +154,33 @@ TEST_F(RulesTest, EveryWayBackToTheStartEndsTheSame) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         resetPlayState();
-        gameWon = c.won;
-        dynamicsWorld->setGravity(c.won ? lifting : btVector3(0.0f, -9.81f, 0.0f));
+        simulation->setWon(c.won);
         placePlayer(c.from.x, c.from.y, c.from.z);
-        const int bodies = dynamicsWorld->getNumCollisionObjects();
+        const int bodies = simulation->world()->getNumCollisionObjects();
 
-        const std::string printed = c.way == Way::RestartKey ? (restartRun(), std::string()) : update(0.0f);
+        sim::StepInput restart;
+        restart.restart = c.way == Way::RestartKey;
+        testing::internal::CaptureStdout();
+        // R's step steps the world after the placement: the body has moved
+        // one step's worth from the start (falling, and pushed apart from the
+        // cube, which starts in the same place).
+        const sim::StepEvents events = stepWorld(restart);
+        const std::string printed = testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(events.placed);
         EXPECT_EQ(printed, c.way == Way::Fall ? "GameOver\n" : "");
         btRigidBody* body = playerObject->getRigidBody();
-        expectVec(bodyOrigin(body), btVector3(0.0f, 15.0f, 0.0f), 1e-6f, "start position");
-        expectVec(body->getLinearVelocity(), btVector3(0.0f, 0.0f, 0.0f), 0.0f, "at rest");
-        expectVec(dynamicsWorld->getGravity(), btVector3(0.0f, -9.81f, 0.0f), 0.0f, "world gravity");
-        expectVec(body->getGravity(), btVector3(0.0f, -9.81f, 0.0f), 0.0f, "the new body falls");
-        EXPECT_EQ(dynamicsWorld->getNumCollisionObjects(), bodies) << "the old body left the world";
-        const glm::vec3 seen = playerObject->getPosition();
-        playerObject->update(0.0f);
-        EXPECT_EQ(seen, playerObject->getPosition()) << "the pass reads the start";
+        const float fallen = c.way == Way::RestartKey ? 0.2f : 1e-6f;
+        expectVec(bodyOrigin(body), btVector3(0.0f, 15.0f, 0.0f), fallen, "start position");
+        expectVec(body->getLinearVelocity(), btVector3(0.0f, 0.0f, 0.0f), c.way == Way::RestartKey ? 0.2f : 0.0f,
+                  "at rest");
+        expectVec(simulation->world()->getGravity(), Normal, 0.0f, "world gravity");
+        expectVec(body->getGravity(), Normal, 0.0f, "the new body falls");
+        EXPECT_EQ(simulation->world()->getNumCollisionObjects(), bodies) << "the old body left the world";
+        // The picture shows the start, not a slide from where it was.
+        showWorld(0.0f, 0.0f, false);
+        EXPECT_NEAR(playerObject->getPosition().y, 15.0f, fallen) << "drawn at the start";
         EXPECT_EQ(runNews.fellShownFor > 0.0f, c.way == Way::Fall);
-        EXPECT_EQ(gameWon, c.won) << "nothing restarts the game";
+        EXPECT_EQ(simulation->won(), c.won) << "nothing restarts the game";
     }
 }
 
@@ -189,36 +217,47 @@ class RuleLines : public RulesTest, public ::testing::WithParamInterface<LineCas
 
 TEST_P(RuleLines, DecideOnTheirSideOnly) {
     const LineCase& c = GetParam();
-    gameWon = c.wonBefore;
-    if (c.wonBefore) dynamicsWorld->setGravity(btVector3(0.0f, 9.81f, -3.0f));
+    simulation->setWon(c.wonBefore);
     placePlayer(c.position.x, c.position.y, c.position.z);
+    // A body without gravity stays where it was put: the step judges that
+    // pose.
+    holdStill();
 
-    // A frame time of zero keeps the body where the rules left it.
-    EXPECT_EQ(update(0.0f), c.printed);
+    EXPECT_EQ(step(), c.printed);
     const btVector3 placed(c.position.x, c.position.y, c.position.z);
     expectVec(bodyOrigin(playerObject->getRigidBody()), c.restarts ? btVector3(0.0f, 15.0f, 0.0f) : placed, 1e-6f,
               c.restarts ? "back at the start" : "left where it was");
-    EXPECT_EQ(gameWon, c.wonAfter);
-    const btVector3 gravity = c.liftingAfter ? btVector3(0.0f, 9.81f, -3.0f) : btVector3(0.0f, -9.81f, 0.0f);
-    expectVec(dynamicsWorld->getGravity(), gravity, 0.0f, "world gravity");
+    EXPECT_EQ(simulation->won(), c.wonAfter);
+    // The step set a gravity only when it won or started over.
+    const bool judged = c.restarts || (c.wonAfter && !c.wonBefore);
+    const btVector3 gravity = !judged ? btVector3(0.0f, 0.0f, 0.0f) : c.liftingAfter ? Lifting : Normal;
+    expectVec(simulation->world()->getGravity(), gravity, 0.0f, "world gravity");
     expectVec(playerObject->getRigidBody()->getGravity(), gravity, 0.0f, "the player's gravity");
 }
 
 INSTANTIATE_TEST_SUITE_P(EachSide, RuleLines, ::testing::ValuesIn(lineCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(RulesTest, ThePlayerLightSitsAboveThePreviousPassPosition) {
+// The picture draws the bodies between their last two steps; the light
+// that follows the player and the camera go where the picture shows it,
+// and Space's line reads the camera of the last pass.
+TEST_F(RulesTest, TheLightAndTheCameraFollowThePlayerAsDrawnBetweenSteps) {
     placePlayer(3.0f, 20.0f, 40.0f);
-    cameraPosition = glm::vec3(1.0f, 2.0f, 3.0f);
-    update(0.25f);
-    EXPECT_EQ(lights[2]->data.position, glm::vec4(3.0f, 21.0f, 40.0f, 1.0f));
-    EXPECT_EQ(trackingPos, glm::vec3(1.0f, 2.0f, 3.0f));
-
-    // The body fell during that pass; the next pass's light follows it.
-    const glm::vec3 fallen = playerObject->getPosition();
-    EXPECT_LT(fallen.y, 20.0f);
-    update(0.0f);
-    EXPECT_EQ(lights[2]->data.position, glm::vec4(fallen.x, fallen.y + 1.0f, fallen.z, 1.0f));
+    step();
+    const btVector3 before = bodyOrigin(playerObject->getRigidBody());
+    step();
+    const btVector3 after = bodyOrigin(playerObject->getRigidBody());
+    ASSERT_LT(after.y(), before.y()) << "it falls";
+    for (float alpha : {0.0f, 0.25f, 1.0f}) {
+        showWorld(0.0f, alpha, false);
+        const btVector3 shown = before.lerp(after, alpha);
+        expectVec(
+            btVector3(playerObject->getPosition().x, playerObject->getPosition().y, playerObject->getPosition().z),
+            shown, 1e-5f, "drawn between the steps");
+        EXPECT_EQ(lights[2]->data.position, glm::vec4(playerObject->getPosition() + glm::vec3(0.0f, 1.0f, 0.0f), 1.0f));
+        EXPECT_EQ(trackingPos, cameraPosition);
+        EXPECT_EQ(cameraPosition, clampFollowEye(playerObject->getPosition() + playerObject->cameraOffset));
+    }
 }
 
 TEST_F(RulesTest, EveryListedObjectShowsItsBodyAfterTheStep) {
@@ -229,7 +268,8 @@ TEST_F(RulesTest, EveryListedObjectShowsItsBodyAfterTheStep) {
     cubeObject->getRigidBody()->setAngularVelocity(btVector3(0.0f, 3.0f, 1.0f));
     sphereObject->getRigidBody()->setAngularVelocity(btVector3(2.0f, 0.0f, 0.0f));
     playerObject->getRigidBody()->setAngularVelocity(btVector3(0.0f, 0.0f, 4.0f));
-    update(0.1f);
+    for (int i = 0; i < 6; ++i) step();
+    showWorld(0.1f, 1.0f, false);
     // Points of each body's own frame land where the body's pose puts them.
     const btVector3 points[] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {2, -3, 5}};
     for (gx::scene::CollidingObject* object :
@@ -249,12 +289,13 @@ TEST_F(RulesTest, EveryListedObjectShowsItsBodyAfterTheStep) {
 }
 
 TEST_F(RulesTest, AZeroFrameTimeMovesNothing) {
-    gameWon = true;  // the win particles too
+    simulation->setWon(true);  // the win particles too
     placePlayer(2.0f, 30.0f, 100.0f);
-    update(0.05f);  // something to move and age
+    for (int i = 0; i < 3; ++i) step();
+    showWorld(0.05f, 1.0f, true);  // something to move and age
 
     btAlignedObjectArray<btTransform> poses;
-    const btCollisionObjectArray& objects = dynamicsWorld->getCollisionObjectArray();
+    const btCollisionObjectArray& objects = simulation->world()->getCollisionObjectArray();
     for (int i = 0; i < objects.size(); ++i) poses.push_back(objects[i]->getWorldTransform());
     const glm::mat4 outer = outerObject->modelMatrix;
     const glm::mat4 inner = innerObject->modelMatrix;
@@ -268,8 +309,10 @@ TEST_F(RulesTest, AZeroFrameTimeMovesNothing) {
     const std::vector<float> playerLives = lives(playerObject);
     const std::vector<float> winLives = lives(winTextObject);
 
-    update(0.0f);
-    update(0.0f);
+    LoopState state;
+    state.frameTime = 0.0f;
+    worldStep(state);
+    worldStep(state);
     for (int i = 0; i < objects.size(); ++i) {
         EXPECT_EQ(objects[i]->getWorldTransform().getOrigin(), poses[i].getOrigin()) << i;
         EXPECT_EQ(objects[i]->getWorldTransform().getRotation(), poses[i].getRotation()) << i;

@@ -53,7 +53,7 @@ TEST_P(RunClockTable, CountsOnlyTheRunsPasses) {
             case 's': clock.placedAtStart(false); break;
             case 'p': clock.pushed(); break;
             case 'b': clock.bent(); break;
-            case 'a': clock.advance(1.0f / 60.0f); break;
+            case 'a': clock.step(); break;
             case 'g': clock.finish(); break;
             default: break;
         }

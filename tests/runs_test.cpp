@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include "GameFixture.h"
+#include "app/Simulation.h"
 #include "app/Comforts.h"
 #include "app/Keyboard.h"
 #include "app/Frame.h"
@@ -41,15 +42,7 @@ using Phase = rules::RunClock::Phase;
 constexpr double PassSeconds = 1.0 / 60.0;
 
 // The level's body back to its start pose (the tests turn it).
-void unturnLevel() {
-    levelAngle = 0.0;
-    btRigidBody* body = levelObject->getRigidBody();
-    btTransform transform;
-    body->getMotionState()->getWorldTransform(transform);
-    transform.setRotation(btQuaternion::getIdentity());
-    body->getMotionState()->setWorldTransform(transform);
-    body->setWorldTransform(transform);
-}
+void unturnLevel() { simulation->turnLevelTo(0.0); }
 
 class RunsTest : public gamefix::ScriptedGameTest {
 protected:
@@ -62,22 +55,31 @@ protected:
         openRecords(log, folder.string());
         // Every test starts at the start, under normal gravity, no run on.
         testing::internal::CaptureStdout();
-        restartRun();
+        startOver();
         pass({});
         testing::internal::GetCapturedStdout();
-        ASSERT_EQ(runClock.state(), Phase::Waiting);
+        ASSERT_EQ(runClock().state(), Phase::Waiting);
     }
     void TearDown() override {
         saveWinsBesideTheGame(false);
         closeReplays();
         unturnLevel();
-        restartRun();
+        startOver();
         resetPlayState();
         closeRecords();
         std::error_code ignored;
         fs::remove_all(folder, ignored);
         gamefix::ScriptedGameTest::TearDown();
     }
+
+    // R as the tests need it: back at the start, which has settled at once,
+    // so that the next push starts a run.
+    static void startOver() {
+        restartRun();
+        simulation->placeSettled();
+    }
+    // The passes a placed start takes to settle, with these keys down.
+    void settle(const std::set<int>& keys = {}) { passes(simulation->settled().steps, keys); }
 
     // One pass of the game's loop with these keys down, without the draw
     // step (the runs do not depend on it; drawing costs seconds here).
@@ -104,10 +106,12 @@ protected:
     }
 
     btVector3 playerAt() const { return gamefix::bodyOrigin(playerObject->getRigidBody()); }
+    // A step after the placement: fallen a little, and pushed apart from
+    // the cube, which starts in the same place.
     void expectAtStart() const {
         EXPECT_NEAR(playerAt().x(), rules::StartPosition.x, 0.01f);
         EXPECT_NEAR(playerAt().y(), rules::StartPosition.y, 0.05f);
-        EXPECT_NEAR(playerAt().z(), rules::StartPosition.z, 0.01f);
+        EXPECT_NEAR(playerAt().z(), rules::StartPosition.z, 0.2f);
     }
     // Beyond the goal line: the next pass's rules see the win.
     static void toTheGoal() { gamefix::placePlayer(0.0f, 5.0f, rules::GoalLine + 10.0f); }
@@ -125,46 +129,47 @@ protected:
 
 TEST_F(RunsTest, TheClockStartsOnTheFirstPushAndCountsOnlyPassesThatStepTheWorld) {
     passes(30, {});
-    EXPECT_EQ(runClock.state(), Phase::Waiting) << "no push, no run";
-    EXPECT_EQ(runClock.seconds(), 0.0);
+    EXPECT_EQ(runClock().state(), Phase::Waiting) << "no push, no run";
+    EXPECT_EQ(runClock().seconds(), 0.0);
 
     passes(60, {GLFW_KEY_UP});
-    EXPECT_EQ(runClock.state(), Phase::Running);
-    EXPECT_NEAR(runClock.seconds(), 1.0, 1e-5) << "the pass of the first push counts";
+    EXPECT_EQ(runClock().state(), Phase::Running);
+    EXPECT_NEAR(runClock().seconds(), 1.0, 1e-5) << "the pass of the first push counts";
 
     // Paused: two seconds on the clock, none in the world.
     tap(GLFW_KEY_P);
     ASSERT_TRUE(comforts.paused);
-    const double beforePause = runClock.seconds();
+    const double beforePause = runClock().seconds();
     passes(120, {GLFW_KEY_UP});
-    EXPECT_EQ(runClock.seconds(), beforePause);
+    EXPECT_EQ(runClock().seconds(), beforePause);
     tap(GLFW_KEY_P);
     ASSERT_FALSE(comforts.paused);
     // The pass that ends the pause steps the world once, and so does the
     // one after it.
-    EXPECT_NEAR(runClock.seconds(), beforePause + 2 * PassSeconds, 1e-5);
+    EXPECT_NEAR(runClock().seconds(), beforePause + 2 * PassSeconds, 1e-5);
 
-    // Minimised: the world goes on, the run's clock does not.
-    const double beforeMinimised = runClock.seconds();
+    // Minimised: the world waits, and so does the run's clock.
+    const double beforeMinimised = runClock().seconds();
     minimised() = true;
     passes(30, {});
     minimised() = false;
-    EXPECT_EQ(runClock.seconds(), beforeMinimised);
+    EXPECT_EQ(runClock().seconds(), beforeMinimised);
     passes(30, {GLFW_KEY_UP});
-    EXPECT_NEAR(runClock.seconds(), beforeMinimised + 0.5, 1e-5);
+    EXPECT_NEAR(runClock().seconds(), beforeMinimised + 0.5, 1e-5);
 
     // Frame time is what counts, however long the passes are.
     state.fixedFrameTime = 0.1f;
     passes(10, {});
     state.fixedFrameTime = 0.0f;
-    EXPECT_NEAR(runClock.seconds(), beforeMinimised + 1.5, 1e-5);
+    EXPECT_NEAR(runClock().seconds(), beforeMinimised + 1.5, 1e-5);
 
-    // A stall of ten seconds: the world catches up at most 200 steps of
-    // 1/60 s, and the run counts what the world did.
+    // A stall of ten seconds: the world takes at most 8 steps of 1/60 s in
+    // a pass (the game slows down rather than jumping ahead), and the run
+    // counts what the world did.
     state.fixedFrameTime = 10.0f;
     pass({});
     state.fixedFrameTime = 0.0f;
-    EXPECT_NEAR(runClock.seconds(), beforeMinimised + 1.5 + 200.0 / 60.0, 1e-4);
+    EXPECT_NEAR(runClock().seconds(), beforeMinimised + 1.5 + 8.0 / 60.0, 1e-4);
 }
 
 // The window's focus arrives through noteFocus, as the focus callback
@@ -177,11 +182,11 @@ TEST_F(RunsTest, TheWindowInTheBackgroundPausesARunUntilPOrANewArrowPress) {
     EXPECT_FALSE(comforts.paused) << "no run, no pause";
 
     passes(60, {GLFW_KEY_UP});
-    ASSERT_EQ(runClock.state(), Phase::Running);
+    ASSERT_EQ(runClock().state(), Phase::Running);
 
     // Lost with an arrow held: paused in the pass that hears of it, and the
     // arrow still held is no press.
-    const double beforeLoss = runClock.seconds();
+    const double beforeLoss = runClock().seconds();
     noteFocus(false);
     EXPECT_THAT(played(1, {GLFW_KEY_UP}), HasSubstr("Paused, the window is in the background, player at "));
     EXPECT_TRUE(comforts.paused);
@@ -192,25 +197,25 @@ TEST_F(RunsTest, TheWindowInTheBackgroundPausesARunUntilPOrANewArrowPress) {
     noteFocus(true);
     passes(60, {});
     EXPECT_TRUE(comforts.paused);
-    EXPECT_EQ(runClock.seconds(), beforeLoss) << "the clock counted time in the background";
+    EXPECT_EQ(runClock().seconds(), beforeLoss) << "the clock counted time in the background";
     // A new press of an arrow goes on and pushes in the same pass.
     const std::string out = played(1, {GLFW_KEY_LEFT});
     EXPECT_THAT(out, HasSubstr("Going on, player at "));
     EXPECT_FALSE(comforts.paused);
     EXPECT_FALSE(comforts.pausedInBackground);
     EXPECT_TRUE(state.moved);
-    EXPECT_NEAR(runClock.seconds(), beforeLoss + PassSeconds, 1e-5);
+    EXPECT_NEAR(runClock().seconds(), beforeLoss + PassSeconds, 1e-5);
 
     // Lost and found again between two passes: still a loss. P goes on.
     noteFocus(false);
     noteFocus(true);
     pass({});
     ASSERT_TRUE(comforts.pausedInBackground);
-    const double beforeP = runClock.seconds();
+    const double beforeP = runClock().seconds();
     passes(30, {});
     tap(GLFW_KEY_P);
     EXPECT_FALSE(comforts.paused);
-    EXPECT_NEAR(runClock.seconds(), beforeP + 2 * PassSeconds, 1e-5);
+    EXPECT_NEAR(runClock().seconds(), beforeP + 2 * PassSeconds, 1e-5);
 
     // Paused with P and then sent to the background: an arrow does not go
     // on from P's pause, P does.
@@ -227,7 +232,7 @@ TEST_F(RunsTest, TheWindowInTheBackgroundPausesARunUntilPOrANewArrowPress) {
     // A finished run has no clock to stop: the background does not pause.
     toTheGoal();
     played(2, {});
-    ASSERT_EQ(runClock.state(), Phase::Finished);
+    ASSERT_EQ(runClock().state(), Phase::Finished);
     noteFocus(false);
     pass({});
     EXPECT_FALSE(comforts.paused);
@@ -235,19 +240,22 @@ TEST_F(RunsTest, TheWindowInTheBackgroundPausesARunUntilPOrANewArrowPress) {
 
 TEST_F(RunsTest, AFallAndTheRestartKeyPutThePlayerBackAndResetTheClock) {
     passes(30, {GLFW_KEY_UP});
-    ASSERT_TRUE(runClock.running());
+    ASSERT_TRUE(runClock().running());
 
     // A fall: "GameOver" once, the message for two seconds, a new run waits.
     gamefix::placePlayer(0.0f, rules::LossHeight - 50.0f, 10.0f);
     std::string out = played(1, {});
     EXPECT_EQ(countOf(out, "GameOver\n"), 1u);
-    EXPECT_EQ(runClock.state(), Phase::Waiting);
-    EXPECT_EQ(runClock.seconds(), 0.0);
+    EXPECT_EQ(runClock().state(), Phase::Waiting);
+    EXPECT_EQ(runClock().seconds(), 0.0);
     EXPECT_FLOAT_EQ(runNews.fellShownFor, FellMessageSeconds);
 
     // R a few seconds into the next run: back at the start, no "GameOver".
+    // Up held through the fall onto the pad starts the run once it has
+    // settled.
+    settle({GLFW_KEY_UP});
     passes(180, {GLFW_KEY_UP});
-    ASSERT_TRUE(runClock.running());
+    ASSERT_TRUE(runClock().running());
     ASSERT_GT(playerAt().z(), rules::StartPosition.z + 1.0f) << "the player moved off the start";
     testing::internal::CaptureStdout();
     pass({GLFW_KEY_R});
@@ -255,23 +263,24 @@ TEST_F(RunsTest, AFallAndTheRestartKeyPutThePlayerBackAndResetTheClock) {
     pass({});
     out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(out, "") << "no GameOver, nothing at all";
-    EXPECT_EQ(runClock.state(), Phase::Waiting);
-    EXPECT_EQ(runClock.seconds(), 0.0);
-    EXPECT_EQ(dynamicsWorld->getGravity(), btVector3(0.0f, -9.81f, 0.0f));
+    EXPECT_EQ(runClock().state(), Phase::Waiting);
+    EXPECT_EQ(runClock().seconds(), 0.0);
+    EXPECT_EQ(simulation->world()->getGravity(), btVector3(0.0f, -9.81f, 0.0f));
 
     // R in the same pass as letting go of Up: the push read in that pass
     // starts no clock and moves nothing; the player stands and waits.
+    settle();
     passes(60, {GLFW_KEY_UP});
-    ASSERT_TRUE(runClock.running());
+    ASSERT_TRUE(runClock().running());
     pass({GLFW_KEY_UP, GLFW_KEY_R});
-    passes(120, {});
-    EXPECT_EQ(runClock.state(), Phase::Waiting);
-    EXPECT_EQ(runClock.seconds(), 0.0);
-    // It settles on the pad by a few centimetres; one pass's push would
-    // have carried it off by more.
-    EXPECT_NEAR(playerAt().z(), rules::StartPosition.z, 0.15f);
+    settle();
+    EXPECT_EQ(runClock().state(), Phase::Waiting);
+    EXPECT_EQ(runClock().seconds(), 0.0);
+    // It settles where every start settles; one pass's push would have
+    // carried it off.
+    EXPECT_NEAR(playerAt().z(), simulation->settled().poses[sim::Player].getOrigin().z(), 0.01f);
     passes(30, {GLFW_KEY_UP});
-    EXPECT_NEAR(runClock.seconds(), 0.5, 1e-5) << "the next push starts it";
+    EXPECT_NEAR(runClock().seconds(), 0.5, 1e-5) << "the next push starts it";
 
     // Held for many passes, R acts once: the player falls onto the pad and
     // is not put back up again.
@@ -279,47 +288,48 @@ TEST_F(RunsTest, AFallAndTheRestartKeyPutThePlayerBackAndResetTheClock) {
     EXPECT_LT(playerAt().y(), rules::StartPosition.y - 1.0f) << "one restart per press";
 
     // Paused, R does nothing, then or later.
+    settle();
     passes(120, {GLFW_KEY_UP});
     tap(GLFW_KEY_P);
     tap(GLFW_KEY_R);
     tap(GLFW_KEY_P);
     EXPECT_GT(playerAt().z(), rules::StartPosition.z + 1.0f);
-    EXPECT_TRUE(runClock.running());
+    EXPECT_TRUE(runClock().running());
 }
 
 TEST_F(RunsTest, RestartingAfterAWinLandsUnderNormalGravityWithoutWinningAgain) {
-    passes(10, {GLFW_KEY_UP});
+    passes(9, {GLFW_KEY_UP});
     toTheGoal();
     std::string out = played(5, {});
     ASSERT_EQ(countOf(out, "YOU WON !\n"), 5u);
-    ASSERT_GT(dynamicsWorld->getGravity().y(), 0.0f) << "lifted";
+    ASSERT_GT(simulation->world()->getGravity().y(), 0.0f) << "lifted";
     out = played(1, {GLFW_KEY_R});
     out += played(60, {});
     EXPECT_THAT(out, Not(HasSubstr("YOU WON !")));
     EXPECT_THAT(out, Not(HasSubstr("GameOver")));
-    EXPECT_EQ(dynamicsWorld->getGravity(), btVector3(0.0f, -9.81f, 0.0f));
+    EXPECT_EQ(simulation->world()->getGravity(), btVector3(0.0f, -9.81f, 0.0f));
     EXPECT_LT(playerAt().y(), rules::StartPosition.y) << "falls onto the start pad";
 }
 
 TEST_F(RunsTest, CrossingTheGoalEndsTheRunOnceKeepsItsTimeAndTellsHowItStands) {
-    passes(30, {GLFW_KEY_UP});
+    passes(29, {GLFW_KEY_UP});
     toTheGoal();
     std::string out = played(1, {});
     EXPECT_THAT(out, HasSubstr("YOU WON !\nTime: 0.50 s (new best)\n"));
-    EXPECT_TRUE(runClock.finished());
+    EXPECT_TRUE(runClock().finished());
     EXPECT_TRUE(runNews.resultShown);
     EXPECT_TRUE(runNews.resultNewBest);
 
     // Beyond the line for many passes: the time stands and is told once.
     out = played(30, {GLFW_KEY_UP});
     EXPECT_EQ(countOf(out, "Time: "), 0u);
-    EXPECT_NEAR(runClock.seconds(), 0.5, 1e-5);
+    EXPECT_NEAR(runClock().seconds(), 0.5, 1e-5);
     EXPECT_THAT(recordsText(), HasSubstr("\n0.500 "));
 
     // The next run is slower: the best stands and is named.
-    restartRun();
+    startOver();
     EXPECT_TRUE(runNews.resultShown) << "the result stays until the next run starts";
-    passes(60, {GLFW_KEY_UP});
+    passes(59, {GLFW_KEY_UP});
     EXPECT_FALSE(runNews.resultShown);
     toTheGoal();
     out = played(1, {});
@@ -343,7 +353,7 @@ TEST_F(RunsTest, AWinSavedBesideTheGameIsToldOnlyOnceItsFilesAreOnTheDisk) {
     openReplays(log, folder.string());
     const fs::path replays = replayfiles::folderIn(folder.string());
     saveWinsBesideTheGame(true);
-    passes(30, {GLFW_KEY_UP});
+    passes(29, {GLFW_KEY_UP});
     toTheGoal();
     std::string out = played(1, {});
     EXPECT_THAT(out, HasSubstr("YOU WON !"));
@@ -370,8 +380,8 @@ TEST_F(RunsTest, AWinSavedBesideTheGameIsToldOnlyOnceItsFilesAreOnTheDisk) {
 
     // A slower win with the game closed at once: its end waits for the
     // saves and tells the result.
-    restartRun();
-    passes(60, {GLFW_KEY_UP});
+    startOver();
+    passes(59, {GLFW_KEY_UP});
     toTheGoal();
     out = played(1, {});
     EXPECT_THAT(out, Not(HasSubstr("Time: ")));
@@ -401,14 +411,14 @@ TEST_F(RunsTest, ATurnedLevelOrAVerticalPushMakesTheRunNoRecordButTheFreeCameraD
     int pushes = 10;
     for (const Bend& bend : bends) {
         SCOPED_TRACE(bend.name);
-        restartRun();
+        startOver();
         unturnLevel();
         // Each run a pass longer than the one before, so that no two are
         // the same run in the file.
         ++pushes;
         passes(pushes, {GLFW_KEY_UP});
-        passes(5, {GLFW_KEY_UP, bend.key});
-        EXPECT_EQ(runClock.isRecord(), bend.record);
+        passes(4, {GLFW_KEY_UP, bend.key});
+        EXPECT_EQ(runClock().isRecord(), bend.record);
         const std::string before = recordsText();
         toTheGoal();
         const std::string out = played(1, {});
@@ -421,18 +431,18 @@ TEST_F(RunsTest, ATurnedLevelOrAVerticalPushMakesTheRunNoRecordButTheFreeCameraD
     }
 
     // A level left turned before the run makes it no record from the start.
-    restartRun();
+    startOver();
     passes(3, {GLFW_KEY_I});
-    restartRun();
-    EXPECT_FALSE(runClock.isRecord());
+    startOver();
+    EXPECT_FALSE(runClock().isRecord());
     unturnLevel();
-    restartRun();
-    EXPECT_TRUE(runClock.isRecord());
+    startOver();
+    EXPECT_TRUE(runClock().isRecord());
 }
 
 TEST_F(RunsTest, EveryFinishedRunIsRecordedAndTheFastestRecordIsKeptForTheGhost) {
     EXPECT_EQ(bestKeptRun(), nullptr);
-    passes(30, {GLFW_KEY_UP});
+    passes(29, {GLFW_KEY_UP});
     toTheGoal();
     played(1, {});
     const replay::Run* last = lastFinishedRun();
@@ -441,7 +451,7 @@ TEST_F(RunsTest, EveryFinishedRunIsRecordedAndTheFastestRecordIsKeptForTheGhost)
     // A sample per pass from the push on; the last is the pose that crossed
     // the line, at the run's time.
     ASSERT_EQ(last->samples.size(), 31u);
-    EXPECT_EQ(last->samples.back().time, static_cast<float>(runClock.seconds()));
+    EXPECT_EQ(last->samples.back().time, static_cast<float>(runClock().seconds()));
     EXPECT_GT(last->samples.back().bodies[replay::PlayerBody].position.z, rules::GoalLine);
     EXPECT_GT(glm::distance(last->samples[29].bodies[replay::PlayerBody].position,
                             last->samples[0].bodies[replay::PlayerBody].position),
@@ -467,8 +477,8 @@ TEST_F(RunsTest, EveryFinishedRunIsRecordedAndTheFastestRecordIsKeptForTheGhost)
     };
     for (const Next& run : runs) {
         SCOPED_TRACE(run.name);
-        restartRun();
-        passes(run.passes, run.keys);
+        startOver();
+        passes(run.passes - (run.finishes ? 1 : 0), run.keys);
         if (run.finishes) {
             toTheGoal();
             played(1, {});
@@ -483,6 +493,7 @@ TEST_F(RunsTest, EveryFinishedRunIsRecordedAndTheFastestRecordIsKeptForTheGhost)
 // The frame as drawn now, read back from the window.
 std::vector<unsigned char> drawnFrame(int& width, int& height) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    placeCamera();
     drawScene();
     GLint viewport[4] = {};
     glGetIntegerv(GL_VIEWPORT, viewport);
@@ -498,21 +509,24 @@ TEST_F(RunsTest, TheGhostFollowsTheKeptRunAtTheRunsTimeAndGSwitchesIt) {
     // No kept run, no ghost.
     passes(2, {});
     EXPECT_EQ(ghostModel(), nullptr);
-    passes(30, {GLFW_KEY_UP});
+    passes(29, {GLFW_KEY_UP});
     toTheGoal();
     played(1, {});
     ASSERT_NE(bestKeptRun(), nullptr);
 
     // The next run, pushed the other way: the ghost stands at the start
     // until the push, then is where the kept run was after as long.
-    restartRun();
+    startOver();
     pass({});
     ASSERT_NE(ghostModel(), nullptr);
     const glm::vec3 start = bestKeptRun()->samples.front().bodies[replay::PlayerBody].position;
     EXPECT_LT(glm::distance(glm::vec3((*ghostModel())[3]), start), 1e-4f);
     passes(12, {GLFW_KEY_DOWN});
-    const replay::Sample kept = replay::poseAt(bestKeptRun()->samples, runClock.seconds());
-    EXPECT_GT(runClock.seconds(), 0.15);
+    // Both drawn where the picture stands: the pass's steps all taken, the
+    // last one not yet shown whole (passes of exactly a step show the pose
+    // before it).
+    const replay::Sample kept = replay::poseAt(bestKeptRun()->samples, runClock().seconds() - PassSeconds);
+    EXPECT_GT(runClock().seconds(), 0.15);
     EXPECT_LT(glm::distance(glm::vec3((*ghostModel())[3]), kept.bodies[replay::PlayerBody].position), 1e-3f);
 
     // Seen through: the frame with the ghost differs from the one without
@@ -560,11 +574,11 @@ TEST_F(RunsTest, TheGhostFollowsTheKeptRunAtTheRunsTimeAndGSwitchesIt) {
 TEST_F(RunsTest, VWatchesTheBestKeptRunToTheGoalAtItsTimeAndPutsThePlayerBackAtTheStart) {
     EXPECT_EQ(played(1, {GLFW_KEY_V}), "Replay: no kept run to watch yet\n");
     EXPECT_FALSE(watchingReplay());
-    passes(30, {GLFW_KEY_UP});
+    passes(29, {GLFW_KEY_UP});
     toTheGoal();
     played(1, {});
     const std::string recordsBefore = recordsText();
-    restartRun();
+    startOver();
     passes(5, {GLFW_KEY_UP});
     // Paused before V: the replay still plays (P is the replay's from V on).
     played(1, {GLFW_KEY_P});
@@ -626,7 +640,7 @@ TEST_F(RunsTest, VWatchesTheBestKeptRunToTheGoalAtItsTimeAndPutsThePlayerBackAtT
     EXPECT_EQ(out, "Replay ended\n");
     EXPECT_FALSE(watchingReplay());
     expectAtStart();
-    EXPECT_EQ(runClock.state(), Phase::Waiting);
+    EXPECT_EQ(runClock().state(), Phase::Waiting);
     EXPECT_NE(ghostModel(), nullptr);
 }
 

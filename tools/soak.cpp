@@ -39,6 +39,7 @@
 #include "app/Globals.h"
 #include "app/Keyboard.h"
 #include "app/Loop.h"
+#include "app/Simulation.h"
 #include "app/Startup.h"
 #include "scene/Player.h"
 
@@ -148,9 +149,9 @@ void advanceScript(std::mt19937& random) {
     }
     // A level turned too far throws the player off at once, again and again;
     // bring it back now and then so that the runs between respawns stay long.
-    if (std::fabs(levelAngle) > 0.8) {
-        const int back = levelAngle > 0 ? GLFW_KEY_O : GLFW_KEY_I;
-        const int away = levelAngle > 0 ? GLFW_KEY_I : GLFW_KEY_O;
+    if (std::fabs(simulation->levelAngle()) > 0.8) {
+        const int back = simulation->levelAngle() > 0 ? GLFW_KEY_O : GLFW_KEY_I;
+        const int away = simulation->levelAngle() > 0 ? GLFW_KEY_I : GLFW_KEY_O;
         keyHeld[back] = true;
         keyHeld[away] = false;
     }
@@ -208,7 +209,7 @@ int main(int argc, char** argv) {
     }
     GLFWwindow* window = opened.window;
     buildGame(window);
-    const int bodiesAtStart = dynamicsWorld->getNumCollisionObjects();
+    const int bodiesAtStart = simulation->world()->getNumCollisionObjects();
     playerObject->getRigidBody()->setUserIndex3(seenMark);
 
     keyStateQuery = scriptedKeyState;
@@ -245,7 +246,7 @@ int main(int argc, char** argv) {
         }
         // One body per object: a respawn must take the old body out and put
         // exactly one new one in.
-        const btCollisionObjectArray& objects = dynamicsWorld->getCollisionObjectArray();
+        const btCollisionObjectArray& objects = simulation->world()->getCollisionObjectArray();
         int playerBodies = 0;
         for (int i = 0; i < objects.size(); ++i)
             if (objects[i] == body) ++playerBodies;
