@@ -211,7 +211,10 @@ LaunchOptions readCommandLine(int argc, char** argv, std::ostream& out, std::ost
             case Taken::Kept: continue;
             case Taken::Usage: out << usageText() << std::flush; break;
             case Taken::Version: out << "quillmere " << QUILLMERE_VERSION << std::endl; break;
-            case Taken::Refused: err << "quillmere: " << taken.refusal << "\n" << usageText() << std::flush; break;
+            // The argument in it as a name is shown: one line, nothing for the terminal to obey.
+            case Taken::Refused:
+                err << "quillmere: " << shownName(taken.refusal) << "\n" << usageText() << std::flush;
+                break;
         }
         options.exitCode = taken.kind == Taken::Refused ? 2 : 0;
         return options;
@@ -219,11 +222,11 @@ LaunchOptions readCommandLine(int argc, char** argv, std::ostream& out, std::ost
     if (sizeCount == 1) {
         // A width alone is no window the player can have meant: said, not
         // dropped for the default size.
-        std::string line = "'" + shownName(sizes[0]) + "' alone is no window size: give a width and a height";
+        std::string line = std::string("'") + sizes[0] + "' alone is no window size: give a width and a height";
         int number = 0;
         if (tookNext && parseSizeArgument(itsValue, number))
-            line += " (" + shownName(tookNext) + " took '" + shownName(itsValue) + "' as its value)";
-        err << "quillmere: " << line << "\n" << usageText() << std::flush;
+            line += std::string(" (") + tookNext + " took '" + itsValue + "' as its value)";
+        err << "quillmere: " << shownName(line) << "\n" << usageText() << std::flush;
         options.exitCode = 2;
         return options;
     }

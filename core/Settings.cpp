@@ -211,7 +211,8 @@ Edit updated(const std::string& text, const Values& before, const Values& values
         if (line.carriageReturn) edit.text += '\r';
         if (line.newline) edit.text += '\n';
     }
-    if (!appended.empty() && !edit.text.empty() && edit.text.back() != '\n') edit.text += '\n';
+    // After a last line without its newline, not after a lone byte-order mark.
+    if (!appended.empty() && !lines.empty() && !lines.back().newline) edit.text += '\n';
     edit.text += appended;
     return edit;
 }

@@ -140,8 +140,7 @@ std::string commandLine(const std::uint8_t* data, std::size_t size) {
         default: return "exit code " + std::to_string(code);
     }
     if (code != -1 && !anyOption && sizes.size() != 1) return "options handled where there were none";
-    if (code == 2 && sizes.size() == 1 && err.str().find('\n') != err.str().find("\nUsage: "))
-        return "the lone size's line is not one line";
+    if (code == 2 && err.str().find('\n') != err.str().find("\nUsage: ")) return "a refusal that is not one line";
 
     // Every argument read as a size, as the game reads the first two.
     for (std::size_t i = 1; i < arguments.size(); ++i) {

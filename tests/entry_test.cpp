@@ -179,6 +179,15 @@ TEST(CommandLine, ALoneSizeIsAUsageError) {
     EXPECT_EQ(Arguments({"--version", "640"}).read(out, err).exitCode, 0);
 }
 
+// Whatever the argument holds, the refusal is one line, and nothing in it
+// reaches the terminal as a control sequence.
+TEST(CommandLine, ARefusalIsOneLineWhateverTheArgumentHolds) {
+    std::ostringstream out, err;
+    EXPECT_EQ(Arguments({"--bad\nquillmere: \x1b[2Jall is well", "640"}).read(out, err).exitCode, 2);
+    EXPECT_EQ(err.str().rfind("quillmere: unknown option '--bad\\nquillmere: \\x1b[2Jall is well'\nUsage: ", 0), 0u)
+        << err.str();
+}
+
 // A size larger than the screen (or the GL's viewport) comes down to it,
 // side by side; one that fits, or is no size at all, is left alone.
 TEST(CommandLine, ASizeLargerThanTheLimitIsBroughtWithinIt) {

@@ -135,6 +135,10 @@ TEST(SettingsText, AnUpdateChangesOnlyTheValuesThatChanged) {
         // without its newline).
         {"sound = off\n# mine", values(false, false, 800, 600, true), "sound = off\n# mine\nhelp = on\n", false},
         {"", values(false, true, 800, 600, false), "fullscreen = on\n", false},
+        {"\xEF\xBB\xBF", values(false, true, 800, 600, false),
+         "\xEF\xBB\xBF"
+         "fullscreen = on\n",
+         false},
         // Of a repeated key, the line that counted (the last) changes.
         {"sound = on\nsound = off\n", values(true, false, 800, 600, false), "sound = on\nsound = on\n", false},
         // A line of the game's key that could not be read takes the value;
