@@ -77,8 +77,8 @@ void largestMonitor(int& width, int& height) {
 // drag and is kept at the end).
 struct KeyedSettings {
     bool muted, fullscreen, helpShown;
-    bool operator!=(const KeyedSettings& other) const {
-        return muted != other.muted || fullscreen != other.fullscreen || helpShown != other.helpShown;
+    bool operator==(const KeyedSettings& other) const {
+        return muted == other.muted && fullscreen == other.fullscreen && helpShown == other.helpShown;
     }
 };
 KeyedSettings keyedSettings() { return {comforts.muted, comforts.fullscreen, comforts.helpShown}; }
@@ -141,22 +141,20 @@ int runGame(int argc, char** argv) {
     if (opened.failure == StartFailure::Glew) fatalError("ERROR: Could not initialize glew");
     if (!opened.window) fatalError("ERROR: Could not create window");
     GLFWwindow* window = opened.window;
-    // The GL draws no larger than its viewport can be.
+    // The GL draws no larger than its viewport can be (in window units: a
+    // high-density screen has more pixels than units).
     GLint largestViewport[2] = {0, 0};
     glGetIntegerv(GL_MAX_VIEWPORT_DIMS, largestViewport);
-    int framebufferWidth = 0, framebufferHeight = 0;
-    glfwGetFramebufferSize(window, &framebufferWidth, &framebufferHeight);
-    if (fitWindowSize(framebufferWidth, framebufferHeight, largestViewport[0], largestViewport[1])) {
-        // In window units: a high-density screen has more pixels than units.
-        int width = 0, height = 0, pixelsWidth = 0, pixelsHeight = 0;
-        glfwGetWindowSize(window, &width, &height);
-        glfwGetFramebufferSize(window, &pixelsWidth, &pixelsHeight);
-        width = std::max(1, static_cast<int>(static_cast<long>(width) * framebufferWidth / std::max(1, pixelsWidth)));
-        height =
-            std::max(1, static_cast<int>(static_cast<long>(height) * framebufferHeight / std::max(1, pixelsHeight)));
-        std::cout << "Window " << pixelsWidth << " x " << pixelsHeight << " pixels is larger than the GL can draw ("
-                  << largestViewport[0] << " x " << largestViewport[1] << "): making it " << framebufferWidth << " x "
-                  << framebufferHeight << std::endl;
+    int width = 0, height = 0, pixelsWide = 0, pixelsHigh = 0;
+    glfwGetWindowSize(window, &width, &height);
+    glfwGetFramebufferSize(window, &pixelsWide, &pixelsHigh);
+    const int askedWidth = width, askedHeight = height;
+    if (fitWindowSize(width, height,
+                      static_cast<int>(static_cast<long>(largestViewport[0]) * width / std::max(1, pixelsWide)),
+                      static_cast<int>(static_cast<long>(largestViewport[1]) * height / std::max(1, pixelsHigh)))) {
+        std::cout << "Window " << askedWidth << " x " << askedHeight << " is larger than the GL can draw ("
+                  << largestViewport[0] << " x " << largestViewport[1] << " pixels): making it " << width << " x "
+                  << height << std::endl;
         glfwSetWindowSize(window, width, height);
         if (!options.sizeGiven && start.kept.width > 0) {
             start.kept.width = width;
@@ -194,7 +192,7 @@ int runGame(int argc, char** argv) {
     bool failureShown = false;
     while (state.running && !glfwWindowShouldClose(window)) {
         runFramePass(window, state);
-        if (!settingsFile || !(keyedSettings() != saved)) continue;
+        if (!settingsFile || keyedSettings() == saved) continue;
         saved = keyedSettings();
         if (!settingsFile->save(settingsAtEnd(window, start)) && !failureShown) {
             showNotice("Settings not saved: " + settingsFile->failure());
