@@ -1,5 +1,6 @@
 #include "app/CommandLine.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -8,6 +9,7 @@
 #include <utility>
 
 #include "app/BuildInfo.h"
+#include "core/Console.h"
 #include "core/DataPaths.h"
 #include "core/RenderScale.h"
 #include "core/WindowPlatform.h"
@@ -186,6 +188,10 @@ LaunchOptions readCommandLine(int argc, char** argv, std::ostream& out, std::ost
     if (argc > 0) options.program = argv[0];
     const char* sizes[2] = {nullptr, nullptr};
     int sizeCount = 0;
+    // The last option that took the next argument as its value, and that
+    // value: a lone number after it was likely meant with it as a size.
+    const char* tookNext = nullptr;
+    const char* itsValue = nullptr;
     for (int i = 1; i < argc; ++i) {
         const char* argument = argv[i];
         if (!isOption(argument)) {
@@ -193,16 +199,35 @@ LaunchOptions readCommandLine(int argc, char** argv, std::ostream& out, std::ost
             continue;
         }
         const char* value = nullptr;
+        const int at = i;
         const OptionRow* row = findOption(argc, argv, i, value);
+        if (i != at) {
+            tookNext = argument;
+            itsValue = value;
+        }
         const Taken taken =
             row ? row->take(argument, value, options) : refused(std::string("unknown option '") + argument + "'");
         switch (taken.kind) {
             case Taken::Kept: continue;
             case Taken::Usage: out << usageText() << std::flush; break;
             case Taken::Version: out << "quillmere " << QUILLMERE_VERSION << std::endl; break;
-            case Taken::Refused: err << "quillmere: " << taken.refusal << "\n" << usageText() << std::flush; break;
+            // The argument in it as a name is shown: one line, nothing for the terminal to obey.
+            case Taken::Refused:
+                err << "quillmere: " << shownName(taken.refusal) << "\n" << usageText() << std::flush;
+                break;
         }
         options.exitCode = taken.kind == Taken::Refused ? 2 : 0;
+        return options;
+    }
+    if (sizeCount == 1) {
+        // A width alone is no window the player can have meant: said, not
+        // dropped for the default size.
+        std::string line = std::string("'") + sizes[0] + "' alone is no window size: give a width and a height";
+        int number = 0;
+        if (tookNext && parseSizeArgument(itsValue, number))
+            line += std::string(" (") + tookNext + " took '" + itsValue + "' as its value)";
+        err << "quillmere: " << shownName(line) << "\n" << usageText() << std::flush;
+        options.exitCode = 2;
         return options;
     }
     if (sizeCount == 2) {
@@ -231,4 +256,12 @@ bool parseSizeArgument(const char* text, int& out) {
 
 bool windowSizeSupported(int width, int height) {
     return width >= 1 && height >= 1 && width <= MaxWindowSize && height <= MaxWindowSize;
+}
+
+bool fitWindowSize(int& width, int& height, int limitWidth, int limitHeight) {
+    const bool fits = (limitWidth <= 0 || width <= limitWidth) && (limitHeight <= 0 || height <= limitHeight);
+    if (fits || width < 1 || height < 1) return false;
+    if (limitWidth > 0) width = std::min(width, limitWidth);
+    if (limitHeight > 0) height = std::min(height, limitHeight);
+    return true;
 }

@@ -14,8 +14,9 @@ struct LaunchOptions {
     const char* program = "";  // argv[0], named when a size is given
 
     // WIDTH HEIGHT: the first two arguments that are neither an option nor
-    // an option's value (a third and more are ignored). Given, each is read
-    // or not (the game then ends with its own line).
+    // an option's value (a third and more are ignored; one alone is turned
+    // away like a bad option). Given, each is read or not (the game then
+    // ends with its own line).
     bool sizeGiven = false;
     bool widthRead = false;
     bool heightRead = false;
@@ -32,8 +33,9 @@ struct LaunchOptions {
 };
 
 // Reads the arguments, in order. --help and -h print the usage on `out`,
-// --version the version on `out`; an option the game does not take, or one
-// without a value it can use, prints its line and the usage on `err`. The
+// --version the version on `out`; an option the game does not take, one
+// without a value it can use, or a window width without a height prints its
+// line and the usage on `err`. The
 // first of these ends the reading (see exitCode); nothing is printed while
 // the game is to start. The value points into argv.
 LaunchOptions readCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err);
@@ -61,3 +63,9 @@ constexpr int MaxWindowSize = 16384;
 
 // Whether a window of this size may be requested at all.
 bool windowSizeSupported(int width, int height);
+
+// Brings a window size within the limit (the largest monitor, the GL's
+// largest viewport): each side at most its limit; a limit of 0 or less is
+// none. True when the size changed. A size that is no size (a side below
+// 1) is left for the window's own check.
+bool fitWindowSize(int& width, int& height, int limitWidth, int limitHeight);

@@ -1,5 +1,6 @@
 #include "app/Game.h"
 
+#include <algorithm>
 #include <iostream>
 #include <memory>
 
@@ -10,6 +11,7 @@
 #include "app/Comforts.h"
 #include "app/GlDebug.h"
 #include "app/Globals.h"
+#include "app/Hud.h"
 #include "app/Loop.h"
 #include "app/Replays.h"
 #include "app/Runs.h"
@@ -56,6 +58,31 @@ settings::Values settingsAtEnd(GLFWwindow* window, const SettingsAtStart& start)
     return now;
 }
 
+// The largest monitor's size (the one with the most pixels), 0 x 0 when
+// the window system names none.
+void largestMonitor(int& width, int& height) {
+    width = height = 0;
+    int count = 0;
+    GLFWmonitor** monitors = glfwGetMonitors(&count);
+    for (int i = 0; i < count; ++i) {
+        const GLFWvidmode* mode = glfwGetVideoMode(monitors[i]);
+        if (mode && static_cast<long>(mode->width) * mode->height > static_cast<long>(width) * height) {
+            width = mode->width;
+            height = mode->height;
+        }
+    }
+}
+
+// The settings a key changes in a game (the window's size changes with a
+// drag and is kept at the end).
+struct KeyedSettings {
+    bool muted, fullscreen, helpShown;
+    bool operator==(const KeyedSettings& other) const {
+        return muted == other.muted && fullscreen == other.fullscreen && helpShown == other.helpShown;
+    }
+};
+KeyedSettings keyedSettings() { return {comforts.muted, comforts.fullscreen, comforts.helpShown}; }
+
 }  // namespace
 
 int runGame(int argc, char** argv) {
@@ -76,7 +103,7 @@ int runGame(int argc, char** argv) {
     request.swapInterval = 1;
 
     if (options.sizeGiven) {
-        std::cout << "you are executing '" << options.program << "'" << std::endl;
+        std::cout << "you are executing '" << shownName(options.program) << "'" << std::endl;
         if (!options.widthRead) fatalError("ERROR: Could not parse first command line argument");
         if (!options.heightRead) fatalError("ERROR: Could not parse second command line argument");
         request.width = options.width;
@@ -85,6 +112,25 @@ int runGame(int argc, char** argv) {
     } else if (start.kept.width > 0 && windowSizeSupported(start.kept.width, start.kept.height)) {
         request.width = start.kept.width;
         request.height = start.kept.height;
+    }
+    // A size asked for that no monitor shows whole would only cost memory
+    // and time (a 16384 x 16384 window takes gigabytes and most of a minute
+    // to close): the largest monitor's size instead. The default fits any
+    // screen a player has; it is left as it is.
+    if (options.sizeGiven || start.kept.width > 0) {
+        int screenWidth = 0, screenHeight = 0;
+        largestMonitor(screenWidth, screenHeight);
+        const int askedWidth = request.width, askedHeight = request.height;
+        if (fitWindowSize(request.width, request.height, screenWidth, screenHeight)) {
+            std::cout << "Window " << askedWidth << " x " << askedHeight << " is larger than the screen ("
+                      << screenWidth << " x " << screenHeight << "): opening " << request.width << " x "
+                      << request.height << std::endl;
+            // The next save keeps the size the window could have.
+            if (!options.sizeGiven) {
+                start.kept.width = request.width;
+                start.kept.height = request.height;
+            }
+        }
     }
     // A size on the command line means that window, not the fullscreen kept.
     const bool startFullscreen = start.kept.fullscreen && !options.sizeGiven;
@@ -95,6 +141,26 @@ int runGame(int argc, char** argv) {
     if (opened.failure == StartFailure::Glew) fatalError("ERROR: Could not initialize glew");
     if (!opened.window) fatalError("ERROR: Could not create window");
     GLFWwindow* window = opened.window;
+    // The GL draws no larger than its viewport can be (in window units: a
+    // high-density screen has more pixels than units).
+    GLint largestViewport[2] = {0, 0};
+    glGetIntegerv(GL_MAX_VIEWPORT_DIMS, largestViewport);
+    int width = 0, height = 0, pixelsWide = 0, pixelsHigh = 0;
+    glfwGetWindowSize(window, &width, &height);
+    glfwGetFramebufferSize(window, &pixelsWide, &pixelsHigh);
+    const int askedWidth = width, askedHeight = height;
+    if (fitWindowSize(width, height,
+                      static_cast<int>(static_cast<long>(largestViewport[0]) * width / std::max(1, pixelsWide)),
+                      static_cast<int>(static_cast<long>(largestViewport[1]) * height / std::max(1, pixelsHigh)))) {
+        std::cout << "Window " << askedWidth << " x " << askedHeight << " is larger than the GL can draw ("
+                  << largestViewport[0] << " x " << largestViewport[1] << " pixels): making it " << width << " x "
+                  << height << std::endl;
+        glfwSetWindowSize(window, width, height);
+        if (!options.sizeGiven && start.kept.width > 0) {
+            start.kept.width = width;
+            start.kept.height = height;
+        }
+    }
 
     buildGame(window);
     renderScale = options.scaleFixed ? rules::RenderScaleKeeper::fixed(options.renderScale)
@@ -118,7 +184,21 @@ int runGame(int argc, char** argv) {
     start.helpShown = comforts.helpShown;
 
     LoopState state;
-    while (state.running && !glfwWindowShouldClose(window)) runFramePass(window, state);
+    // A setting a key changed is kept at once (a game that ends badly loses
+    // nothing of it), so that a file that cannot be written is told on the
+    // screen, while the player is there to read it: once a game, the
+    // console says every time.
+    KeyedSettings saved = keyedSettings();
+    bool failureShown = false;
+    while (state.running && !glfwWindowShouldClose(window)) {
+        runFramePass(window, state);
+        if (!settingsFile || keyedSettings() == saved) continue;
+        saved = keyedSettings();
+        if (!settingsFile->save(settingsAtEnd(window, start)) && !failureShown) {
+            showNotice("Settings not saved: " + settingsFile->failure());
+            failureShown = true;
+        }
+    }
     finishWinSaves();
     if (settingsFile) settingsFile->save(settingsAtEnd(window, start));
 

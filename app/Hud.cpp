@@ -62,6 +62,9 @@ const glm::vec4 Backdrop(0.0f, 0.0f, 0.0f, 0.62f);
 
 std::unique_ptr<TextOverlay> overlay;
 FrameRateMeter meter;
+// The notice's line and how long it still shows.
+std::string notice;
+float noticeShownFor = 0.0f;
 
 HudBox boxAt(int x, int y, const HudBlock& b, int scale) {
     return {x, y, (b.widest + 2 * Padding) * scale, (b.lines * TextOverlay::CellHeight + 2 * Padding - 1) * scale,
@@ -107,27 +110,6 @@ void centred(TextOverlay& text, int width, int middle, const char* const* lines,
         text.text((width - TextOverlay::textWidth(lines[i], scales[i])) / 2, y, lines[i], scales[i], colours[i]);
         y += TextOverlay::CellHeight * scales[i];
     }
-}
-
-// The best three times, shown under the key help.
-int bestTimesLines(const char* lines[4]) {
-    static char entries[3][64];
-    lines[0] = "Best times";
-    lines[1] = "none yet";
-    int count = 2;
-    const std::vector<records::Entry>& kept = shownBestTimes();
-    if (!kept.empty()) {
-        count = 1;
-        for (const records::Entry& entry : kept) {
-            if (count == 4) break;
-            char time[24];
-            rules::formatRunTime(entry.seconds, time, sizeof time);
-            std::snprintf(entries[count - 1], sizeof entries[0], "%d. %s  %.16s", count, time, entry.date.c_str());
-            lines[count] = entries[count - 1];
-            ++count;
-        }
-    }
-    return count;
 }
 
 // While a run is on: its time, whether it can still be a record, and
@@ -184,28 +166,78 @@ int replayLines(const char* lines[3]) {
     return 3;
 }
 
-// A finished run: its time large in the middle under the win text, and
-// whether it is the new best.
+// A finished run: its time large in the middle under the win text, how it
+// stands, and what was not saved.
 void resultBlock(TextOverlay& text, int width, int height, int scale) {
-    char time[24], best[48], bestTime[24];
+    const char* lines[4];
+    const int count = winPanelLines(lines);
+    const int available = width - 4 * Padding * scale;
+    int scales[4];
+    glm::vec4 colours[4];
+    for (int i = 0; i < count; ++i) {
+        scales[i] = fitting(lines[i], (i == 1 ? 4 : 2) * scale, available);
+        colours[i] = i == 0 ? Heading : Ink;
+    }
+    if (runNews.resultNewBest && runNews.notSaved.empty()) colours[2] = Heading;
+    if (!runNews.notSaved.empty()) colours[count - 1] = Behind;
+    centred(text, width, height / 2, lines, scales, colours, count, Padding * scale * 2);
+}
+
+}  // namespace
+
+// The best three times, shown under the key help.
+int bestTimesLines(const char* lines[4]) {
+    static char entries[3][64];
+    lines[0] = "Best times";
+    lines[1] = "none yet";
+    int count = 2;
+    const std::vector<records::Entry>& kept = shownBestTimes();
+    if (!kept.empty()) {
+        count = 1;
+        for (const records::Entry& entry : kept) {
+            if (count == 4) break;
+            char time[24];
+            rules::formatRunTime(entry.seconds, time, sizeof time);
+            std::snprintf(entries[count - 1], sizeof entries[0], "%d. %s  %.16s", count, time, entry.date.c_str());
+            lines[count] = entries[count - 1];
+            ++count;
+        }
+    }
+    return count;
+}
+
+int winPanelLines(const char* lines[4]) {
+    static char time[24], best[48], notSaved[96];
     rules::formatRunTime(runNews.resultSeconds, time, sizeof time);
     const char* note = "not a record: the level was turned or the cube pushed up or down";
     if (runNews.resultIsRecord && runNews.resultNewBest) {
         note = "New best time";
     } else if (runNews.resultIsRecord) {
+        char bestTime[24];
         rules::formatRunTime(runNews.bestSeconds, bestTime, sizeof bestTime);
         std::snprintf(best, sizeof best, "best %s", bestTime);
         note = best;
     }
-    const char* lines[] = {"YOU WON !", time, note};
-    const int available = width - 4 * Padding * scale;
-    const int scales[] = {fitting(lines[0], 2 * scale, available), fitting(time, 4 * scale, available),
-                          fitting(note, 2 * scale, available)};
-    const glm::vec4 colours[] = {Heading, Ink, runNews.resultNewBest ? Heading : Ink};
-    centred(text, width, height / 2, lines, scales, colours, 3, Padding * scale * 2);
+    lines[0] = "YOU WON !";
+    lines[1] = time;
+    lines[2] = note;
+    if (runNews.notSaved.empty()) return 3;
+    std::snprintf(notSaved, sizeof notSaved, "Not saved: %s", runNews.notSaved.c_str());
+    // A new best that is not kept is none after the next start.
+    if (runNews.resultIsRecord && runNews.resultNewBest) {
+        lines[2] = notSaved;
+        return 3;
+    }
+    lines[3] = notSaved;
+    return 4;
 }
 
-}  // namespace
+void showNotice(const std::string& line) {
+    notice = line;
+    noticeShownFor = NoticeSeconds;
+}
+
+const char* shownNotice() { return noticeShownFor > 0.0f ? notice.c_str() : ""; }
 
 HudBlock measureHudBlock(bool shown, const char* const* lines, int count) {
     HudBlock b{shown, count, 0};
@@ -258,9 +290,11 @@ int hudScale(int width, int height) {
 void drawHud(int width, int height, float frameTime) {
     meter.add(frameTime);
     if (runNews.fellShownFor > 0.0f) runNews.fellShownFor -= frameTime;
+    if (noticeShownFor > 0.0f) noticeShownFor -= frameTime;
     const bool watching = watchingReplay();
     const bool runShown = watching || runClock().running() || runNews.resultShown || runNews.fellShownFor > 0.0f;
-    if (!comforts.helpShown && !comforts.frameRateShown && !comforts.paused && !runShown) return;
+    if (!comforts.helpShown && !comforts.frameRateShown && !comforts.paused && !runShown && noticeShownFor <= 0.0f)
+        return;
     if (!overlay) overlay = std::make_unique<TextOverlay>(dataPath(AtlasFile), AtlasFile);
 
     const int scale = hudScale(width, height);
@@ -299,6 +333,12 @@ void drawHud(int width, int height, float frameTime) {
         const int scales[] = {fitting(FellMessage, 2 * scale, width - 4 * Padding * scale)};
         const glm::vec4 colours[] = {Ink};
         centred(text, width, height / 4, lines, scales, colours, 1, Padding * scale);
+    }
+    if (noticeShownFor > 0.0f) {
+        const char* lines[] = {notice.c_str()};
+        const int scales[] = {fitting(lines[0], scale, width - 4 * Padding * scale)};
+        const glm::vec4 colours[] = {Behind};
+        centred(text, width, height / 8, lines, scales, colours, 1, Padding * scale);
     }
     if (comforts.pausedInBackground) {
         // Why the game stopped, and how it goes on.

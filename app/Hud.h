@@ -3,6 +3,7 @@
 // readout (F2) in the top right corner and "paused" (P). Drawn after the
 // frame with the text overlay, which is made on first use; with all three
 // off a pass costs one test and draws nothing.
+#include <string>
 
 // The key help, one line each, as the README's controls table.
 extern const char* const HelpLines[];
@@ -42,6 +43,21 @@ HudLayout layoutHud(int width, int height, HudBlock help, HudBlock bestTimes, Hu
 // Notes the pass's frame time for the readout and draws what is switched
 // on over the finished frame.
 void drawHud(int width, int height, float frameTime);
+
+// The text of two blocks as drawHud shows them, for tests: the best three
+// times under the key help (F1), and the win's panel in the middle: "YOU
+// WON !", the run's time, how it stands, and what of it was not saved (in
+// place of "New best time", which would not be true after the next start).
+// The lines live until the next call.
+int bestTimesLines(const char* lines[4]);
+int winPanelLines(const char* lines[4]);
+
+// A line that stays over the picture for a few seconds (a settings file
+// that cannot be written), under the top edge; a new one replaces it.
+void showNotice(const std::string& line);
+// The notice shown now ("" when none).
+const char* shownNotice();
+constexpr float NoticeSeconds = 6.0f;
 
 // Releases the overlay's GL objects (the context must still be current).
 void releaseHud();

@@ -58,7 +58,7 @@ const LightRow levelLights[] = {
     // Narrow blue spot over the start.
     {LightKind::Lamp, {-0.586f, 17.87f, -19.12f, 1.0f}, {0.0f, 0.0f, 1.0f, 1.0f}, 8.0f, 0.002f, 0.001f, 12.0f,
      {0.0f, -0.5f, 1.0f, 1.0f}},
-    // Follows the player (updateScene moves it every pass).
+    // Follows the player (the frame moves it where the player is drawn).
     {LightKind::Point, {0.0f, -4.0f, 304.0f, 1.0f}, {0.0f, 0.0f, 1.0f, 1.0f}, 1.0f, 0.002f, 0.002f, noCone,
      noDirection},
     // Green and red on either side of the track.

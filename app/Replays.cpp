@@ -186,12 +186,13 @@ bool recordRunFinished(double seconds, const std::string& date) {
     return true;
 }
 
-void keepFinishedRun(bool record) {
+std::string keepFinishedRun(bool record) {
     std::lock_guard<std::mutex> guard(folderMutex);
-    if (!replayFolder || !last) return;
+    if (!replayFolder || !last) return "";
     // The folder knows what another game kept meanwhile.
     replayFolder->add(*last, record);
     keptBest = replayFolder->best();
+    return replayFolder->failure();
 }
 
 void takeKeptRun(bool record) {

@@ -26,8 +26,9 @@ bool recordRunFinished(double seconds, const std::string& date);
 // `record` (no turn of the level, no push up or down) and faster than the
 // folder's. A win's save runs it beside the game: it touches only the folder
 // and reads the last run, under a lock that opening, closing and resetting
-// the replays also take.
-void keepFinishedRun(bool record);
+// the replays also take. Returns why the run did not reach the disk, in the
+// player's words ("" when it did, or when no folder is open).
+std::string keepFinishedRun(bool record);
 // Then, on the game's thread: the best run as the folder has it now (for
 // the ghost) and the folder's lines on the log.
 void takeKeptRun(bool record);

@@ -62,6 +62,7 @@ struct WinSave {
     // The save's answer, read once it ended.
     bool newBest = false;
     double bestSeconds = -1.0;
+    std::string notSaved;  // why a file was not written, for the screen
 
     ~WinSave() {
         if (beside.joinable()) beside.join();
@@ -71,10 +72,13 @@ WinSave winSave;
 
 // On either thread; the game's thread leaves the folders alone meanwhile.
 void saveWin() {
-    if (winSave.recorded) keepFinishedRun(winSave.record);
+    winSave.notSaved.clear();
+    if (winSave.recorded) winSave.notSaved = keepFinishedRun(winSave.record);
     if (winSave.record && recordsFile) {
         winSave.newBest = recordsFile->add({winSave.seconds, winSave.date});
         winSave.bestSeconds = recordsFile->bestSeconds();
+        // The time is what the player loses first.
+        if (!recordsFile->failure().empty()) winSave.notSaved = recordsFile->failure();
     }
 }
 
@@ -85,6 +89,7 @@ void tellWin() {
     runNews.resultSeconds = winSave.seconds;
     runNews.resultIsRecord = winSave.record;
     runNews.resultNewBest = false;
+    runNews.notSaved = winSave.notSaved;
 
     char line[96], time[32], best[32];
     rules::formatSeconds(winSave.seconds, time, sizeof time);

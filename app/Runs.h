@@ -23,6 +23,9 @@ struct RunNews {
     bool resultIsRecord = false;  // the run may be kept at all
     bool resultNewBest = false;
     double bestSeconds = -1.0;  // the best time after the run (none: negative)
+    // What of the run did not reach the disk, in the player's words ("no
+    // space left on the disk"); empty when its time and replay were kept.
+    std::string notSaved;
 };
 extern RunNews runNews;
 

@@ -10,6 +10,7 @@
 #include <IL/il.h>
 
 #include "app/Comforts.h"
+#include "core/Console.h"
 
 namespace {
 
@@ -98,10 +99,10 @@ std::string saveScreenshot(int width, int height) {
         ok = writeScreenshot(path, width, height, pixels.empty() ? nullptr : pixels.data(), why);
     }
     if (!ok) {
-        std::cout << "Screenshot failed: " << (path.empty() ? "" : path + ": ") << why << std::endl;
+        std::cout << "Screenshot failed: " << (path.empty() ? "" : shownName(path) + ": ") << why << std::endl;
         return "";
     }
-    std::cout << "Screenshot saved: " << path << std::endl;
+    std::cout << "Screenshot saved: " << shownName(path) << std::endl;
     return path;
 }
 

@@ -77,10 +77,10 @@ bool findDataFolder(const std::vector<DataFolder>& candidates, DataFolder& found
 std::string shownFolder(const std::string& folder) {
     std::error_code error;
     const fs::path absolute = fs::absolute(folder.empty() ? "." : folder, error);
-    if (error) return folder;
+    if (error) return shownName(folder);
     std::string shown = absolute.lexically_normal().string();
     if (shown.size() > 1 && shown.back() == '/') shown.pop_back();
-    return shown;
+    return shownName(shown);
 }
 
 std::string lostDataMessage(const std::vector<DataFolder>& candidates) {

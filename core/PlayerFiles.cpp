@@ -17,6 +17,13 @@ namespace {
 
 std::string reason(int error) { return std::strerror(error); }
 
+// Sets both answers of a failure; false, for the caller to return.
+bool failed(std::string& error, int* code, std::string text, int number) {
+    error = std::move(text);
+    if (code) *code = number;
+    return false;
+}
+
 std::string folderOf(const std::string& path) {
     const size_t slash = path.rfind('/');
     if (slash == std::string::npos) return ".";
@@ -34,7 +41,7 @@ std::string nameOf(const std::string& path) {
 bool writeAll(int fd, const std::string& bytes) {
     size_t done = 0;
     while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        const ssize_t n = (writeCall ? writeCall : ::write)(fd, bytes.data() + done, bytes.size() - done);
         if (n < 0) {
             if (errno == EINTR) continue;
             return false;
@@ -91,11 +98,21 @@ std::string freshTemporaryName(const std::string& folder, const std::string& fil
 
 std::string temporaryPrefix(const std::string& fileName) { return fileName + ".tmp-"; }
 
-bool makeFolder(const std::string& folder, std::string& error) {
-    if (folder.empty()) {
-        error = "no folder named";
-        return false;
+std::string plainReason(int code) {
+    switch (code) {
+        case ENOSPC: return "no space left on the disk";
+        case EDQUOT: return "the disk quota is used up";
+        case EROFS: return "the disk is read-only";
+        case EACCES:
+        case EPERM: return "no permission to write there";
+        case EIO: return "the disk failed to write";
+        case EFBIG: return "the file grew too large";
+        default: return "the file could not be written";
     }
+}
+
+bool makeFolder(const std::string& folder, std::string& error, int* code) {
+    if (folder.empty()) return failed(error, code, "no folder named", 0);
     // Each missing step of the path in turn, so that the ones made here get
     // the player's own mode and the existing ones are left as they are.
     size_t at = 0;
@@ -107,8 +124,8 @@ bool makeFolder(const std::string& folder, std::string& error) {
         const int made = errno;
         struct stat info {};
         if (made == EEXIST && ::stat(step.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) continue;
-        error = reason(made == EEXIST ? ENOTDIR : made);
-        return false;
+        const int why = made == EEXIST ? ENOTDIR : made;
+        return failed(error, code, reason(why), why);
     }
     return true;
 }
@@ -148,22 +165,16 @@ bool madeReadOnly(const std::string& path) {
     return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & S_IWUSR) == 0;
 }
 
-bool replace(const std::string& path, const std::string& bytes, std::string& error) {
+bool replace(const std::string& path, const std::string& bytes, std::string& error, int* code) {
     std::string target;
-    if (!resolveTarget(path, target, error)) return false;
+    if (!resolveTarget(path, target, error)) return failed(error, code, error, 0);
     const std::string folder = folderOf(target);
 
     mode_t mode = 0600;
     struct stat info {};
     if (::stat(target.c_str(), &info) == 0) {
-        if (!S_ISREG(info.st_mode)) {
-            error = "not a regular file";
-            return false;
-        }
-        if ((info.st_mode & S_IWUSR) == 0) {
-            error = "the file is read-only";
-            return false;
-        }
+        if (!S_ISREG(info.st_mode)) return failed(error, code, "not a regular file", 0);
+        if ((info.st_mode & S_IWUSR) == 0) return failed(error, code, "the file is read-only", EACCES);
         mode = info.st_mode & 07777;
     }
 
@@ -174,15 +185,9 @@ bool replace(const std::string& path, const std::string& bytes, std::string& err
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
         temporary = freshTemporaryName(folder, nameOf(target));
         fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-        if (fd < 0 && errno != EEXIST) {
-            error = temporary + ": " + reason(errno);
-            return false;
-        }
+        if (fd < 0 && errno != EEXIST) return failed(error, code, temporary + ": " + reason(errno), errno);
     }
-    if (fd < 0) {
-        error = "no free temporary name in " + folder;
-        return false;
-    }
+    if (fd < 0) return failed(error, code, "no free temporary name in " + folder, 0);
     // The mode as asked, whatever the umask took away.
     ::fchmod(fd, mode);
 
@@ -195,14 +200,13 @@ bool replace(const std::string& path, const std::string& bytes, std::string& err
     }
     if (!ok) {
         ::unlink(temporary.c_str());
-        error = reason(failure);
-        return false;
+        return failed(error, code, reason(failure), failure);
     }
     flushFolder(folder);
     return true;
 }
 
-std::string moveAside(const std::string& path, const std::string& asideBase, std::string& error) {
+std::string moveAside(const std::string& path, const std::string& asideBase, std::string& error, int* code) {
     for (int n = 0; n < AsideTries; ++n) {
         const std::string aside = asideName(asideBase, n);
         // RENAME_NOREPLACE: a name taken between a look and the rename (by
@@ -213,7 +217,7 @@ std::string moveAside(const std::string& path, const std::string& asideBase, std
         }
         if (errno == EEXIST) continue;
         if (errno != EINVAL && errno != ENOSYS) {
-            error = reason(errno);
+            failed(error, code, reason(errno), errno);
             return "";
         }
         // A file system without the flag: a hard link fails on a taken name
@@ -224,31 +228,32 @@ std::string moveAside(const std::string& path, const std::string& asideBase, std
             return aside;
         }
         if (errno == EEXIST) continue;
-        error = reason(errno);
+        failed(error, code, reason(errno), errno);
         return "";
     }
-    error = "no free name beside " + asideBase;
+    failed(error, code, "no free name beside " + asideBase, 0);
     return "";
 }
 
-std::string copyAside(const std::string& bytes, const std::string& asideBase, std::string& error) {
+std::string copyAside(const std::string& bytes, const std::string& asideBase, std::string& error, int* code) {
     for (int n = 0; n < AsideTries; ++n) {
         const std::string aside = asideName(asideBase, n);
         const int fd = ::open(aside.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0 && errno == EEXIST) continue;
         if (fd < 0) {
-            error = reason(errno);
+            failed(error, code, reason(errno), errno);
             return "";
         }
         if (!writeFlushClose(fd, bytes)) {
-            error = reason(errno);
+            const int failure = errno;
             ::unlink(aside.c_str());
+            failed(error, code, reason(failure), failure);
             return "";
         }
         flushFolder(folderOf(aside));
         return aside;
     }
-    error = "no free name beside " + asideBase;
+    failed(error, code, "no free name beside " + asideBase, 0);
     return "";
 }
 

@@ -9,16 +9,32 @@
 // synced folder) keeps its link: the file it points at is replaced, in its
 // own folder. What the game cannot read is moved or copied aside under a
 // name of its own, never overwritten.
+#include <sys/types.h>
+
 #include <string>
 
 #include "core/FileGate.h"
 
 namespace playerfiles {
 
+// Every byte the writer puts in a file goes through this call (write(2) in
+// the game): tests make a disk that fills up through it.
+using WriteCall = ssize_t (*)(int fd, const void* bytes, size_t count);
+inline WriteCall writeCall = nullptr;
+
+// The functions below that can fail say why twice: `error`, the words of the
+// console's line, and, when asked for, `code`: the errno behind them (0 for
+// a failure that has none), for the player's words on the screen.
+
+// Why a save failed, in words for the screen: "no space left on the disk"
+// for ENOSPC, and so on; something general for 0 or a code without words
+// of its own.
+std::string plainReason(int code);
+
 // Makes the folder and any missing parents. Folders the game makes are the
 // player's alone (0700); folders that exist stay as they are. False with
 // `error` set when it cannot.
-bool makeFolder(const std::string& folder, std::string& error);
+bool makeFolder(const std::string& folder, std::string& error, int* code = nullptr);
 
 // Reads a player's file through the file gate (never blocks on a pipe,
 // never reads past the kind's budget; links are followed).
@@ -39,19 +55,19 @@ bool madeReadOnly(const std::string& path);
 // `bytes`. False with `error` set when it cannot; the old file is then as it
 // was and no temporary file is left. A new file is made 0600; a replaced one
 // keeps its permission bits.
-bool replace(const std::string& path, const std::string& bytes, std::string& error);
+bool replace(const std::string& path, const std::string& bytes, std::string& error, int* code = nullptr);
 
 // Moves `path` aside, by rename, to the first name of `asideBase`,
 // asideBase.1, asideBase.2, ... that is free; an earlier file set aside is
 // never overwritten, not even by a second game doing the same at the same
 // moment. Returns the new name, or "" with `error` set.
-std::string moveAside(const std::string& path, const std::string& asideBase, std::string& error);
+std::string moveAside(const std::string& path, const std::string& asideBase, std::string& error, int* code = nullptr);
 
 // Writes `bytes` to a new file under the first free name of `asideBase`,
 // asideBase.1, ... (made with O_EXCL | O_NOFOLLOW, flushed): for keeping a
 // copy of a file whose link or name must stay. Returns the new name, or ""
 // with `error` set.
-std::string copyAside(const std::string& bytes, const std::string& asideBase, std::string& error);
+std::string copyAside(const std::string& bytes, const std::string& asideBase, std::string& error, int* code = nullptr);
 
 // Removes this game's own temporary files for `fileName` in `folder` that
 // are older than a minute: left by a game killed in the middle of a save.

@@ -1,6 +1,8 @@
 #include "core/Records.h"
 
+#include "core/Console.h"
 #include "core/PlayerFiles.h"
+#include "core/RunClock.h"
 
 #include <unistd.h>
 
@@ -38,6 +40,9 @@ std::string shown(const std::string& token) {
 // Times are kept to the millisecond, so that a time read back from the file
 // is the same number as the one that was written.
 double toMilliseconds(double seconds) { return std::round(seconds * 1000.0) / 1000.0; }
+
+// A time is shown to the hundredth, rounded once (rules::runHundredths).
+long hundredths(double seconds) { return rules::runHundredths(seconds); }
 
 bool sameRun(const Entry& a, const Entry& b) { return a.seconds == b.seconds && a.date == b.date; }
 
@@ -91,6 +96,17 @@ bool parseLine(const std::string& line, Entry& entry, std::string& why) {
 std::string reason(int error) { return std::strerror(error); }
 
 }  // namespace
+
+double keptSeconds(double seconds) {
+    const double kept = toMilliseconds(seconds);
+    // 11.67499 rounds to 11.675 at the millisecond, which shows as 11.68:
+    // the millisecond on the near side of the half hundredth shows 11.67,
+    // as the run's clock did.
+    const long shown = hundredths(seconds);
+    if (hundredths(kept) > shown) return toMilliseconds(kept - 0.001);
+    if (hundredths(kept) < shown) return toMilliseconds(kept + 0.001);
+    return kept;
+}
 
 bool validDate(const std::string& date) {
     // YYYY-MM-DD HH:MM:SS
@@ -194,11 +210,14 @@ std::string dateNow() {
 RecordsFile::RecordsFile(std::string folderName, std::ostream& logTo) : folder(std::move(folderName)), log(logTo) {
     if (folder.empty()) {
         log << "Best times not kept: neither XDG_DATA_HOME nor HOME names a folder for them" << std::endl;
+        notKept = "no folder for the best times";
         return;
     }
     std::string error;
-    if (!playerfiles::makeFolder(folder, error)) {
-        log << "Best times not kept: cannot create " << folder << ": " << error << std::endl;
+    int code = 0;
+    if (!playerfiles::makeFolder(folder, error, &code)) {
+        log << "Best times not kept: cannot create " << shownName(folder) << ": " << error << std::endl;
+        notKept = playerfiles::plainReason(code);
         return;
     }
     // Read first, without the lock: a folder the game may not write in
@@ -207,23 +226,30 @@ RecordsFile::RecordsFile(std::string folderName, std::ostream& logTo) : folder(s
     if (found.state == Disk::State::Readable) entries = merged(found.entries, {});
 
     if (::access(folder.c_str(), W_OK) != 0) {
-        log << "Best times not kept: cannot write in " << folder << ": " << reason(errno) << std::endl;
+        code = errno;
+        log << "Best times not kept: cannot write in " << shownName(folder) << ": " << reason(code) << std::endl;
+        notKept = playerfiles::plainReason(code);
         return;
     }
     const playerfiles::FolderLock lock(lockPath());
     if (!lock.held()) {
-        log << "Best times not kept: cannot write in " << folder << ": " << lock.error() << std::endl;
+        log << "Best times not kept: cannot write in " << shownName(folder) << ": " << lock.error() << std::endl;
+        notKept = playerfiles::plainReason(0);
         return;
     }
     playerfiles::removeStaleTemporaries(folder, FileName);
     if (found.state == Disk::State::Unusable) {
         // Judged again under the lock: another game may have mended it.
         found = readDisk();
-        if (found.state == Disk::State::Unusable && !setAside(found)) return;
+        if (found.state == Disk::State::Unusable && !setAside(found)) {
+            notKept = "the best times file is in the way";
+            return;
+        }
         if (found.state == Disk::State::Readable) entries = merged(found.entries, {});
     }
     if (playerfiles::madeReadOnly(path())) {
-        log << "Best times not kept: " << path() << " is read-only" << std::endl;
+        log << "Best times not kept: " << shownName(path()) << " is read-only" << std::endl;
+        notKept = "the best times file is read-only";
         return;
     }
     usable = true;
@@ -256,7 +282,8 @@ RecordsFile::Disk RecordsFile::readDisk() {
     }
     // Once a game: the same lines are read again at every save.
     if (!notesTold) {
-        for (const std::string& note : parsed.notes) log << "Best times: " << file << ": skipped " << note << std::endl;
+        for (const std::string& note : parsed.notes)
+            log << "Best times: " << shownName(file) << ": skipped " << note << std::endl;
         notesTold = true;
     }
     disk.state = Disk::State::Readable;
@@ -267,21 +294,23 @@ RecordsFile::Disk RecordsFile::readDisk() {
 }
 
 bool RecordsFile::setAside(const Disk& disk) {
-    log << "Best times: " << path() << " " << disk.trouble << "; ";
+    log << "Best times: " << shownName(path()) << " " << disk.trouble << "; ";
     std::string error;
     const std::string aside = playerfiles::moveAside(path(), folder + "/" + AsideName, error);
     if (aside.empty()) {
         log << "it cannot be moved aside (" << error << "): best times not kept" << std::endl;
         return false;
     }
-    log << "moved aside to " << aside << ", a new one starts" << std::endl;
+    log << "moved aside to " << shownName(aside) << ", a new one starts" << std::endl;
     return true;
 }
 
 bool RecordsFile::write(const std::vector<Entry>& list) {
     std::string error;
-    if (!playerfiles::replace(path(), format(list), error)) {
-        log << "Best times not saved to " << path() << ": " << error << std::endl;
+    int code = 0;
+    if (!playerfiles::replace(path(), format(list), error, &code)) {
+        log << "Best times not saved to " << shownName(path()) << ": " << error << std::endl;
+        failed = playerfiles::plainReason(code);
         return false;
     }
     return true;
@@ -289,14 +318,16 @@ bool RecordsFile::write(const std::vector<Entry>& list) {
 
 bool RecordsFile::add(const Entry& run) {
     Entry entry = run;
-    entry.seconds = toMilliseconds(run.seconds);
+    entry.seconds = keptSeconds(run.seconds);
     std::vector<Entry> known = entries;
+    failed = notKept;
     if (usable) {
         const playerfiles::FolderLock lock(lockPath());
         Disk found;
         if (!lock.held()) {
-            log << "Best times not saved to " << path() << ": cannot lock " << folder << ": " << lock.error()
-                << std::endl;
+            log << "Best times not saved to " << shownName(path()) << ": cannot lock " << shownName(folder) << ": "
+                << lock.error() << std::endl;
+            failed = playerfiles::plainReason(0);
         } else if ((found = readDisk()).state != Disk::State::Unusable || setAside(found)) {
             // What another game wrote meanwhile counts too.
             known = merged(found.entries, entries);
@@ -306,16 +337,22 @@ bool RecordsFile::add(const Entry& run) {
             // they were; without that copy nothing is written.
             std::string error;
             std::string aside;
-            if (found.foreign && (aside = playerfiles::copyAside(found.bytes, folder + "/" + AsideName, error)).empty())
-                log << "Best times not saved to " << path() << ": the lines it could not read cannot be kept aside ("
-                    << error << ")" << std::endl;
-            else if (write(entries) && found.foreign)
-                log << "Best times: " << path()
-                    << ": the file as it was, with the lines that could not be read, is kept in " << aside << std::endl;
+            int code = 0;
+            if (found.foreign &&
+                (aside = playerfiles::copyAside(found.bytes, folder + "/" + AsideName, error, &code)).empty()) {
+                log << "Best times not saved to " << shownName(path())
+                    << ": the lines it could not read cannot be kept aside (" << error << ")" << std::endl;
+                failed = playerfiles::plainReason(code);
+            } else if (write(entries) && found.foreign) {
+                log << "Best times: " << shownName(path())
+                    << ": the file as it was, with the lines that could not be read, is kept in " << shownName(aside)
+                    << std::endl;
+            }
             return best;
         } else {
             // The file could not be set aside: it is left alone from now on.
             usable = false;
+            notKept = failed = "the best times file is in the way";
         }
     }
     const bool best = known.empty() || entry.seconds < known.front().seconds;

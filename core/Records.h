@@ -97,8 +97,13 @@ public:
     // Adds a finished run and writes the file (re-read and merged first).
     // Returns whether the run is the fastest known. When the write fails
     // the file on disk stays as it was and one line says why; the time is
-    // still kept for this game.
+    // still kept for this game. The time is kept to the millisecond, on the
+    // side of the half hundredth the run's own time lies on, so that it
+    // shows as the run's time did wherever it is shown (rules::formatRunTime).
     bool add(const Entry& run);
+    // Why the last run added did not reach the disk, in the player's words
+    // for the screen ("no space left on the disk"); empty when it did.
+    const std::string& failure() const { return failed; }
 
 private:
     // The file on disk as read now.
@@ -120,6 +125,14 @@ private:
     bool usable = false;
     bool notesTold = false;
     std::vector<Entry> entries;
+    // Why times are not kept at all (the player's words), or why the last
+    // add did not reach the disk.
+    std::string notKept;
+    std::string failed;
 };
+
+// The time a run is kept as: the millisecond nearest `seconds` that shows
+// the same hundredth (rules::formatRunTime).
+double keptSeconds(double seconds);
 
 }  // namespace records

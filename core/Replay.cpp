@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/Console.h"
+
 namespace replay {
 
 namespace {
@@ -62,6 +64,22 @@ private:
     const std::string& bytes;
     std::size_t at = 0;
 };
+
+// A header line that runs past the header's size, which the line reader
+// would take for the end of the file: "" when there is none.
+std::string overlongHeaderLine(const std::string& bytes) {
+    std::size_t at = 0;
+    for (int number = 1; at < bytes.size(); ++number) {
+        const std::size_t end = bytes.find('\n', at);
+        if (end == std::string::npos && bytes.size() <= MaxHeaderBytes) return "";  // cut short: told as such
+        if (end == std::string::npos || end >= MaxHeaderBytes)
+            return "a header line too long (line " + std::to_string(number) + " runs past byte " +
+                   std::to_string(MaxHeaderBytes) + ")";
+        if (bytes.compare(at, end - at, "data") == 0) return "";
+        at = end + 1;
+    }
+    return "";
+}
 
 // "key value": the value when the key is right.
 bool valueOf(const std::string& line, const char* key, std::string& value) {
@@ -198,6 +216,7 @@ ReadResult read(const std::string& bytes) {
         return refuse("made by a newer game (format version " + versionText + ", this game reads " +
                       std::to_string(Version) + ")");
 
+    if (const std::string why = overlongHeaderLine(bytes); !why.empty()) return refuse(why);
     ReadResult result;
     Run& run = result.run;
     if (!lines.next(line)) return refuse("cut short (in the header)");
@@ -235,8 +254,9 @@ ReadResult read(const std::string& bytes) {
     if (samples < 2 || samples > MaxSamples)
         return refuse("too " + std::string(samples < 2 ? "few" : "many") + " samples (" + value + ")");
     if (!lines.next(line)) return refuse("cut short (in the header)");
-    if (!valueOf(line, "events", value) || !parseCount(value, 999999999, events) || events > MaxEvents)
+    if (!valueOf(line, "events", value) || !parseCount(value, 999999999, events))
         return refuse("no count of events in the header");
+    if (events > MaxEvents) return refuse("too many events (" + value + ", at most " + std::to_string(MaxEvents) + ")");
     std::size_t inputs = 0;
     if (version >= 2) {
         if (!lines.next(line)) return refuse("cut short (in the header)");
@@ -253,7 +273,8 @@ ReadResult read(const std::string& bytes) {
     const std::size_t expected = samples * SampleBytes + events * EventBytes + inputs * InputBytes;
     const std::size_t got = bytes.size() - start;
     if (got < expected)
-        return refuse("cut short (" + std::to_string(got) + " of " + std::to_string(expected) + " bytes of samples)");
+        return refuse("cut short (" + std::to_string(got) + " of " + std::to_string(expected) +
+                      " bytes of samples, events and inputs)");
     if (got > expected) return refuse("bytes after the end (" + std::to_string(got - expected) + ")");
 
     run.samples.resize(samples);
@@ -311,7 +332,7 @@ ReadResult read(const std::string& bytes) {
 }
 
 std::string refusedLine(const std::string& path, const std::string& reason) {
-    return "Replay " + path + " refused: " + reason;
+    return "Replay " + shownName(path) + " refused: " + shownName(reason);
 }
 
 bool validDate(const std::string& date) {

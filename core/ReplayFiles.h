@@ -35,17 +35,29 @@ public:
 
     // A finished run: always the last one; the best one when it is a
     // record faster than the best on disk (which another game may have
-    // written meanwhile: read again under the lock first). Returns whether
+    // written meanwhile: read again under the lock first). Each file is read
+    // before it is replaced: one that is not a replay of this game is moved
+    // aside, never written over or through (a link that leads to a replay
+    // stays a link, and the replay it leads to is replaced). Returns whether
     // it became the best.
     bool add(const replay::Run& run, bool record);
+    // Why the last run added did not reach the disk, in the player's words
+    // for the screen ("no space left on the disk"); empty when it did.
+    const std::string& failure() const { return failed; }
 
 private:
-    std::optional<replay::Run> readFile(const std::string& name);
-    bool save(const std::string& name, const replay::Run& run);
+    // The run in the file `name`, or none: missing, or refused with a line
+    // and moved aside (`inTheWay` set when it could not be).
+    std::optional<replay::Run> readFile(const std::string& name, bool* inTheWay = nullptr);
+    // Replaces the file `name` with `run`, once readFile has looked at it;
+    // not when what is there could not be moved aside (`inTheWay`).
+    bool save(const std::string& name, const replay::Run& run, bool inTheWay);
 
     std::string folder;
     std::ostream& log;
     bool usable = false;
+    std::string notKept;  // why nothing is kept, in the player's words
+    std::string failed;
     std::optional<replay::Run> bestRun;
     std::optional<replay::Run> lastRun;
 };

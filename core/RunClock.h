@@ -72,8 +72,11 @@ private:
 };
 
 // A run's time as the screen shows it (mm:ss.cc) and as the console's line
-// does (seconds with two decimals): both rounded to the same hundredth.
+// does (seconds with two decimals): both rounded to the same hundredth, once,
+// from the time as the clock had it (runHundredths; the best times keep a
+// time so that it shows the same, records::keptSeconds).
 void formatRunTime(double seconds, char* out, int size);
 void formatSeconds(double seconds, char* out, int size);
+long runHundredths(double seconds);
 
 }  // namespace rules

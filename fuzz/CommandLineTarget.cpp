@@ -121,6 +121,7 @@ std::string commandLine(const std::uint8_t* data, std::size_t size) {
     switch (code) {
         case -1:
             if (otherOption) return "an option was let through to the game";
+            if (sizes.size() == 1) return "a width without a height was let through";
             if (!out.str().empty() || !err.str().empty()) return "the game's start printed option output";
             break;
         case 0:
@@ -130,13 +131,16 @@ std::string commandLine(const std::uint8_t* data, std::size_t size) {
             if (err.str().rfind("quillmere: unknown option '", 0) != 0 &&
                 err.str().rfind("quillmere: option '", 0) != 0 &&
                 err.str().rfind("quillmere: --render-scale takes a number from 0.5 to 1, not '", 0) != 0 &&
-                err.str().rfind("quillmere: unknown window system '", 0) != 0)
+                err.str().rfind("quillmere: unknown window system '", 0) != 0 &&
+                !(sizes.size() == 1 &&
+                  err.str().find("' alone is no window size: give a width and a height") != std::string::npos))
                 return "an unknown option without its line";
             if (!out.str().empty()) return "an unknown option printed on standard output";
             break;
         default: return "exit code " + std::to_string(code);
     }
-    if (code != -1 && !anyOption) return "options handled where there were none";
+    if (code != -1 && !anyOption && sizes.size() != 1) return "options handled where there were none";
+    if (code == 2 && err.str().find('\n') != err.str().find("\nUsage: ")) return "a refusal that is not one line";
 
     // Every argument read as a size, as the game reads the first two.
     for (std::size_t i = 1; i < arguments.size(); ++i) {

@@ -32,6 +32,11 @@ std::string dataFolders(const std::uint8_t* data, std::size_t size);
 // then opened from a scratch folder, a run added and the file opened again.
 std::string records(const std::uint8_t* data, std::size_t size);
 
+// The input as the settings file, maybe edited by hand: read, then updated
+// with no change (the same bytes) and with every value changed (read back
+// as written, every other line as it was).
+std::string settingsFile(const std::uint8_t* data, std::size_t size);
+
 // The input as a replay file, maybe a friend's: read, and when taken,
 // written back (the same bytes), watched at any time and speed and split.
 std::string replayReader(const std::uint8_t* data, std::size_t size);

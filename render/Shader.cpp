@@ -44,8 +44,8 @@ constexpr float ConeRimStart = 0.83f;
 
 std::string readSource(const std::string& path) {
     GatedFile file = readGatedFile(path, FileKind::Shader);
-    if (file.missing) fatalError("Failed to open shader file: " + path);
-    if (!file.ok) fatalError("Failed to open shader file: " + path + ": " + file.reason);
+    if (file.missing) fatalError("Failed to open shader file: " + shownName(path));
+    if (!file.ok) fatalError("Failed to open shader file: " + shownName(path) + ": " + file.reason);
     // GL takes the source up to its first zero byte.
     return file.bytes.substr(0, file.bytes.find('\0'));
 }

@@ -5,6 +5,7 @@
 
 #include <IL/il.h>
 
+#include "core/Console.h"
 #include "core/FileGate.h"
 #include "core/PhaseHooks.h"
 
@@ -33,7 +34,8 @@ private:
 };
 
 bool couldNotLoad(const std::string& shownName, const std::string& reason = "") {
-    std::cout << "Couldn't load Image: " << shownName << (reason.empty() ? "" : ": ") << reason << std::endl;
+    std::cout << "Couldn't load Image: " << ::shownName(shownName) << (reason.empty() ? "" : ": ") << reason
+              << std::endl;
     return false;
 }
 
@@ -64,8 +66,8 @@ bool loadTexture(GLuint texture, const std::string& file, const std::string& sho
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize);
     const std::string refusal = textureSizeRefusal(width, height, maxTextureSize);
     if (!refusal.empty()) {
-        std::cout << "Image too large: " << shownName << " is " << width << " x " << height << " pixels, " << refusal
-                  << std::endl;
+        std::cout << "Image too large: " << ::shownName(shownName) << " is " << width << " x " << height << " pixels, "
+                  << refusal << std::endl;
         return false;
     }
     // glTexImage2D reads width x height x 4 bytes: only a converted image

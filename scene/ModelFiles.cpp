@@ -10,6 +10,7 @@
 #include <assimp/Importer.hpp>
 #include <assimp/scene.h>
 
+#include "core/Console.h"
 #include "core/FileGate.h"
 
 namespace gx::scene {
@@ -73,7 +74,7 @@ Assimp::IOStream* GatedIOSystem::Open(const char* file, const char* mode) {
     if (!gated.ok) {
         // Named once, however often the importer asks for the file.
         if (!gated.missing && namedRefusals.insert(file).second)
-            std::cout << "Couldn't open file: " << file << ": " << gated.reason << std::endl;
+            std::cout << "Couldn't open file: " << shownName(file) << ": " << gated.reason << std::endl;
         return nullptr;
     }
     // Assimp 5.2 writes through a null material when a texture statement
@@ -90,12 +91,12 @@ const aiScene* readModel(Assimp::Importer& importer, const std::string& file, co
                          unsigned flags) {
     GatedFile model = readGatedFile(file, FileKind::Model);
     if (model.missing) {
-        std::cout << "Couldn't open file: " << shownPath << std::endl;
+        std::cout << "Couldn't open file: " << shownName(shownPath) << std::endl;
         std::cout << importer.GetErrorString() << std::endl;
         return nullptr;
     }
     if (!model.ok) {
-        std::cout << "Couldn't open file: " << shownPath << ": " << model.reason << std::endl;
+        std::cout << "Couldn't open file: " << shownName(shownPath) << ": " << model.reason << std::endl;
         return nullptr;
     }
     // The importer owns its IO system and deletes it.

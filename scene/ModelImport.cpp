@@ -11,6 +11,7 @@
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
 
+#include "core/Console.h"
 #include "core/DataPaths.h"
 #include "core/PhaseHooks.h"
 #include "render/Shader.h"
@@ -100,7 +101,7 @@ void SceneObject::loadTextures(const aiScene* scene) {
         for (unsigned t = 0; aiGetMaterialTexture(scene->mMaterials[m], aiTextureType_DIFFUSE, t, &path) == AI_SUCCESS;
              ++t) {
             textureIdMap.emplace(path.C_Str(), 0u);
-            std::cout << "TEX FOUND" << path.C_Str() << std::endl;
+            std::cout << "TEX FOUND" << shownName(path.C_Str()) << std::endl;
         }
     }
 

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -366,25 +367,75 @@ TEST_F(ComfortsE2eTest, WhatThePlayerSetIsThereAtTheNextStartAndTheCommandLineWi
     }
     EXPECT_EQ(fileText(config.file()), beforeSize);
 
-    // A file that is not settings: set aside byte for byte, one line, the
-    // defaults.
-    const std::string garbage =
+    // A file that is not text at all (a program's bytes): set aside byte
+    // for byte, one line, the defaults.
+    const std::string garbage(
         "\x7f"
-        "ELF\x02\x01 fullscreen = sideways\n";
+        "ELF\x02\x01\x01\0\0\0 fullscreen = on\n",
+        22);
     { std::ofstream(config.file(), std::ios::binary | std::ios::trunc) << garbage; }
     {
         GameProcess game(QUILLMERE_EXE, {}, QUILLMERE_BINARY_DIR);
         startGame(game);
         const fs::path aside = config.root / "quillmere" / "settings.bad";
         EXPECT_EQ(countOf(game.out, "Settings: "), 1u) << game.out;
-        EXPECT_THAT(game.out, HasSubstr("Settings: " + config.file().string() +
-                                        " cannot be read (line 1 is not a setting), moved aside to " + aside.string() +
-                                        "; starting with the defaults\n"));
+        EXPECT_THAT(game.out,
+                    HasSubstr("Settings: " + config.file().string() + " cannot be read (not text), moved aside to " +
+                              aside.string() + "; starting with the defaults\n"));
         EXPECT_THAT(game.out, Not(HasSubstr("Fullscreen on")));
         EXPECT_EQ(fileText(aside), garbage);
         tapOnce(game, "m", "sound: off\n");
         finish(game);
     }
+}
+
+// A file the player edited: a byte-order mark from the editor, a comment,
+// a size the game cannot open. The rest holds, the bad line is named, and
+// the game's save changes only the sound's line. A size that can be opened
+// but that no screen shows comes down to the screen's, with a line, and is
+// kept so.
+TEST_F(ComfortsE2eTest, ASettingsFileKeepsWhatItCanAndASizeNoScreenShowsComesDownToIt) {
+    ConfigHome config;
+    fs::create_directories(config.file().parent_path());
+    {
+        std::ofstream(config.file(), std::ios::binary)
+            << "\xEF\xBB\xBFsound = off\n# mine\nwindow = 99999 99999\nhelp = off\n";
+    }
+    {
+        GameProcess game(QUILLMERE_EXE, {}, QUILLMERE_BINARY_DIR);
+        startGame(game);
+        EXPECT_THAT(game.out, HasSubstr("Settings: " + config.file().string() +
+                                        ": line 3 skipped (window takes a width and a height from 1 to 16384, not "
+                                        "'99999 99999')\n"));
+        EXPECT_EQ(countOf(game.out, "Settings: "), 1u) << game.out;
+        int width = 0, height = 0;
+        ASSERT_TRUE(game.windowSize(width, height));
+        EXPECT_EQ(std::make_pair(width, height), std::make_pair(1600, 900)) << "the default size";
+        tapOnce(game, "m", "sound: on\n");  // it was off
+        finish(game);
+    }
+    EXPECT_EQ(fileText(config.file()), "\xEF\xBB\xBFsound = on\n# mine\nwindow = 99999 99999\nhelp = off\n");
+    EXPECT_FALSE(fs::exists(config.root / "quillmere" / "settings.bad"));
+
+    { std::ofstream(config.file(), std::ios::binary | std::ios::trunc) << "window = 16384 16384\n# mine\n"; }
+    {
+        GameProcess game(QUILLMERE_EXE, {}, QUILLMERE_BINARY_DIR);
+        startGame(game);
+        EXPECT_THAT(game.out, HasSubstr("Window 16384 x 16384 is larger than the screen (1024 x 768): opening 1024 x "
+                                        "768\n"));
+        int width = 0, height = 0;
+        ASSERT_TRUE(game.windowSize(width, height));
+        EXPECT_LE(width, ScreenWidth);
+        EXPECT_LE(height, ScreenHeight);
+        // How long the end takes, for the record (a window of 16384 x 16384
+        // took 45 s): a figure, not a test of the machine's speed.
+        const auto escape = std::chrono::steady_clock::now();
+        finish(game);
+        RecordProperty("quit_ms", static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                       std::chrono::steady_clock::now() - escape)
+                                                       .count()));
+    }
+    EXPECT_EQ(fileText(config.file()), "window = 1024 768\n# mine\n") << "the kept size corrected";
 }
 
 }  // namespace

@@ -70,7 +70,6 @@ TEST(CommandLine, TheSizeIsTheFirstTwoArgumentsThatAreNoOptionNorItsValue) {
         int width, height;
     } cases[] = {
         {{}, false, false, false, 0, 0},
-        {{"800"}, false, false, false, 0, 0},
         {{"800", "600"}, true, true, true, 800, 600},
         {{"320", "240", "extra"}, true, true, true, 320, 240},
         {{"-5", "600"}, true, true, true, -5, 600},
@@ -150,6 +149,65 @@ TEST(CommandLine, OptionsAreAnsweredBeforeTheGameStarts) {
         if (!c.usageOut) {
             EXPECT_EQ(out.str(), c.out) << name;
         }
+    }
+}
+
+// A width without a height is not dropped for the default window: one line
+// says so, and the usage, as for any argument the game turns away.
+TEST(CommandLine, ALoneSizeIsAUsageError) {
+    const struct {
+        std::vector<std::string> args;
+        const char* line;
+    } cases[] = {
+        {{"640"}, "quillmere: '640' alone is no window size: give a width and a height\n"},
+        {{"--mute", "640"}, "quillmere: '640' alone is no window size: give a width and a height\n"},
+        {{"800x600"}, "quillmere: '800x600' alone is no window size: give a width and a height\n"},
+        {{"--render-scale", "1", "720"},
+         "quillmere: '720' alone is no window size: give a width and a height (--render-scale took '1' as its "
+         "value)\n"},
+        {{"--replay", "r.qreplay", "a\x1b[2Jb"},
+         "quillmere: 'a\\x1b[2Jb' alone is no window size: give a width and a height\n"},
+    };
+    for (const auto& c : cases) {
+        std::ostringstream out, err;
+        EXPECT_EQ(Arguments(c.args).read(out, err).exitCode, 2) << c.line;
+        EXPECT_EQ(out.str(), "");
+        EXPECT_EQ(err.str().rfind(std::string(c.line) + "Usage: quillmere [WIDTH HEIGHT]\n", 0), 0u) << err.str();
+    }
+    // An answer that comes first still answers.
+    std::ostringstream out, err;
+    EXPECT_EQ(Arguments({"--version", "640"}).read(out, err).exitCode, 0);
+}
+
+// Whatever the argument holds, the refusal is one line, and nothing in it
+// reaches the terminal as a control sequence.
+TEST(CommandLine, ARefusalIsOneLineWhateverTheArgumentHolds) {
+    std::ostringstream out, err;
+    EXPECT_EQ(Arguments({"--bad\nquillmere: \x1b[2Jall is well", "640"}).read(out, err).exitCode, 2);
+    EXPECT_EQ(err.str().rfind("quillmere: unknown option '--bad\\nquillmere: \\x1b[2Jall is well'\nUsage: ", 0), 0u)
+        << err.str();
+}
+
+// A size larger than the screen (or the GL's viewport) comes down to it,
+// side by side; one that fits, or is no size at all, is left alone.
+TEST(CommandLine, ASizeLargerThanTheLimitIsBroughtWithinIt) {
+    const struct {
+        int width, height, limitWidth, limitHeight;
+        bool changed;
+        int fitWidth, fitHeight;
+    } cases[] = {
+        {800, 600, 1920, 1080, false, 800, 600},    {1920, 1080, 1920, 1080, false, 1920, 1080},
+        {16384, 16384, 1024, 768, true, 1024, 768}, {3000, 500, 1920, 1080, true, 1920, 500},
+        {500, 3000, 1920, 1080, true, 500, 1080},   {2147483647, 2, 1024, 768, true, 1024, 2},
+        {16384, 16384, 0, 0, false, 16384, 16384},  // no limit known
+        {20000, 100, 16384, 0, true, 16384, 100},   {-5, 600, 1024, 768, false, -5, 600},
+        {0, 99999, 1024, 768, false, 0, 99999},
+    };
+    for (const auto& c : cases) {
+        int width = c.width, height = c.height;
+        EXPECT_EQ(fitWindowSize(width, height, c.limitWidth, c.limitHeight), c.changed) << c.width << " " << c.height;
+        EXPECT_EQ(width, c.fitWidth) << c.width << " " << c.height;
+        EXPECT_EQ(height, c.fitHeight) << c.width << " " << c.height;
     }
 }
 
@@ -289,8 +347,7 @@ TEST(Binary, BadSizesFailWithTheirMessage) {
         // Sizes that parse but that no window can have.
         {{"-5", "600"}, "ERROR: Could not create window\n"},
         {{"0", "0"}, "ERROR: Could not create window\n"},
-        {{"16385", "100"}, "ERROR: Could not create window\n"},
-        {{"2147483647", "2147483647"}, "ERROR: Could not create window\n"},
+        {{"0", "2147483647"}, "ERROR: Could not create window\n"},
     };
     for (const BadArgs& c : cases) {
         GameProcess game(QUILLMERE_EXE, c.args, QUILLMERE_BINARY_DIR);
@@ -314,7 +371,7 @@ TEST(Binary, HelpVersionAndUnknownOptionWithoutADisplay) {
         bool usageOnOut;
     };
     for (const Case& c : {Case{{"--help"}, 0, true}, Case{{"-h"}, 0, true}, Case{{"--version"}, 0, false},
-                          Case{{"--fullscreen"}, 2, false}}) {
+                          Case{{"--fullscreen"}, 2, false}, Case{{"640"}, 2, false}}) {
         GameProcess game(QUILLMERE_EXE, c.args, "/");
         EXPECT_EQ(game.waitExit(20000), c.code) << c.args[0] << "\n" << game.err;
         if (c.usageOnOut) {
@@ -325,9 +382,10 @@ TEST(Binary, HelpVersionAndUnknownOptionWithoutADisplay) {
             EXPECT_EQ(game.err, "");
         } else {
             EXPECT_EQ(game.out, "");
-            EXPECT_EQ(game.err.rfind("quillmere: unknown option '--fullscreen'\nUsage: quillmere [WIDTH HEIGHT]\n", 0),
-                      0u)
-                << game.err;
+            const std::string line = c.args[0] == "640"
+                                         ? "quillmere: '640' alone is no window size: give a width and a height\n"
+                                         : "quillmere: unknown option '--fullscreen'\n";
+            EXPECT_EQ(game.err.rfind(line + "Usage: quillmere [WIDTH HEIGHT]\n", 0), 0u) << game.err;
         }
         EXPECT_THAT(game.out + game.err, Not(HasSubstr("ERROR")));
     }
@@ -433,8 +491,24 @@ TEST(Binary, WaylandCompositorWithoutASeatEndsWithOneLine) {
 #endif
 }
 
+// A size no screen shows opens at the largest monitor's size, with a line,
+// and the game quits as quickly as any.
+TEST(Binary, ASizeLargerThanTheScreenOpensAtTheScreensSize) {
+    GameProcess game(QUILLMERE_EXE, {"2147483647", "500"}, QUILLMERE_BINARY_DIR);
+    ASSERT_NE(game.waitForWindow(30000), 0u) << game.err;
+    EXPECT_TRUE(game.waitForOutput(
+        "Window 2147483647 x 500 is larger than the screen (1024 x 768): opening 1024 x 500\n", 5000))
+        << game.out;
+    int width = 0, height = 0;
+    ASSERT_TRUE(game.windowSize(width, height));
+    EXPECT_EQ(width, 1024);
+    EXPECT_EQ(height, 500);
+    game.tapKey("Escape");
+    EXPECT_EQ(game.waitExit(20000), 0) << game.err;
+}
+
 TEST(Binary, DefaultSizeWithoutArgumentsAndEndsOnCloseRequest) {
-    GameProcess game(QUILLMERE_EXE, {"640"}, QUILLMERE_BINARY_DIR);  // one argument: defaults
+    GameProcess game(QUILLMERE_EXE, {}, QUILLMERE_BINARY_DIR);
     ASSERT_NE(game.waitForWindow(30000), 0u) << game.err;
     int width = 0, height = 0;
     ASSERT_TRUE(game.windowSize(width, height));

@@ -27,6 +27,7 @@ const Target targets[] = {
     {"dataFolders", fuzz::dataFolders},
     {"records", fuzz::records},
     {"replayReader", fuzz::replayReader},
+    {"settingsFile", fuzz::settingsFile},
 };
 // clang-format on
 

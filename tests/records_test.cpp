@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <iomanip>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -24,6 +26,7 @@
 #include "core/FileGate.h"
 #include "core/PlayerFiles.h"
 #include "core/Records.h"
+#include "core/RunClock.h"
 
 using ::testing::HasSubstr;
 using ::testing::Not;
@@ -231,6 +234,8 @@ TEST_F(RecordsFolder, AWriteCutShortLeavesTheOldFileWholeAndNoTemporaryFile) {
         const FileSizeLimit limit(64);
         EXPECT_TRUE(kept.add(run(30.0)));
     }
+    // The win's panel tells the player in words of the player's.
+    EXPECT_EQ(kept.failure(), "the file grew too large");
     EXPECT_EQ(lineCount(log.str()), 1u) << log.str();
     EXPECT_THAT(log.str(), HasSubstr("Best times not saved to " + file().string() + ": File too large"));
     EXPECT_EQ(readFile(file()), old);
@@ -239,6 +244,33 @@ TEST_F(RecordsFolder, AWriteCutShortLeavesTheOldFileWholeAndNoTemporaryFile) {
     EXPECT_DOUBLE_EQ(kept.bestSeconds(), 30.0);
     EXPECT_FALSE(kept.add(run(60.0)));
     EXPECT_THAT(readFile(file()), HasSubstr("\n30.000 "));
+    EXPECT_EQ(kept.failure(), "");
+}
+
+// A time is shown to the hundredth, rounded once from the clock's time; the
+// file keeps milliseconds. A time that lies just under a half hundredth
+// (the clock's 11.674999...) must not be kept as 11.675 and come back from
+// the file as 11.68 in F1's list while the run said 11.67.
+TEST_F(RecordsFolder, AKeptTimeShowsAsTheRunsTimeShowedEvenOnAHalfHundredth) {
+    const double cases[] = {11.675, 11.675 - 1e-9, 11.675 + 1e-9, 11.6749, 11.6751, 0.005,        0.015 - 1e-12,
+                            9.225,  1.005,         59.995 - 1e-7, 41.27,   13.395,  100.0 / 60.0, 700.0 / 60.0};
+    int n = 0;
+    for (const double seconds : cases) {
+        const std::string place = (root / ("case-" + std::to_string(n++))).string();
+        char run[32], fromTheGame[32], fromTheFile[32];
+        rules::formatRunTime(seconds, run, sizeof run);
+        records::RecordsFile kept(place, log);
+        EXPECT_TRUE(kept.add({seconds, "2026-12-16 16:08:10"}));
+        const records::RecordsFile again(place, log);
+        ASSERT_EQ(kept.best().size(), 1u);
+        ASSERT_EQ(again.best().size(), 1u);
+        rules::formatRunTime(kept.best().front().seconds, fromTheGame, sizeof fromTheGame);
+        rules::formatRunTime(again.best().front().seconds, fromTheFile, sizeof fromTheFile);
+        EXPECT_STREQ(fromTheGame, run) << std::setprecision(17) << seconds;
+        EXPECT_STREQ(fromTheFile, run) << std::setprecision(17) << seconds;
+        EXPECT_NEAR(again.best().front().seconds, seconds, 0.001) << std::setprecision(17) << seconds;
+    }
+    EXPECT_EQ(log.str(), "");
 }
 
 // Whatever is planted in the folder, a save writes only records.txt (or the

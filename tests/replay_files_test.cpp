@@ -335,6 +335,57 @@ TEST_F(ReplayFilesTest, EachTrialLeavesWholeFilesAndWritesNothingThroughALink) {
     }
 }
 
+// The last run's file is looked at before every save, as the best's is: a
+// link there made while the game runs, to a file of the player's that is
+// no replay, is moved aside (the link itself) and the file it leads to is
+// left as it was; a link to a replay stays, and the replay it leads to is
+// replaced (docs/replay-format.md).
+TEST_F(ReplayFilesTest, ALinkAtTheLastRunsNameIsReadBeforeASave) {
+    replayfiles::ReplayFolder replays(folder.string(), log);
+    ASSERT_TRUE(replays.add(runOf(20.0), true));
+    const fs::path last = folder / replayfiles::LastName;
+
+    const fs::path notes = data / "notes.txt";
+    oddentries::writeFile(notes, "the player's notes\n");
+    fs::remove(last);
+    fs::create_symlink(notes, last);
+    EXPECT_FALSE(replays.add(runOf(21.0), true));
+    EXPECT_EQ(fileText(notes), "the player's notes\n");
+    EXPECT_THAT(log.str(), HasSubstr("Replay " + last.string() + " refused: not a replay file; moved aside to " +
+                                     (folder / "last.bad").string()));
+    EXPECT_EQ(fs::read_symlink(folder / "last.bad"), notes) << "the link itself set aside";
+    EXPECT_FALSE(fs::is_symlink(last));
+    EXPECT_FLOAT_EQ(replay::read(fileText(last)).run.seconds, 21.0f);
+    EXPECT_EQ(replays.failure(), "");
+
+    const fs::path synced = data / "synced.qreplay";
+    oddentries::writeFile(synced, replay::write(runOf(30.0)));
+    fs::remove(last);
+    fs::create_symlink(synced, last);
+    EXPECT_FALSE(replays.add(runOf(22.0), true));
+    EXPECT_TRUE(fs::is_symlink(last)) << "the player's link stays";
+    EXPECT_FLOAT_EQ(replay::read(fileText(synced)).run.seconds, 22.0f);
+}
+
+// A save that does not reach the disk says why in the player's words, for
+// the win's panel; the next one that does clears it.
+TEST_F(ReplayFilesTest, ASaveThatFailsSaysWhyForTheScreen) {
+    replayfiles::ReplayFolder replays(folder.string(), log);
+    {
+        const filetrials::FileSizeLimit limit(4096);
+        EXPECT_TRUE(replays.add(runOf(20.0, 600), true));
+    }
+    EXPECT_EQ(replays.failure(), "the file grew too large");
+    EXPECT_THAT(log.str(), HasSubstr("Replay not saved to " + (folder / replayfiles::LastName).string()));
+    replays.add(runOf(21.0), true);
+    EXPECT_EQ(replays.failure(), "");
+
+    std::ostringstream nowhere;
+    replayfiles::ReplayFolder none("", nowhere);
+    none.add(runOf(20.0), true);
+    EXPECT_EQ(none.failure(), "no folder for the replays");
+}
+
 // Something other than a plain file where the best run's replay should be:
 // read without waiting on it, moved aside as it is, and a new file starts.
 TEST_F(ReplayFilesTest, APipeAFolderOrALinkGoneWrongInPlaceOfTheBestRunIsSetAside) {

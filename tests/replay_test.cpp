@@ -89,7 +89,7 @@ TEST(ReplayFile, TheLongestRunTheRecorderKeepsPassesTheFileGate) {
 struct Refusal {
     const char* name;
     std::function<std::string()> bytes;
-    const char* reason;
+    std::string reason;
 };
 
 std::string withSample(const std::function<void(KeptRun&)>& change) {
@@ -114,7 +114,15 @@ const Refusal refusals[] = {
     {"OtherBodies", [] { return replaced(good, "bodies 3", "bodies 4"); }, "another level (4 moving bodies"},
     {"CutInTheHeader", [] { return good.substr(0, 30); }, "cut short (in the header)"},
     {"CutInHalf", [] { return good.substr(0, good.size() / 2); }, "cut short ("},
-    {"CutByOneByte", [] { return good.substr(0, good.size() - 1); }, "cut short ("},
+    // Cut within the events, which come after the samples: the words say both.
+    {"CutByOneByte", [] { return good.substr(0, good.size() - 1); },
+     "cut short (" + std::to_string(good.size() - good.find("data\n") - 6) + " of " +
+         std::to_string(good.size() - good.find("data\n") - 5) + " bytes of samples and events)"},
+    // A header line far longer than the game writes is not a file cut short.
+    {"LevelLineOfAMegabyte", [] { return replaced(good, "level climb", "level " + std::string(1 << 20, 'x')); },
+     "a header line too long (line 2 runs past byte 512)"},
+    {"LineWithoutItsEndPastTheHeader", [] { return std::string("quillmere-replay 1\nlevel ") + std::string(600, 'x'); },
+     "a header line too long (line 2"},
     {"BytesAfter", [] { return good + "x"; }, "bytes after the end (1)"},
     {"TimeNaN", [] { return replaced(good, "time 2\n", "time nan\n"); }, "a run time that is none"},
     {"TimeNegative", [] { return replaced(good, "time 2\n", "time -2\n"); }, "a run time that is none"},
@@ -124,7 +132,8 @@ const Refusal refusals[] = {
     {"BadDate", [] { return replaced(good, "2026-12-16", "2026-13-16"); }, "no date"},
     {"TooFewSamples", [] { return withSample([](KeptRun& r) { r.samples.resize(1); }); }, "too few samples"},
     {"TooManySamples", [] { return replaced(good, "samples 121\n", "samples 999999\n"); }, "too many samples"},
-    {"TooManyEvents", [] { return replaced(good, "events 2\n", "events 17\n"); }, "no count of events"},
+    {"TooManyEvents", [] { return replaced(good, "events 2\n", "events 17\n"); }, "too many events (17, at most 16)"},
+    {"EventsNotACount", [] { return replaced(good, "events 2\n", "events two\n"); }, "no count of events"},
     {"NaNPosition", [] { return withSample([](KeptRun& r) { r.samples[7].bodies[0].position.y = NaN; }); },
      "not finite (sample 7)"},
     {"InfTime", [] { return withSample([](KeptRun& r) { r.samples[3].time = Inf; }); }, "not finite (sample 3)"},
@@ -177,6 +186,19 @@ TEST_P(ReplayRefusal, IsRefusedWithItsReason) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, ReplayRefusal, ::testing::ValuesIn(refusals),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The promise is one line: a name with a newline in it must not break it,
+// nor may an escape sequence in the name or in the file's own words reach
+// the terminal.
+TEST(ReplayFile, TheRefusalIsOneLineWhateverTheFileIsCalledOrHolds) {
+    const std::string name = "/tmp/a\nReplay best.qreplay refused\x1b[2J.qreplay";
+    const replay::ReadResult result = replay::read(replaced(good, "level climb", "level \x1b]0;owned\x07"));
+    ASSERT_FALSE(result.ok);
+    const std::string line = replay::refusedLine(name, result.reason);
+    EXPECT_EQ(line,
+              "Replay /tmp/a\\nReplay best.qreplay refused\\x1b[2J.qreplay refused: from another level "
+              "(\\x1b]0;owned\\x07)");
+}
 
 // The poses a pass hands the recorder.
 struct Poses {

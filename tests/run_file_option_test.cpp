@@ -33,7 +33,9 @@ TEST(RunFileOptions, TheFileIsTakenAndNeverASizeOrAnOption) {
         // A file named like a size or an option is still the file.
         {{"--ghost", "800", "640", "480"}, -1, "800", nullptr, {"640", "480"}},
         {{"--ghost", "--help"}, -1, "--help", nullptr, {}},
-        {{"--ghost", "--ghost", "x"}, -1, "--ghost", nullptr, {"x"}},
+        // A number left over after the option's file is no size alone.
+        {{"--ghost", "--ghost", "x"}, 2, nullptr, nullptr, {}},
+        {{"--ghost", "800", "600"}, 2, nullptr, nullptr, {}},
         {{"--ghost", "a", "--ghost=b", "--replay", "c", "--replay", "d"}, -1, "b", "d", {}},  // the last one counts
         {{"--ghost"}, 2, nullptr, nullptr, {}},
         {{"--replay="}, 2, nullptr, nullptr, {}},
@@ -53,6 +55,7 @@ TEST(RunFileOptions, TheFileIsTakenAndNeverASizeOrAnOption) {
             EXPECT_THAT(err.str(), HasSubstr("quillmere: "));
             continue;
         }
+        ASSERT_EQ(options.exitCode, -1);
         EXPECT_EQ(err.str(), "");
         EXPECT_EQ(options.ghostFile ? std::string(options.ghostFile) : "(none)", c.ghost ? c.ghost : "(none)");
         EXPECT_EQ(options.replayFile ? std::string(options.replayFile) : "(none)", c.replay ? c.replay : "(none)");
@@ -63,6 +66,19 @@ TEST(RunFileOptions, TheFileIsTakenAndNeverASizeOrAnOption) {
             EXPECT_EQ(std::to_string(options.height), c.sizes[1]);
         }
     }
+}
+
+// `quillmere --ghost 800 600` meant a size and forgot the file: the line
+// says what became of the 800.
+TEST(RunFileOptions, ANumberLeftAloneAfterTheFileSaysWhatTheOptionTook) {
+    std::ostringstream out, err;
+    EXPECT_EQ(Arguments({"--ghost", "800", "600"}).read(out, err).exitCode, 2);
+    EXPECT_EQ(out.str(), "");
+    EXPECT_EQ(err.str().rfind("quillmere: '600' alone is no window size: give a width and a height (--ghost took "
+                              "'800' as its value)\nUsage: quillmere",
+                              0),
+              0u)
+        << err.str();
 }
 
 TEST(RunFileOptions, TheUsageNamesThem) {

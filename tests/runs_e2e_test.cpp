@@ -193,6 +193,101 @@ TEST_F(RunsE2eTest, AWinKeepsItsTimeTheNextGameTellsTheBestAndRGoesBackToTheStar
     EXPECT_EQ(countOf(recordsText(), "\n"), 3u) << "both runs kept:\n" << recordsText();
 }
 
+// Pixels of [x0, x1) x [y0, y1) (rows from the top) in the colour of the
+// text that says what was not saved (a pale red, drawn unlit, exactly).
+int warningPixels(const Picture& p, int x0, int y0, int x1, int y1) {
+    int count = 0;
+    for (int y = y0; y < y1 && y < p.height; ++y)
+        for (int x = x0; x < x1 && x < p.width; ++x) {
+            const unsigned char* px = p.at(x, y);
+            count += std::abs(px[0] - 255) <= 3 && std::abs(px[1] - 102) <= 3 && std::abs(px[2] - 89) <= 3 ? 1 : 0;
+        }
+    return count;
+}
+
+// The arguments that start `game` (with `args`) on a disk of its own with
+// no room left: a small tmpfs mounted over `disk` in a mount namespace the
+// game alone sees (gone with it), with the data and settings folders made
+// and the rest filled. Empty where the machine lets no tmpfs be mounted.
+std::vector<std::string> onAFullDisk(const fs::path& disk, const std::vector<std::string>& args, std::string& unshare) {
+    unshare = GameProcess::shell("command -v unshare");
+    while (!unshare.empty() && unshare.back() == '\n') unshare.pop_back();
+    if (unshare.empty()) return {};
+    // Root (CI's fresh roots run as root, in a chroot where no user
+    // namespace may be made) mounts in a mount namespace alone; anyone else
+    // in a user namespace of their own.
+    const std::vector<std::string> flags =
+        geteuid() == 0 ? std::vector<std::string>{"--mount"} : std::vector<std::string>{"--mount", "--map-root-user"};
+    std::string probe = unshare;
+    for (const std::string& flag : flags) probe += " " + flag;
+    probe += " sh -c 'mount -t tmpfs -o size=64k quillmere-probe \"$0\"' '" + disk.string() + "' >/dev/null 2>&1";
+    if (std::system(probe.c_str()) != 0) return {};
+    std::vector<std::string> all = flags;
+    const std::vector<std::string> script = {
+        "sh", "-c",
+        "mount -t tmpfs -o size=1m quillmere-full \"$0\" && mkdir -p \"$0/data/quillmere/replays\" "
+        "\"$0/config/quillmere\" && { dd if=/dev/zero of=\"$0/filler\" bs=4k 2>/dev/null; true; } && exec \"$@\"",
+        disk.string(), QUILLMERE_EXE};
+    all.insert(all.end(), script.begin(), script.end());
+    all.insert(all.end(), args.begin(), args.end());
+    return all;
+}
+
+// A full disk (the machine's own kind, not a stand-in): a win and a setting
+// are told as before on the console, and the window says what was not
+// saved, in the win's panel in place of "New best time" and, for the
+// settings, once at the top.
+TEST_F(RunsE2eTest, OnAFullDiskTheWindowSaysWhatWasNotSaved) {
+    const fs::path disk = dataHome / "disk";
+    fs::create_directories(disk);
+    std::string unshare;
+    const std::vector<std::string> args = onAFullDisk(disk, {"640", "360"}, unshare);
+    if (args.empty()) GTEST_SKIP() << "no tmpfs can be mounted here (unshare --mount)";
+    setenv("XDG_DATA_HOME", (disk / "data").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (disk / "config").c_str(), 1);
+    GameProcess game(unshare, args, QUILLMERE_BINARY_DIR);
+    unsetenv("XDG_CONFIG_HOME");
+    startGame(game);
+    game.pump(1000);
+    const std::string beforePath = shot("full-before");
+    ASSERT_TRUE(game.screenshot(beforePath));
+    const Picture before = loadPicture(beforePath);
+    EXPECT_LT(warningPixels(before, 0, 0, 640, 360), 20) << "see " << beforePath;
+
+    // M: the setting cannot be kept.
+    game.tapKey("m");
+    ASSERT_TRUE(game.waitForOutput(
+        "Settings not saved to " + (disk / "config/quillmere/settings.ini").string() + ": No space left on device\n",
+        30000))
+        << game.out;
+    game.pump(700);
+    const std::string settingsPath = shot("full-settings");
+    ASSERT_TRUE(game.screenshot(settingsPath));
+    EXPECT_GT(warningPixels(loadPicture(settingsPath), 0, 0, 640, 90), 150)
+        << "\"Settings not saved: no space left on the disk\" at the top; see " << settingsPath;
+
+    // A win: its time and replays cannot be kept.
+    std::string rest;
+    const size_t from = game.out.size();
+    const double seconds = winRun(game, from, rest);
+    ASSERT_GT(seconds, 0.0) << game.out;
+    EXPECT_EQ(rest, "(new best)");
+    EXPECT_THAT(game.out.substr(from),
+                HasSubstr("Best times not saved to " + (disk / "data/quillmere/records.txt").string() +
+                          ": No space left on device\n"));
+    EXPECT_THAT(game.out.substr(from),
+                HasSubstr("Replay not saved to " + (disk / "data/quillmere/replays/last.qreplay").string() +
+                          ": No space left on device\n"));
+    game.pump(1500);
+    const std::string wonPath = shot("full-won");
+    ASSERT_TRUE(game.screenshot(wonPath));
+    const Picture won = loadPicture(wonPath);
+    EXPECT_GT(shareWhite(won, TimeX0, TimeY0, TimeX1, TimeY1), 0.15) << "the time as ever; see " << wonPath;
+    EXPECT_GT(warningPixels(won, 0, TimeY1, 640, 260), 300)
+        << "\"Not saved: no space left on the disk\" under the time; see " << wonPath;
+    finish(game);
+}
+
 // Another program's window, mapped over the game and given the keyboard,
 // as when the player switches to another program; gone at the end of its
 // scope.

@@ -6,8 +6,10 @@
 // how it stands; a turned level or a vertical push makes it no record.
 #include <stdlib.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <iomanip>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -25,9 +27,11 @@
 #include "app/Comforts.h"
 #include "app/Keyboard.h"
 #include "app/Frame.h"
+#include "app/Hud.h"
 #include "app/Loop.h"
 #include "app/Replays.h"
 #include "app/Runs.h"
+#include "core/PlayerFiles.h"
 #include "core/ReplayFiles.h"
 #include "core/Rules.h"
 #include "TextCount.h"
@@ -394,6 +398,87 @@ TEST_F(RunsTest, AWinSavedBesideTheGameIsToldOnlyOnceItsFilesAreOnTheDisk) {
     EXPECT_NEAR(lastFinishedRun()->seconds, 1.0, 1e-5);
     EXPECT_NEAR(bestKeptRun()->seconds, 0.5, 1e-5);
     EXPECT_EQ(log.str(), "") << "the folders gave no trouble";
+}
+
+// A disk with no room left, through the writer's seam: every write the
+// player's files make fails as a full disk's does.
+ssize_t diskFull(int, const void*, size_t) {
+    errno = ENOSPC;
+    return -1;
+}
+
+std::vector<std::string> panel() {
+    const char* lines[4];
+    const int count = winPanelLines(lines);
+    return std::vector<std::string>(lines, lines + count);
+}
+
+// The console says what was not saved, as ever; the win's panel says it
+// too, in place of "New best time", which after the next start would not
+// be true, or under how the run stands.
+TEST_F(RunsTest, AWinOnAFullDiskSaysOnThePanelWhatWasNotSaved) {
+    openReplays(log, folder.string());
+    playerfiles::writeCall = diskFull;
+    passes(30, {GLFW_KEY_UP});
+    toTheGoal();
+    std::string out = played(1, {});
+    EXPECT_THAT(out, HasSubstr("Time: 0.50 s (new best)\n"));
+    EXPECT_THAT(log.str(), HasSubstr("Best times not saved to " + (folder / "records.txt").string() +
+                                     ": No space left on device\n"));
+    EXPECT_THAT(log.str(), HasSubstr("Replay not saved to "));
+    EXPECT_EQ(runNews.notSaved, "no space left on the disk");
+    EXPECT_EQ(panel(), std::vector<std::string>({"YOU WON !", "00:00.50", "Not saved: no space left on the disk"}));
+
+    // Slower, still on the full disk: how it stands, then what was lost.
+    restartRun();
+    passes(60, {GLFW_KEY_UP});
+    toTheGoal();
+    played(1, {});
+    EXPECT_EQ(panel(), std::vector<std::string>(
+                           {"YOU WON !", "00:01.00", "best 00:00.50", "Not saved: no space left on the disk"}));
+
+    // Room again: the next win is kept and says nothing of the disk.
+    playerfiles::writeCall = nullptr;
+    restartRun();
+    passes(60, {GLFW_KEY_UP});
+    toTheGoal();
+    played(1, {});
+    EXPECT_EQ(runNews.notSaved, "");
+    EXPECT_EQ(panel(), std::vector<std::string>({"YOU WON !", "00:01.00", "best 00:00.50"}));
+    EXPECT_THAT(recordsText(), HasSubstr("\n0.500 "));
+}
+
+// One run, one time: the console's line, the win's panel and F1's best
+// times show the same hundredth, also for a time that lies on the half of
+// one (kept to the millisecond, it would round the other way).
+TEST_F(RunsTest, TheConsoleThePanelAndTheBestTimesShowOneTime) {
+    passes(30, {GLFW_KEY_UP});
+    // One pass long enough to bring the clock to the half hundredth.
+    const double half = 0.505;
+    keyscript::heldKeys() = {GLFW_KEY_UP};
+    now() += half - runClock.seconds();
+    beginPass(window, state);
+    controlStep(window, state);
+    worldStep(state);
+    presentStep(window, state);
+    const double seconds = runClock.seconds();
+    SCOPED_TRACE(testing::Message() << std::setprecision(17) << "the run's time " << seconds);
+    toTheGoal();
+    const std::string out = played(1, {});
+    double said = 0.0;
+    ASSERT_EQ(std::sscanf(out.substr(out.find("Time: ")).c_str(), "Time: %lf s", &said), 1) << out;
+    char console[32];
+    std::snprintf(console, sizeof console, "00:%05.2f", said);
+
+    EXPECT_EQ(panel().at(1), console);
+    const char* best[4];
+    ASSERT_EQ(bestTimesLines(best), 2);
+    EXPECT_EQ(std::string(best[1]).substr(0, 11), std::string("1. ") + console);
+    // And as the file keeps it, at the next start.
+    std::ostringstream again;
+    openRecords(again, folder.string());
+    ASSERT_EQ(bestTimesLines(best), 2);
+    EXPECT_EQ(std::string(best[1]).substr(0, 11), std::string("1. ") + console) << recordsText();
 }
 
 struct Bend {

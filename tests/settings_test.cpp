@@ -1,21 +1,26 @@
 // The player's settings file: what the text means (a table of files that
-// read and of files that do not), the folder the environment names, a file
-// that cannot be read set aside byte for byte with one line while the game
-// starts with the defaults, odd entries in its place, and writing it only
-// when something changed.
+// read, and of lines that do not, each named and skipped while the others
+// hold), what a save changes in it (the game's values on their own lines,
+// nothing else), the folder the environment names, a file that is not text
+// set aside byte for byte with one line while the game starts with the
+// defaults, odd entries in its place, a full disk, and writing it only when
+// something changed.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "OddEntries.h"
+#include "core/PlayerFiles.h"
 #include "core/Settings.h"
 
 using ::testing::HasSubstr;
@@ -47,56 +52,121 @@ TEST(SettingsText, ReadsWhatThePlayerSetAndSkipsCommentsAndLaterKeys) {
         {"ghost = on\nscale = 0.5\nfullscreen = on\n", values(true, true, 0, 0, false)},
         // The last of a repeated key wins.
         {"sound = off\nsound = on\n", values(true, false, 0, 0, false)},
+        // A byte-order mark (an editor's UTF-8) is read past.
+        {"\xEF\xBB\xBFsound = off\nhelp = on", values(false, false, 0, 0, true)},
     };
     for (const ReadCase& c : cases) {
-        settings::Values read = values(false, true, 5, 5, true);
-        std::string why;
-        ASSERT_TRUE(settings::parse(c.text, read, why)) << c.text << ": " << why;
-        EXPECT_EQ(read, c.expected) << c.text;
+        const settings::Parsed parsed = settings::parse(c.text);
+        EXPECT_TRUE(parsed.text) << c.text;
+        EXPECT_EQ(parsed.notes, std::vector<std::string>()) << c.text;
+        EXPECT_EQ(parsed.values, c.expected) << c.text;
     }
 }
 
-TEST(SettingsText, AFileThatIsNotSettingsIsRefusedWithTheLine) {
-    static const char png[] = "\x89PNG\r\n\x1a\n\0\0\0\rIHDR\n";
-    const char* const garbage[] = {
-        "sound off\n",            // no '='
-        "sound = maybe\n",        // not on or off
-        "fullscreen = ON\n",      // words are lower case
-        "window = 800\n",         // one number
-        "window = 800 600 32\n",  // three
-        "window = 0 600\n",       // not a size
-        "window = 800 16385\n",   // over the limit
-        "window = -800 600\n",    // negative
-        "= on\n",                 // no key
-        "Sound = off\n",          // not a key this game writes
-        "two words = on\n",
-        "\x7f"
-        "ELF\x02 fullscreen = on\n",       // a binary's bytes before an '='
-        "help = on\nrandom bytes here\n",  // a good line, then not
-        png,                               // not text at all
+TEST(SettingsText, ALineThatCannotBeReadIsNamedAndSkippedAndTheOthersHold) {
+    const struct {
+        const char* line;
+        const char* why;
+    } cases[] = {
+        {"sound off", "not key = value: 'sound off'"},
+        {"sound = maybe", "sound takes on or off, not 'maybe'"},
+        {"fullscreen = ON", "fullscreen takes on or off, not 'ON'"},  // words are lower case
+        {"window = 800", "window takes a width and a height from 1 to 16384, not '800'"},
+        {"window = 800 600 32", "window takes a width and a height"},
+        {"window = 0 600", "window takes a width and a height"},
+        {"window = 800 16385", "window takes a width and a height"},
+        {"window = 99999 99999", "not '99999 99999'"},
+        {"window = -5 0", "not '-5 0'"},
+        {"window = 1e9 2", "not '1e9 2'"},
+        {"= on", "no key before the '='"},
+        {"Sound = off", "not a key: 'Sound'"},
+        {"two words = on", "not a key: 'two words'"},
+        {"\x7f"
+         "ELF\x02 fullscreen = on",
+         "not a key: '\\x7fELF\\x02 fullscreen'"},  // a binary's bytes, shown escaped
+        {"\xEF\xBB\xBF# a second mark is no mark", "not key = value"},
     };
-    for (const char* text : garbage) {
-        // The picture's bytes go on past its first zero byte.
-        const std::string bytes(text, text == png ? sizeof png - 1 : std::strlen(text));
-        settings::Values read;
-        std::string why;
-        EXPECT_FALSE(settings::parse(bytes, read, why)) << text;
-        EXPECT_FALSE(why.empty()) << text;
-        EXPECT_EQ(read, settings::Values()) << "a refused file changed the values: " << text;
+    for (const auto& c : cases) {
+        // The bad line between two good ones: both hold.
+        const std::string text = std::string("sound = off\n") + c.line + "\nhelp = on\n";
+        const settings::Parsed parsed = settings::parse(text);
+        EXPECT_TRUE(parsed.text) << c.line;
+        EXPECT_EQ(parsed.values, values(false, false, 0, 0, true)) << c.line;
+        ASSERT_EQ(parsed.notes.size(), 1u) << c.line;
+        EXPECT_EQ(parsed.notes[0].rfind("line 2 skipped (", 0), 0u) << parsed.notes[0];
+        EXPECT_THAT(parsed.notes[0], HasSubstr(c.why));
+        EXPECT_EQ(parsed.notes[0].find('\n'), std::string::npos) << parsed.notes[0];
     }
-    std::string why;
-    settings::Values read;
-    settings::parse("# ok\nsound = off\nnonsense\n", read, why);
-    EXPECT_EQ(why, "line 3 is not a setting");
+    // A value that cannot be read leaves the key as it was before it.
+    EXPECT_EQ(settings::parse("window = 640 360\nwindow = 99999 99999\n").values, values(true, false, 640, 360, false));
+    // A file with a zero byte is not text at all: nothing of it is read.
+    static const char png[] = "\x89PNG\r\n\x1a\n\0\0\0\rIHDR\nsound = off\n";
+    const settings::Parsed picture = settings::parse(std::string(png, sizeof png - 1));
+    EXPECT_FALSE(picture.text);
+    EXPECT_EQ(picture.values, settings::Values());
 }
 
 TEST(SettingsText, WhatIsWrittenReadsBackTheSame) {
     for (const settings::Values& v : {settings::Values(), values(false, true, 640, 360, true),
                                       values(true, false, 0, 0, true), values(false, false, 16384, 1, false)}) {
-        settings::Values read = values(true, true, 9, 9, false);
-        std::string why;
-        ASSERT_TRUE(settings::parse(settings::format(v), read, why)) << settings::format(v);
-        EXPECT_EQ(read, v) << settings::format(v);
+        const settings::Parsed parsed = settings::parse(settings::format(v));
+        EXPECT_TRUE(parsed.notes.empty()) << settings::format(v);
+        EXPECT_EQ(parsed.values, v) << settings::format(v);
+    }
+}
+
+// A save changes the game's values on their own lines and nothing else.
+TEST(SettingsText, AnUpdateChangesOnlyTheValuesThatChanged) {
+    const settings::Values before = values(false, false, 800, 600, false);
+    const struct {
+        const char* text;
+        settings::Values after;
+        const char* expected;
+        bool dropped;
+    } cases[] = {
+        // Comments, a later version's keys, the order and the spacing of
+        // what did not change all stay.
+        {"# mine\nvolume = 7\nsound = off\n  window=800 600\n", values(true, false, 800, 600, false),
+         "# mine\nvolume = 7\nsound = on\n  window=800 600\n", false},
+        // Windows line ends and a byte-order mark stay too.
+        {"\xEF\xBB\xBFsound = off\r\n# mine\r\n", values(true, false, 800, 600, false),
+         "\xEF\xBB\xBFsound = on\r\n# mine\r\n", false},
+        // A key the file does not have goes at the end (after a last line
+        // without its newline).
+        {"sound = off\n# mine", values(false, false, 800, 600, true), "sound = off\n# mine\nhelp = on\n", false},
+        {"", values(false, true, 800, 600, false), "fullscreen = on\n", false},
+        {"\xEF\xBB\xBF", values(false, true, 800, 600, false),
+         "\xEF\xBB\xBF"
+         "fullscreen = on\n",
+         false},
+        // Of a repeated key, the line that counted (the last) changes.
+        {"sound = on\nsound = off\n", values(true, false, 800, 600, false), "sound = on\nsound = on\n", false},
+        // A line of the game's key that could not be read takes the value;
+        // one that could be read wins over it.
+        {"window = 99999 99999\n# mine\n", values(false, false, 1024, 768, false), "window = 1024 768\n# mine\n", true},
+        {"window = 800 600\nwindow = 99999 99999\n", values(false, false, 1024, 768, false),
+         "window = 1024 768\nwindow = 99999 99999\n", false},
+        // A line that is no setting at all is never touched.
+        {"nonsense\nsound = off\n", values(true, false, 800, 600, false), "nonsense\nsound = on\n", false},
+        // Nothing changed: the same bytes.
+        {"\xEF\xBB\xBF sound=off \n\n#x", before, "\xEF\xBB\xBF sound=off \n\n#x", false},
+    };
+    for (const auto& c : cases) {
+        const settings::Edit edit = settings::updated(c.text, before, c.after);
+        EXPECT_EQ(edit.text, c.expected) << c.text;
+        EXPECT_EQ(edit.droppedUnread, c.dropped) << c.text;
+        // What was written reads back as the values asked for, where the
+        // file had said them.
+        const settings::Parsed back = settings::parse(edit.text);
+        if (c.after.soundOn != before.soundOn) {
+            EXPECT_EQ(back.values.soundOn, c.after.soundOn) << edit.text;
+        }
+        if (c.after.width != before.width) {
+            EXPECT_EQ(back.values.width, c.after.width) << edit.text;
+        }
+        if (c.after.helpShown != before.helpShown) {
+            EXPECT_EQ(back.values.helpShown, c.after.helpShown) << edit.text;
+        }
     }
 }
 
@@ -143,22 +213,97 @@ TEST_F(SettingsFolder, NoFileGivesTheDefaultsSilentlyAndASaveMakesTheFolder) {
     EXPECT_EQ(log.str(), "");
 }
 
-TEST_F(SettingsFolder, AFileThatCannotBeReadIsSetAsideByteForByteAndTheGameStartsWithTheDefaults) {
+TEST_F(SettingsFolder, ABadLineIsNamedTheRestHoldsAndASaveKeepsThePlayersLines) {
     fs::create_directories(folder);
-    const std::string garbage = std::string("sound = off\n") + "\x01\x02 not settings\xff\n";
+    const std::string mine = "\xEF\xBB\xBFsound = off\n# mine\nwindow = 99999 99999\nvolume = 7\n";
+    oddentries::writeFile(folder / "settings.ini", mine);
+    settings::SettingsFile file(folder.string(), log);
+    EXPECT_EQ(file.values(), values(false, false, 0, 0, false)) << "the sound off, the default size";
+    EXPECT_EQ(log.str(), "Settings: " + (folder / "settings.ini").string() +
+                             ": line 3 skipped (window takes a width and a height from 1 to 16384, not "
+                             "'99999 99999')\n");
+    EXPECT_FALSE(fs::exists(folder / "settings.bad")) << "nothing moved aside";
+
+    // M: only the sound's line changes.
+    log.str("");
+    ASSERT_TRUE(file.save(values(true, false, 0, 0, false)));
+    EXPECT_EQ(text(folder / "settings.ini"), "\xEF\xBB\xBFsound = on\n# mine\nwindow = 99999 99999\nvolume = 7\n");
+    EXPECT_EQ(log.str(), "");
+    EXPECT_TRUE(file.failure().empty());
+
+    // A size of the game's own replaces the bad line; the file as it was is
+    // kept first, byte for byte.
+    ASSERT_TRUE(file.save(values(true, false, 1024, 768, false)));
+    EXPECT_EQ(text(folder / "settings.ini"), "\xEF\xBB\xBFsound = on\n# mine\nwindow = 1024 768\nvolume = 7\n");
+    EXPECT_EQ(text(folder / "settings.bad"), "\xEF\xBB\xBFsound = on\n# mine\nwindow = 99999 99999\nvolume = 7\n");
+    EXPECT_THAT(log.str(), HasSubstr("the file as it was, with the lines that could not be read, is kept in " +
+                                     (folder / "settings.bad").string()));
+}
+
+TEST_F(SettingsFolder, AFileFullOfOtherTextNamesAFewLinesAndHowManyMore) {
+    fs::create_directories(folder);
+    std::string notes;
+    for (int i = 0; i < 12; ++i) notes += "Line " + std::to_string(i) + " of someone's notes\n";
+    oddentries::writeFile(folder / "settings.ini", notes + "sound = off\n");
+    settings::SettingsFile file(folder.string(), log);
+    EXPECT_FALSE(file.values().soundOn);
+    const std::string lines = log.str();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 6) << lines;
+    EXPECT_THAT(lines, HasSubstr(": line 5 skipped (not key = value: 'Line 4 of someone's notes')\n"));
+    EXPECT_THAT(lines, HasSubstr(": 7 more lines skipped\n"));
+}
+
+TEST_F(SettingsFolder, AFileThatIsNotTextIsSetAsideByteForByteAndTheGameStartsWithTheDefaults) {
+    fs::create_directories(folder);
+    const std::string garbage = std::string("sound = off\n") + std::string("\x01\0\x02 not settings\xff\n", 17);
     oddentries::writeFile(folder / "settings.ini", garbage);
     oddentries::writeFile(folder / "settings.bad", "an earlier one");
     settings::SettingsFile file(folder.string(), log);
     EXPECT_EQ(file.values(), settings::Values());
     EXPECT_EQ(log.str(), "Settings: " + (folder / "settings.ini").string() +
-                             " cannot be read (line 2 is not a setting), moved aside to " +
-                             (folder / "settings.bad.1").string() + "; starting with the defaults\n");
+                             " cannot be read (not text), moved aside to " + (folder / "settings.bad.1").string() +
+                             "; starting with the defaults\n");
     EXPECT_EQ(text(folder / "settings.bad.1"), garbage);
     EXPECT_EQ(text(folder / "settings.bad"), "an earlier one");
     EXPECT_FALSE(fs::exists(folder / "settings.ini"));
     // What the player sets next is kept in a new file.
     ASSERT_TRUE(file.save(values(true, true, 0, 0, false)));
     EXPECT_THAT(text(folder / "settings.ini"), HasSubstr("fullscreen = on\n"));
+}
+
+TEST_F(SettingsFolder, ASaveWritesIntoTheFileAsItIsNowSoAnotherGamesChangeStays) {
+    settings::SettingsFile mine(folder.string(), log);
+    settings::SettingsFile theirs(folder.string(), log);
+    ASSERT_TRUE(theirs.save(values(true, false, 0, 0, true)));  // F1 in the other game
+    ASSERT_TRUE(mine.save(values(false, false, 0, 0, false)));  // M in this one
+    settings::SettingsFile next(folder.string(), log);
+    EXPECT_EQ(next.values(), values(false, false, 0, 0, true));
+    EXPECT_EQ(log.str(), "");
+}
+
+// A full disk: the write fails, the file stays as it was, and the player's
+// words say why (the screen shows them).
+ssize_t diskFull(int, const void*, size_t) {
+    errno = ENOSPC;
+    return -1;
+}
+
+TEST_F(SettingsFolder, ASaveOnAFullDiskIsOneLineAndSaysWhyInThePlayersWords) {
+    fs::create_directories(folder);
+    oddentries::writeFile(folder / "settings.ini", "# mine\nsound = on\n");
+    settings::SettingsFile file(folder.string(), log);
+    playerfiles::writeCall = diskFull;
+    const bool saved = file.save(values(false, false, 0, 0, false));
+    playerfiles::writeCall = nullptr;
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(file.failure(), "no space left on the disk");
+    EXPECT_EQ(log.str(), "Settings not saved to " + (folder / "settings.ini").string() + ": No space left on device\n");
+    EXPECT_EQ(text(folder / "settings.ini"), "# mine\nsound = on\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1) << "no temporary file left";
+    // Room again: the next save goes through and the words are gone.
+    ASSERT_TRUE(file.save(values(false, false, 0, 0, false)));
+    EXPECT_TRUE(file.failure().empty());
+    EXPECT_EQ(text(folder / "settings.ini"), "# mine\nsound = off\n");
 }
 
 class SettingsOddEntry : public SettingsFolder, public ::testing::WithParamInterface<oddentries::OddEntry> {};

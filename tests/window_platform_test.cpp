@@ -61,7 +61,7 @@ TEST(WindowPlatform, TheLastPlatformOptionCountsAndOtherArgumentsAreNotIt) {
     EXPECT_EQ(option({"quillmere"}), "(none)");
     EXPECT_EQ(option({"quillmere", "800", "600"}), "(none)");
     EXPECT_EQ(option({"quillmere", "--platform=x11", "800", "600"}), "x11");
-    EXPECT_EQ(option({"quillmere", "800", "--platform=x11", "--platform=wayland"}), "wayland");
+    EXPECT_EQ(option({"quillmere", "800", "--platform=x11", "600", "--platform=wayland"}), "wayland");
     EXPECT_EQ(option({"quillmere", "--platform=", "1"}), "(refused)");
     EXPECT_EQ(option({"quillmere", "--platform", "x11"}), "(refused)");  // only the NAME= form
     EXPECT_EQ(option({"--platform=x11"}), "(none)");                     // the program's own name is not an option

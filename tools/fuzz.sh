@@ -40,7 +40,7 @@ export LSAN_OPTIONS="suppressions=$root/fuzz/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 mkdir -p build-fuzz/faults
 status=0
-for target in modelImport commandLine dataFolders records replayReader; do
+for target in modelImport commandLine dataFolders records replayReader settingsFile; do
   work="build-fuzz/corpus/$target"
   mkdir -p "$work"
   dirs=("$work")
@@ -59,6 +59,7 @@ for target in modelImport commandLine dataFolders records replayReader; do
       commandLine) runs=200000 ;;
       dataFolders) runs=10000 ;;
       replayReader) runs=300000 ;;
+      settingsFile) runs=200000 ;;
       *) runs=15000 ;;
     esac
     bound=(-seed=1 -runs="$runs")
