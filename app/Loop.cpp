@@ -85,7 +85,8 @@ void worldStep(LoopState& state) {
     // P gets one pass's time, never the paused span.
     if (worldPaused() || !state.visible) {
         state.stepInputs.drop();
-        showWorld(0.0f, 1.0f, false);
+        // Held where the last pass showed it, between the same two steps.
+        showWorld(0.0f, state.stepTimer.fraction(), false);
         return;
     }
     if (watchingReplay()) {

@@ -38,6 +38,8 @@
 #include "app/Globals.h"
 #include "app/Keyboard.h"
 #include "app/Loop.h"
+#include "app/ReplayCheck.h"
+#include "app/Simulation.h"
 #include "app/Replays.h"
 #include "app/Sound.h"
 #include "core/PhaseHooks.h"
@@ -424,6 +426,15 @@ struct CostTable {
 };
 
 // What one phase of the run hands on to the next, in the order they fill it.
+// The world's steps: how many a measured frame ran, and a kept run of the
+// level checked by driving it again (app/ReplayCheck).
+struct StepFigures {
+    std::vector<double> stepsPerFrame;
+    long checkedSteps = 0;
+    double checkMs = 0.0;
+    bool verified = false;
+};
+
 struct Bench {
     Options options;
     const char* self = nullptr;  // this program, started again for the bare read
@@ -439,6 +450,7 @@ struct Bench {
     glrecord::Summary recorded;
     FrameSamples frames;
     CostTable cost;
+    StepFigures steps;
 };
 
 // The window as the game opens it, but with a swap that never waits, and an
@@ -495,6 +507,9 @@ bool buildLevel(Bench& bench) {
     if (!bench.options.ghost.empty() && !useRunFile(bench.options.ghost, RunFileUse::Ghost, std::cout)) return false;
     comforts.helpShown = bench.options.keyHelp;
     comforts.frameRateShown = bench.options.keyHelp;
+    // The climb from the first frame, as before runs waited for the start
+    // to settle: the measured frames show the same stretch of track.
+    simulation->placeSettled();
     bench.sceneBuilt = Clock::now();
     // The first pass starts once the level is built; that is when the game
     // shows its first frame, and what loading costs.
@@ -637,7 +652,29 @@ void measureFrames(Bench& bench) {
                                        msSince(at(FramePhase::ParticlesEnd), at(FramePhase::DrawBegin)));
         partMs[Sound].push_back(msSince(at(FramePhase::SoundBegin), at(FramePhase::SoundEnd)));
         partMs[Present].push_back(msSince(at(FramePhase::SoundEnd), t1));
+        bench.steps.stepsPerFrame.push_back(bench.state.stepsThisPass);
     }
+}
+
+// Up held from the settled start to the goal in a world of its own on the
+// level's shapes, then the kept run checked as a replay given to the game
+// would be.
+void timeReplayCheck(Bench& bench) {
+    sim::Simulation world;
+    world.useSettledStart(simulation->settled());
+    world.start(simulation->levelStart());
+    world.placeSettled();
+    sim::StepInput up;
+    up.controls.held = replay::PushForward;
+    up.controls.share[0] = replay::FullShare;
+    for (int i = 0; i < 60 * 60 && !world.clock.finished(); ++i) world.step(up);
+    if (!world.clock.finished()) return;
+    const replay::Run run = world.recorder.take(world.clock.seconds(), "2026-12-18 12:00:00");
+    const Clock::time_point t0 = Clock::now();
+    const replaycheck::Verdict verdict = replaycheck::check(run, simulation->levelStart(), simulation->settled());
+    bench.steps.checkMs = msSince(t0, Clock::now());
+    bench.steps.checkedSteps = world.clock.steps();
+    bench.steps.verified = verdict.verified;
 }
 
 // The lines of the table that replay the recorded frame with another
@@ -825,6 +862,16 @@ void printSummary(const Bench& bench, const Figures& s) {
         std::printf("part: %-40s median %7.2f ms, min %7.2f, max %7.2f\n", partNames[p], part.median, part.min,
                     part.max);
     }
+    const Stats stepsPerFrame = stats(bench.steps.stepsPerFrame);
+    std::printf("steps: %.2f world steps of 1/60 s a frame (median; min %.0f, max %.0f), %.3f ms a step (median)\n",
+                stepsPerFrame.median, stepsPerFrame.min, stepsPerFrame.max, stats(f.partMs[WorldStep]).median);
+    if (bench.steps.checkedSteps > 0)
+        std::printf(
+            "steps: a kept run of %ld steps (%.2f s, Up held) driven again to check it in %.1f ms, %s; "
+            "%.0f ms for a run of 20 s (target <= 1000)\n",
+            bench.steps.checkedSteps, bench.steps.checkedSteps / 60.0, bench.steps.checkMs,
+            bench.steps.verified ? "verified" : "NOT verified",
+            bench.steps.checkMs * (20.0 * 60.0) / static_cast<double>(bench.steps.checkedSteps));
     std::vector<double> shadowMs(f.partMs[Shadow0].size());
     for (std::size_t i = 0; i < shadowMs.size(); ++i)
         shadowMs[i] = f.partMs[Shadow0][i] + f.partMs[Shadow1][i] + f.partMs[Shadow2][i];
@@ -947,6 +994,7 @@ int main(int argc, char** argv) {
     countAllocations(bench);
     compareFloorPicture(bench);
     measureFrames(bench);
+    timeReplayCheck(bench);
     if (!priceShading(bench)) return 1;
 
     const Figures figures = summarise(bench);
