@@ -103,7 +103,8 @@ TEST_F(ReplaysE2eTest, AWinIsRacedAsAGhostAndWatchedWithV) {
     // back for a while, so the ghost climbs away from it, then paused: G
     // then changes only the ghost's pixels.
     game.tapKey("r");
-    game.pump(1500);
+    // The start settles (the cube drops onto the pad) before a push counts.
+    game.pump(4000);
     game.holdKey("Down", 1200);
     ASSERT_TRUE(tapFor(game, "p", "Paused, player at "));
     game.pump(500);
@@ -177,13 +178,16 @@ TEST_F(ReplaysE2eTest, AFriendsFileIsRacedAndABadOneIsRefusedWithOneLine) {
     struct Case {
         const char* name;
         std::string bytes;
-        const char* line;  // null: taken
+        bool taken;
+        const char* line;
     };
     const Case cases[] = {
-        {"friend", good, nullptr},
-        {"cut", good.substr(0, good.size() / 2), "refused: cut short ("},
-        {"nan", replay::write(withNaN), "refused: a number that is not finite (sample 600)"},
-        {"newer", "quillmere-replay 99\n" + good.substr(good.find('\n') + 1), "refused: made by a newer game"},
+        // Taken as the ghost; a file without the steps' inputs (version 1)
+        // cannot prove its time.
+        {"friend", good, true, "not verified: version 1 keeps no inputs"},
+        {"cut", good.substr(0, good.size() / 2), false, "refused: cut short ("},
+        {"nan", replay::write(withNaN), false, "refused: a number that is not finite (sample 600)"},
+        {"newer", "quillmere-replay 99\n" + good.substr(good.find('\n') + 1), false, "refused: made by a newer game"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -191,16 +195,11 @@ TEST_F(ReplaysE2eTest, AFriendsFileIsRacedAndABadOneIsRefusedWithOneLine) {
         { std::ofstream(file, std::ios::binary) << c.bytes; }
         GameProcess game(QUILLMERE_EXE, {"--ghost=" + file.string(), "480", "270"}, "/");
         startGame(game);
-        game.pump(500);
-        EXPECT_EQ(countOf(game.out, "Replay "), c.line ? 1u : 0u) << game.out;
-        if (c.line) {
-            EXPECT_THAT(game.out, HasSubstr("Replay " + file.string() + " " + c.line));
-            EXPECT_TRUE(tapFor(game, "g", "Ghost hidden\n"));
-            EXPECT_TRUE(tapFor(game, "g", "Ghost shown once a run is kept\n"));
-        } else {
-            EXPECT_TRUE(tapFor(game, "g", "Ghost hidden\n"));
-            EXPECT_TRUE(tapFor(game, "g", "Ghost shown\n"));
-        }
+        for (int i = 0; i < 100 && countOf(game.out, "Replay ") == 0; ++i) game.pump(50);
+        EXPECT_EQ(countOf(game.out, "Replay "), 1u) << game.out;
+        EXPECT_THAT(game.out, HasSubstr("Replay " + file.string() + " " + c.line));
+        EXPECT_TRUE(tapFor(game, "g", "Ghost hidden\n"));
+        EXPECT_TRUE(tapFor(game, "g", c.taken ? "Ghost shown\n" : "Ghost shown once a run is kept\n"));
         // The game plays on.
         game.holdKey("Up", 500);
         EXPECT_FALSE(game.exited) << game.err;

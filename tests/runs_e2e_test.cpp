@@ -330,6 +330,8 @@ bool placeAfter(const std::string& out, size_t from, const std::string& line, do
 TEST_F(RunsE2eTest, AnotherWindowRaisedInARunPausesItUntilAnArrowIsPressedAgain) {
     GameProcess game(QUILLMERE_EXE, {"640", "360"}, QUILLMERE_BINARY_DIR);
     startGame(game);
+    // The start settles (the cube drops onto the pad) before a push counts.
+    game.pump(4000);
     game.holdKey("Up", 1500);
     const size_t from = game.out.size();
     double paused[3] = {}, goingOn[3] = {};
