@@ -118,7 +118,7 @@ protected:
 TEST_F(ComfortsE2eTest, F12WritesTheWindowsPictureIntoTheWorkingDirectory) {
     const fs::path folder = fs::temp_directory_path() / ("quillmere-f12-" + std::to_string(getpid()));
     fs::create_directories(folder);
-    GameProcess game(QUILLMERE_EXE, args(), folder.string());
+    GameProcess game(QUILLMERE_EXE, args(), folder.string(), played());
     startGame(game);
     game.pump(2000);
     tapOnce(game, "F12", "Screenshot saved: ");
@@ -151,7 +151,7 @@ TEST_F(ComfortsE2eTest, F12WritesTheWindowsPictureIntoTheWorkingDirectory) {
 }
 
 TEST_F(ComfortsE2eTest, PausedTheHeldUpMovesNothingAndF2ChangesOnlyItsCorner) {
-    GameProcess game(QUILLMERE_EXE, args(), QUILLMERE_BINARY_DIR);
+    GameProcess game(QUILLMERE_EXE, args(), QUILLMERE_BINARY_DIR, played());
     startGame(game);
     game.pump(2000);
     tapOnce(game, "p", "Paused, player at ");
@@ -209,7 +209,7 @@ bool windowPlace(unsigned long window, int& x, int& y, int& width, int& height) 
 }
 
 TEST_F(ComfortsE2eTest, F11FillsTheScreenAndGivesTheWindowBack) {
-    GameProcess game(QUILLMERE_EXE, args(), QUILLMERE_BINARY_DIR);
+    GameProcess game(QUILLMERE_EXE, args(), QUILLMERE_BINARY_DIR, played());
     startGame(game);
     // Paused, so that the pictures settle as soon as they are drawn.
     tapOnce(game, "p", "Paused, player at ");
@@ -259,7 +259,7 @@ TEST_F(ComfortsE2eTest, F11FillsTheScreenAndGivesTheWindowBack) {
 }
 
 TEST_F(ComfortsE2eTest, ARightDragTurnsTheFreeCameraButNotTheFollowCamera) {
-    GameProcess game(QUILLMERE_EXE, args(), QUILLMERE_BINARY_DIR);
+    GameProcess game(QUILLMERE_EXE, args(), QUILLMERE_BINARY_DIR, played());
     startGame(game);
     game.pump(2000);
     // Paused, so that only the camera can change the picture.
@@ -285,20 +285,20 @@ TEST_F(ComfortsE2eTest, ARightDragTurnsTheFreeCameraButNotTheFollowCamera) {
 
 namespace {
 
-// The settings folder for the games started in its scope.
+// A settings folder that the games of one test share (each names it in its
+// environment).
 class ConfigHome {
 public:
     ConfigHome() {
         std::string pattern = (fs::temp_directory_path() / "quillmere-settings-e2e-XXXXXX").string();
         root = mkdtemp(pattern.data());
-        setenv("XDG_CONFIG_HOME", root.c_str(), 1);
     }
     ~ConfigHome() {
-        unsetenv("XDG_CONFIG_HOME");
         std::error_code ignored;
         fs::remove_all(root, ignored);
     }
     fs::path file() const { return root / "quillmere" / "settings.ini"; }
+    testgame::Variable variable() const { return {"XDG_CONFIG_HOME", root.string()}; }
     fs::path root;
 };
 
@@ -321,7 +321,7 @@ std::pair<int, int> settledSize(GameProcess& game, int width, int height) {
 TEST_F(ComfortsE2eTest, WhatThePlayerSetIsThereAtTheNextStartAndTheCommandLineWins) {
     ConfigHome config;
     {
-        GameProcess game(QUILLMERE_EXE, args(), QUILLMERE_BINARY_DIR);
+        GameProcess game(QUILLMERE_EXE, args(), QUILLMERE_BINARY_DIR, played({config.variable()}));
         startGame(game);
         // The player's own size, then the keys.
         game.resize(700, 400);
@@ -336,7 +336,7 @@ TEST_F(ComfortsE2eTest, WhatThePlayerSetIsThereAtTheNextStartAndTheCommandLineWi
 
     // No size given: fullscreen and silent, as left; M turns the sound on.
     {
-        GameProcess game(QUILLMERE_EXE, {}, QUILLMERE_BINARY_DIR);
+        GameProcess game(QUILLMERE_EXE, {}, QUILLMERE_BINARY_DIR, played({config.variable()}));
         startGame(game);
         EXPECT_THAT(game.out, HasSubstr("Fullscreen on, 1024 x 768\n"));
         EXPECT_EQ(settledSize(game, ScreenWidth, ScreenHeight), std::make_pair(ScreenWidth, ScreenHeight));
@@ -349,7 +349,7 @@ TEST_F(ComfortsE2eTest, WhatThePlayerSetIsThereAtTheNextStartAndTheCommandLineWi
     // --mute starts silent; neither changes what is kept.
     const std::string beforeSize = fileText(config.file());
     {
-        GameProcess game(QUILLMERE_EXE, {"--mute", "800", "600"}, QUILLMERE_BINARY_DIR);
+        GameProcess game(QUILLMERE_EXE, {"--mute", "800", "600"}, QUILLMERE_BINARY_DIR, played({config.variable()}));
         startGame(game);
         EXPECT_EQ(settledSize(game, 800, 600), std::make_pair(800, 600));
         EXPECT_THAT(game.out, Not(HasSubstr("Fullscreen on")));
@@ -359,7 +359,8 @@ TEST_F(ComfortsE2eTest, WhatThePlayerSetIsThereAtTheNextStartAndTheCommandLineWi
 
     // --no-settings: the defaults (sound on, so M turns it off), nothing kept.
     {
-        GameProcess game(QUILLMERE_EXE, {"--no-settings", "640", "360"}, QUILLMERE_BINARY_DIR);
+        GameProcess game(QUILLMERE_EXE, {"--no-settings", "640", "360"}, QUILLMERE_BINARY_DIR,
+                         played({config.variable()}));
         startGame(game);
         tapOnce(game, "m", "sound: off\n");
         finish(game);
@@ -373,7 +374,7 @@ TEST_F(ComfortsE2eTest, WhatThePlayerSetIsThereAtTheNextStartAndTheCommandLineWi
         "ELF\x02\x01 fullscreen = sideways\n";
     { std::ofstream(config.file(), std::ios::binary | std::ios::trunc) << garbage; }
     {
-        GameProcess game(QUILLMERE_EXE, {}, QUILLMERE_BINARY_DIR);
+        GameProcess game(QUILLMERE_EXE, {}, QUILLMERE_BINARY_DIR, played({config.variable()}));
         startGame(game);
         const fs::path aside = config.root / "quillmere" / "settings.bad";
         EXPECT_EQ(countOf(game.out, "Settings: "), 1u) << game.out;

@@ -89,7 +89,7 @@ TEST_F(ReplaysE2eTest, AWinIsRacedAsAGhostAndWatchedWithV) {
     // At the window's full resolution: the ghost is found by comparing two
     // pictures taken a second apart, and a scale the game keeps may step
     // between them.
-    GameProcess game(QUILLMERE_EXE, {"--render-scale", "1", "640", "360"}, QUILLMERE_BINARY_DIR);
+    GameProcess game(QUILLMERE_EXE, {"--render-scale", "1", "640", "360"}, QUILLMERE_BINARY_DIR, played());
     startGame(game);
     EXPECT_TRUE(tapFor(game, "v", "Replay: no kept run to watch yet\n"));
     ASSERT_TRUE(winRun(game, 0)) << game.out;
@@ -189,7 +189,7 @@ TEST_F(ReplaysE2eTest, AFriendsFileIsRacedAndABadOneIsRefusedWithOneLine) {
         SCOPED_TRACE(c.name);
         const fs::path file = dataHome / (std::string(c.name) + ".qreplay");
         { std::ofstream(file, std::ios::binary) << c.bytes; }
-        GameProcess game(QUILLMERE_EXE, {"--ghost=" + file.string(), "480", "270"}, "/");
+        GameProcess game(QUILLMERE_EXE, {"--ghost=" + file.string(), "480", "270"}, "/", played());
         startGame(game);
         game.pump(500);
         EXPECT_EQ(countOf(game.out, "Replay "), c.line ? 1u : 0u) << game.out;
@@ -210,7 +210,7 @@ TEST_F(ReplaysE2eTest, AFriendsFileIsRacedAndABadOneIsRefusedWithOneLine) {
 
 TEST_F(ReplaysE2eTest, TwoWinsInARowTheSecondPassesTheFirstAndItsReplayEndsAtItsTime) {
     // Started from another folder than the game's own, as a player may.
-    GameProcess game(QUILLMERE_EXE, {"640", "360"}, "/");
+    GameProcess game(QUILLMERE_EXE, {"640", "360"}, "/", played());
     startGame(game);
 
     // A slow first win: pushed past the first split (the camera follows
@@ -284,8 +284,8 @@ TEST_F(ReplaysE2eTest, TwoWinsInARowTheSecondPassesTheFirstAndItsReplayEndsAtIts
     const fs::path friendHome = dataHome / "friend";
     fs::create_directories(friendHome);
     fs::copy_file(best, friendHome / "from-a-friend.qreplay");
-    setenv("XDG_DATA_HOME", friendHome.c_str(), 1);
-    GameProcess racer(QUILLMERE_EXE, {"--ghost", (friendHome / "from-a-friend.qreplay").string(), "640", "360"}, "/");
+    GameProcess racer(QUILLMERE_EXE, {"--ghost", (friendHome / "from-a-friend.qreplay").string(), "640", "360"}, "/",
+                      played({{"XDG_DATA_HOME", friendHome.string()}}));
     startGame(racer);
     EXPECT_THAT(racer.out, Not(HasSubstr("refused")));
     EXPECT_TRUE(tapFor(racer, "g", "Ghost hidden\n"));

@@ -100,7 +100,7 @@ constexpr int TimeX0 = 226, TimeY0 = 164, TimeX1 = 414, TimeY1 = 194;
 
 TEST_F(RunsE2eTest, AWinKeepsItsTimeTheNextGameTellsTheBestAndRGoesBackToTheStart) {
     {
-        GameProcess game(QUILLMERE_EXE, {"640", "360"}, QUILLMERE_BINARY_DIR);
+        GameProcess game(QUILLMERE_EXE, {"640", "360"}, QUILLMERE_BINARY_DIR, played());
         startGame(game);
         game.pump(2000);
         const std::string beforePath = shot("before");
@@ -142,7 +142,7 @@ TEST_F(RunsE2eTest, AWinKeepsItsTimeTheNextGameTellsTheBestAndRGoesBackToTheStar
 
     // The next start: R a few seconds into a run, then a win that names the
     // best time.
-    GameProcess game(QUILLMERE_EXE, {"640", "360"}, QUILLMERE_BINARY_DIR);
+    GameProcess game(QUILLMERE_EXE, {"640", "360"}, QUILLMERE_BINARY_DIR, played());
     startGame(game);
     game.pump(2000);
     const Place start = reportedCamera(game);
@@ -233,7 +233,7 @@ bool placeAfter(const std::string& out, size_t from, const std::string& line, do
 }
 
 TEST_F(RunsE2eTest, AnotherWindowRaisedInARunPausesItUntilAnArrowIsPressedAgain) {
-    GameProcess game(QUILLMERE_EXE, {"640", "360"}, QUILLMERE_BINARY_DIR);
+    GameProcess game(QUILLMERE_EXE, {"640", "360"}, QUILLMERE_BINARY_DIR, played());
     startGame(game);
     game.holdKey("Up", 1500);
     const size_t from = game.out.size();
