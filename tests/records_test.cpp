@@ -405,10 +405,11 @@ TEST_F(RecordsFolder, WhatIsPlantedAtTheWritersNextTemporaryNameIsLeftAsItIs) {
         EXPECT_EQ(readFile(victim), victimText);
         EXPECT_EQ(fs::hard_link_count(victim), victimLinks) << "the victim keeps its names";
         EXPECT_FALSE(fs::exists(victim.string() + ".new")) << "nothing made at a dangling link's end";
-        ASSERT_EQ(fs::symlink_status(at).type(), type) << "still there";
-        if (type == fs::file_type::symlink) {
+        const fs::file_type after = fs::symlink_status(at).type();
+        EXPECT_EQ(after, type) << "still there";
+        if (after == fs::file_type::symlink) {
             EXPECT_EQ(fs::read_symlink(at), linkTarget);
-        } else {
+        } else if (after == fs::file_type::regular) {
             EXPECT_EQ(readFile(at), bytes);
         }
     }
