@@ -86,19 +86,13 @@ protected:
         EXPECT_EQ(countOf(game.out, line), before + 1) << "a tap of " << key << " answers once";
     }
 
-    // A screenshot once two in a row agree: the frames drawn after the
-    // last change have reached the window.
-    Picture settled(GameProcess& game, const char* name) {
+    // A screenshot of a frame that shows what the game has heard of by now:
+    // the key whose line has come, the mouse events just sent, the window's
+    // new size.
+    Picture shown(GameProcess& game, const char* name) {
         const std::string path = shot(name);
-        Picture last;
-        for (int i = 0; i < 30; ++i) {
-            game.pump(700);
-            if (!game.screenshot(path)) break;
-            Picture now = loadPicture(path);
-            if (!last.pixels.empty() && shareChanged(last, now) == 0.0) return now;
-            last = now;
-        }
-        return last;
+        EXPECT_TRUE(game.screenshotAfter(game.out.size(), path)) << name;
+        return loadPicture(path);
     }
 
     // A quick right-button drag from the middle of the window, `dx` pixels
@@ -156,7 +150,7 @@ TEST_F(ComfortsE2eTest, PausedTheHeldUpMovesNothingAndF2ChangesOnlyItsCorner) {
     game.pump(2000);
     tapOnce(game, "p", "Paused, player at ");
     const std::string pausedAt = lastLine(game.out, "Paused, player at ");
-    const Picture paused = settled(game, "paused");
+    const Picture paused = shown(game, "paused");
     ASSERT_FALSE(paused.pixels.empty());
 
     // Up held for a few seconds: the picture and the body stay put.
@@ -211,7 +205,7 @@ bool windowPlace(unsigned long window, int& x, int& y, int& width, int& height) 
 TEST_F(ComfortsE2eTest, F11FillsTheScreenAndGivesTheWindowBack) {
     GameProcess game(QUILLMERE_EXE, args(), QUILLMERE_BINARY_DIR, played());
     startGame(game);
-    // Paused, so that the pictures settle as soon as they are drawn.
+    // Paused, so that nothing but the window changes the pictures.
     tapOnce(game, "p", "Paused, player at ");
     GameProcess::shell("xdotool windowmove " + std::to_string(game.window) + " 120 90");
     int x = 0, y = 0, width = 0, height = 0;
@@ -232,7 +226,7 @@ TEST_F(ComfortsE2eTest, F11FillsTheScreenAndGivesTheWindowBack) {
     EXPECT_EQ(x, 0);
     EXPECT_EQ(y, 0);
     // The picture follows: filled to the bottom right corner.
-    const Picture full = settled(game, "fullscreen");
+    const Picture full = shown(game, "fullscreen");
     EXPECT_EQ(full.width, ScreenWidth);
     EXPECT_GT(shareOffMainColour(full), 0.2);
     int black = 0;
@@ -252,7 +246,7 @@ TEST_F(ComfortsE2eTest, F11FillsTheScreenAndGivesTheWindowBack) {
     EXPECT_EQ(height, 360);
     EXPECT_EQ(x, 120);
     EXPECT_EQ(y, 90);
-    const Picture back = settled(game, "windowed");
+    const Picture back = shown(game, "windowed");
     EXPECT_EQ(back.width, 640);
     EXPECT_GT(shareOffMainColour(back), 0.2);
     finish(game);
@@ -264,19 +258,19 @@ TEST_F(ComfortsE2eTest, ARightDragTurnsTheFreeCameraButNotTheFollowCamera) {
     game.pump(2000);
     // Paused, so that only the camera can change the picture.
     tapOnce(game, "p", "Paused, player at ");
-    const Picture follow = settled(game, "follow");
+    const Picture follow = shown(game, "follow");
     rightDrag(game, 160);
-    const Picture followAfter = settled(game, "follow-dragged");
+    const Picture followAfter = shown(game, "follow-dragged");
     EXPECT_EQ(shareChanged(follow, followAfter), 0.0) << "the follow camera ignores the mouse";
 
     tapOnce(game, "k", "flyingView switched on\n");
-    const Picture free = settled(game, "free");
+    const Picture free = shown(game, "free");
     rightDrag(game, 160);
-    const Picture turned = settled(game, "free-dragged");
+    const Picture turned = shown(game, "free-dragged");
     EXPECT_GT(shareChanged(free, turned), 0.3) << "a right-drag turns the free camera";
     // Moving without the button turns nothing.
     GameProcess::shell("xdotool mousemove_relative -- -200 40");
-    const Picture still = settled(game, "free-moved");
+    const Picture still = shown(game, "free-moved");
     EXPECT_EQ(shareChanged(turned, still), 0.0);
     finish(game);
 }

@@ -156,8 +156,7 @@ TEST_F(GameE2eTest, HoldingUpFromTheStartWinsAndTheWinEffectShows) {
     // The win text seen from the free camera before anyone has won.
     tapOnce(game, "k", "flyingView switched on\n");
     flyToTheWinText(game);
-    game.pump(3000);
-    ASSERT_TRUE(game.screenshot(beforeWin));
+    ASSERT_TRUE(game.screenshotAfter(game.out.size(), beforeWin));
     const Picture textBefore = crop(loadPicture(beforeWin), TextX0, TextY0, TextX1, TextY1);
     ASSERT_FALSE(textBefore.pixels.empty());
     tapOnce(game, "k", "flyingView switched Off\n");

@@ -106,12 +106,10 @@ TEST_F(ReplaysE2eTest, AWinIsRacedAsAGhostAndWatchedWithV) {
     game.pump(1500);
     game.holdKey("Down", 1200);
     ASSERT_TRUE(tapFor(game, "p", "Paused, player at "));
-    game.pump(500);
     const std::string withPath = shot("with"), withoutPath = shot("without");
-    ASSERT_TRUE(game.screenshot(withPath));
+    ASSERT_TRUE(game.screenshotAfter(game.out.size(), withPath));
     ASSERT_TRUE(tapFor(game, "g", "Ghost hidden\n"));
-    game.pump(500);
-    ASSERT_TRUE(game.screenshot(withoutPath));
+    ASSERT_TRUE(game.screenshotAfter(game.out.size(), withoutPath));
     const Picture with = testpic::loadPicture(withPath, testpic::Rows::FromTop);
     const Picture without = testpic::loadPicture(withoutPath, testpic::Rows::FromTop);
     ASSERT_FALSE(with.empty());
