@@ -77,10 +77,6 @@ public:
                               {"QUILLMERE_FRAME_MARKS", "1"}};
         wanted.insert(wanted.end(), changes.begin(), changes.end());
         std::vector<std::string> variables = environmentWith(wanted);
-        for (const Variable& v : wanted) {
-            if (v.name == "XDG_CONFIG_HOME") configFolder = v.value.value_or("");
-            if (v.name == "XDG_DATA_HOME") dataFolder = v.value.value_or("");
-        }
         // Made before the fork: the child only calls what is safe there.
         std::vector<char*> envp;
         for (std::string& v : variables) envp.push_back(v.data());
@@ -128,11 +124,6 @@ public:
             std::filesystem::remove_all(ownFolder, ignored);
         }
     }
-
-    // The settings and the data folder the game was given ("" when the
-    // test took the variable away).
-    const std::string& configHome() const { return configFolder; }
-    const std::string& dataHome() const { return dataFolder; }
 
     // Collects output for up to `ms` milliseconds or until the process ends.
     void pump(int ms) {
@@ -354,11 +345,10 @@ private:
     }
 
     int outFd = -1, errFd = -1;
-    std::string ownFolder;                 // made for this game; its config/ and data/ unless the test named others
-    std::string configFolder, dataFolder;  // as the game was given them
-    std::string pending;                   // standard output not yet in `out`
-    bool atLineStart = true;               // `pending` starts a line
-    std::vector<size_t> marks;             // the length of `out` at each frame mark
+    std::string ownFolder;      // made for this game; its config/ and data/ unless the test named others
+    std::string pending;        // standard output not yet in `out`
+    bool atLineStart = true;    // `pending` starts a line
+    std::vector<size_t> marks;  // the length of `out` at each frame mark
 };
 
 // Where the camera was in the last frame, as the game tells it: a tap of
