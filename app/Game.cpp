@@ -1,8 +1,9 @@
 #include "app/Game.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <iostream>
-#include <memory>
 
 #include <GL/glew.h>  // before GLFW, which would pull in the system gl.h
 #include <GLFW/glfw3.h>
@@ -12,6 +13,7 @@
 #include "app/GlDebug.h"
 #include "app/Globals.h"
 #include "app/Hud.h"
+#include "app/LaunchSettings.h"
 #include "app/Loop.h"
 #include "app/Replays.h"
 #include "app/Runs.h"
@@ -32,29 +34,14 @@ int displayRefreshRate(GLFWwindow* window) {
     return mode && mode->refreshRate > 0 ? mode->refreshRate : 60;
 }
 
-// What the player set with a key in this game: each setting whose value at
-// the end differs from its value at the start; the others stay as the file
-// had them (so --mute or a size on the command line changes nothing kept).
-struct SettingsAtStart {
-    settings::Values kept;
-    bool muted = false;
-    bool fullscreen = false;
-    bool helpShown = false;
-    int width = 0;
-    int height = 0;
-};
-
-settings::Values settingsAtEnd(GLFWwindow* window, const SettingsAtStart& start) {
-    settings::Values now = start.kept;
-    if (comforts.muted != start.muted) now.soundOn = !comforts.muted;
-    if (comforts.fullscreen != start.fullscreen) now.fullscreen = comforts.fullscreen;
-    if (comforts.helpShown != start.helpShown) now.helpShown = comforts.helpShown;
-    int width = 0, height = 0;
-    windowedSize(window, width, height);
-    if ((width != start.width || height != start.height) && width > 0 && height > 0) {
-        now.width = width;
-        now.height = height;
-    }
+// What the player has set now: the comforts and the window's size while it
+// is not fullscreen.
+PlayerChoices playerChoices(GLFWwindow* window) {
+    PlayerChoices now;
+    now.muted = comforts.muted;
+    now.fullscreen = comforts.fullscreen;
+    now.helpShown = comforts.helpShown;
+    windowedSize(window, now.width, now.height);
     return now;
 }
 
@@ -83,18 +70,21 @@ struct KeyedSettings {
 };
 KeyedSettings keyedSettings() { return {comforts.muted, comforts.fullscreen, comforts.helpShown}; }
 
+// QUILLMERE_FRAME_MARKS=1: a line after each frame presented, for the tests
+// that wait for the frame showing what they asked for.
+bool frameMarksRequested() {
+    const char* value = std::getenv("QUILLMERE_FRAME_MARKS");
+    return value && std::strcmp(value, "1") == 0;
+}
+
 }  // namespace
 
 int runGame(int argc, char** argv) {
     const LaunchOptions options = readCommandLine(argc, argv, std::cout, std::cerr);
     if (options.exitCode >= 0) return options.exitCode;
 
-    std::unique_ptr<settings::SettingsFile> settingsFile;
-    SettingsAtStart start;
-    if (!options.noSettings) {
-        settingsFile = std::make_unique<settings::SettingsFile>(settings::defaultFolder(), std::cout);
-        start.kept = settingsFile->values();
-    }
+    LaunchSettings launch(options, settings::defaultFolder(), std::cout);
+    const StartChoices& start = launch.start();
     if (!startWindowSystem(options.platform)) fatalError("ERROR: Could not init glfw (" + windowSystemFailure() + ")");
 
     WindowRequest request;
@@ -106,18 +96,15 @@ int runGame(int argc, char** argv) {
         std::cout << "you are executing '" << shownName(options.program) << "'" << std::endl;
         if (!options.widthRead) fatalError("ERROR: Could not parse first command line argument");
         if (!options.heightRead) fatalError("ERROR: Could not parse second command line argument");
-        request.width = options.width;
-        request.height = options.height;
-        std::cout << request.width << " " << request.height << std::endl;
-    } else if (start.kept.width > 0 && windowSizeSupported(start.kept.width, start.kept.height)) {
-        request.width = start.kept.width;
-        request.height = start.kept.height;
+        std::cout << options.width << " " << options.height << std::endl;
     }
-    // A size asked for that no monitor shows whole would only cost memory
-    // and time (a 16384 x 16384 window takes gigabytes and most of a minute
-    // to close): the largest monitor's size instead. The default fits any
-    // screen a player has; it is left as it is.
-    if (options.sizeGiven || start.kept.width > 0) {
+    if (start.sized) {
+        request.width = start.width;
+        request.height = start.height;
+        // A size asked for that no monitor shows whole would only cost
+        // memory and time (a 16384 x 16384 window takes gigabytes and most
+        // of a minute to close): the largest monitor's size instead. The
+        // default fits any screen a player has; it is left as it is.
         int screenWidth = 0, screenHeight = 0;
         largestMonitor(screenWidth, screenHeight);
         const int askedWidth = request.width, askedHeight = request.height;
@@ -126,14 +113,9 @@ int runGame(int argc, char** argv) {
                       << screenWidth << " x " << screenHeight << "): opening " << request.width << " x "
                       << request.height << std::endl;
             // The next save keeps the size the window could have.
-            if (!options.sizeGiven) {
-                start.kept.width = request.width;
-                start.kept.height = request.height;
-            }
+            launch.correctKeptSize(request.width, request.height);
         }
     }
-    // A size on the command line means that window, not the fullscreen kept.
-    const bool startFullscreen = start.kept.fullscreen && !options.sizeGiven;
 
     locateGameData();
 
@@ -156,10 +138,7 @@ int runGame(int argc, char** argv) {
                   << largestViewport[0] << " x " << largestViewport[1] << " pixels): making it " << width << " x "
                   << height << std::endl;
         glfwSetWindowSize(window, width, height);
-        if (!options.sizeGiven && start.kept.width > 0) {
-            start.kept.width = width;
-            start.kept.height = height;
-        }
+        launch.correctKeptSize(width, height);
     }
 
     buildGame(window);
@@ -173,15 +152,17 @@ int runGame(int argc, char** argv) {
     // shown, and the game plays on without it.
     if (options.ghostFile) useRunFile(options.ghostFile, RunFileUse::Ghost, std::cout);
     if (options.replayFile) useRunFile(options.replayFile, RunFileUse::Watch, std::cout);
-    windowedSize(window, start.width, start.height);
-    if (startFullscreen) switchFullscreen(window);
-    comforts.helpShown = start.kept.helpShown;
+    // The window's own size before fullscreen: what the end compares with.
+    PlayerChoices begun = playerChoices(window);
+    if (start.fullscreen) switchFullscreen(window);
+    comforts.helpShown = start.helpShown;
     // Last before the loop: the device's mixer starts playing from here.
-    comforts.muted = options.muted || !start.kept.soundOn;
+    comforts.muted = start.muted;
     startSound(comforts.muted);
-    start.muted = comforts.muted;
-    start.fullscreen = comforts.fullscreen;
-    start.helpShown = comforts.helpShown;
+    begun.muted = comforts.muted;
+    begun.fullscreen = comforts.fullscreen;
+    begun.helpShown = comforts.helpShown;
+    launch.begin(begun);
 
     LoopState state;
     // A setting a key changed is kept at once (a game that ends badly loses
@@ -190,17 +171,20 @@ int runGame(int argc, char** argv) {
     // console says every time.
     KeyedSettings saved = keyedSettings();
     bool failureShown = false;
+    const bool markFrames = frameMarksRequested();
+    long framesShown = 0;
     while (state.running && !glfwWindowShouldClose(window)) {
         runFramePass(window, state);
-        if (!settingsFile || keyedSettings() == saved) continue;
+        if (markFrames && state.visible) std::cout << "Frame shown: " << ++framesShown << std::endl;
+        if (!launch.kept() || keyedSettings() == saved) continue;
         saved = keyedSettings();
-        if (!settingsFile->save(settingsAtEnd(window, start)) && !failureShown) {
-            showNotice("Settings not saved: " + settingsFile->failure());
+        if (!launch.finish(playerChoices(window)) && !failureShown) {
+            showNotice("Settings not saved: " + launch.failure());
             failureShown = true;
         }
     }
     finishWinSaves();
-    if (settingsFile) settingsFile->save(settingsAtEnd(window, start));
+    launch.finish(playerChoices(window));
 
     cleanup();
     stopSound();

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <mutex>
 
 namespace playerfiles {
 
@@ -82,9 +83,22 @@ std::string asideName(const std::string& base, int n) { return n == 0 ? base : b
 // few enough that a folder full of them cannot stall the game.
 constexpr int AsideTries = 1000;
 
+// The name useNextTemporaryName set, until a try takes it. Saves run on
+// the game's thread and beside it.
+std::mutex nextNameLock;
+std::string nextName;
+
 // A name no other game and no earlier try of this game uses: the process,
 // the time and a counter.
 std::string freshTemporaryName(const std::string& folder, const std::string& fileName) {
+    {
+        const std::lock_guard<std::mutex> hold(nextNameLock);
+        if (!nextName.empty()) {
+            std::string name = folder + "/" + nextName;
+            nextName.clear();
+            return name;
+        }
+    }
     static unsigned counter = 0;
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
@@ -97,6 +111,11 @@ std::string freshTemporaryName(const std::string& folder, const std::string& fil
 }  // namespace
 
 std::string temporaryPrefix(const std::string& fileName) { return fileName + ".tmp-"; }
+
+void useNextTemporaryName(const std::string& name) {
+    const std::lock_guard<std::mutex> hold(nextNameLock);
+    nextName = name;
+}
 
 std::string plainReason(int code) {
     switch (code) {

@@ -77,6 +77,13 @@ void removeStaleTemporaries(const std::string& folder, const std::string& fileNa
 // The temporary name prefix for a file: fileName + ".tmp-".
 std::string temporaryPrefix(const std::string& fileName);
 
+// A seam for the writer's trials: the next temporary file the writer tries
+// (for whichever file, in its folder) takes `name` instead of a fresh name;
+// the tries after it get fresh names again. So a trial plants a link or a
+// file at exactly the name the writer is about to use, which it could never
+// guess: fresh names hold the process, the time and a counter.
+void useNextTemporaryName(const std::string& name);
+
 // An exclusive lock on `lockPath` (made if missing, never through a link),
 // held while the object lives; two games then never interleave a read,
 // merge and write of the same file. It waits for the other game.

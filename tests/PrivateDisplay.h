@@ -1,6 +1,6 @@
 #pragma once
 // An Xvfb of the test process's own; DISPLAY points at it while the test
-// program runs. Tests that send real key events need one, so that the keys
+// program runs, and is put back as it was at the end. Tests that send real key events need one, so that the keys
 // cannot reach the window of a game that another test runs at the same time.
 //
 // Register it once per test program:
@@ -14,7 +14,10 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <optional>
 #include <string>
+
+#include "ScopedVariable.h"
 
 namespace testgame {
 
@@ -32,7 +35,10 @@ public:
         }
         FAIL() << "no private X server could be started";
     }
-    void TearDown() override { stop(); }
+    void TearDown() override {
+        display.reset();
+        stop();
+    }
 
 private:
     bool answers() {
@@ -40,7 +46,7 @@ private:
         for (int i = 0; i < 50; ++i) {
             if (Display* d = XOpenDisplay((":" + number).c_str())) {
                 XCloseDisplay(d);
-                setenv("DISPLAY", (":" + number).c_str(), 1);
+                display.emplace("DISPLAY", (":" + number).c_str());
                 return true;
             }
             usleep(100000);
@@ -85,6 +91,7 @@ private:
     std::string screen;
     pid_t pid = -1;
     std::string number;
+    std::optional<testenv::ScopedVariable> display;
 };
 
 }  // namespace testgame

@@ -87,19 +87,13 @@ protected:
         EXPECT_EQ(countOf(game.out, line), before + 1) << "a tap of " << key << " answers once";
     }
 
-    // A screenshot once two in a row agree: the frames drawn after the
-    // last change have reached the window.
-    Picture settled(GameProcess& game, const char* name) {
+    // A screenshot of a frame that shows what the game has heard of by now:
+    // the key whose line has come, the mouse events just sent, the window's
+    // new size.
+    Picture shown(GameProcess& game, const char* name) {
         const std::string path = shot(name);
-        Picture last;
-        for (int i = 0; i < 30; ++i) {
-            game.pump(700);
-            if (!game.screenshot(path)) break;
-            Picture now = loadPicture(path);
-            if (!last.pixels.empty() && shareChanged(last, now) == 0.0) return now;
-            last = now;
-        }
-        return last;
+        EXPECT_TRUE(game.screenshotAfter(game.out.size(), path)) << name;
+        return loadPicture(path);
     }
 
     // A quick right-button drag from the middle of the window, `dx` pixels
@@ -119,7 +113,7 @@ protected:
 TEST_F(ComfortsE2eTest, F12WritesTheWindowsPictureIntoTheWorkingDirectory) {
     const fs::path folder = fs::temp_directory_path() / ("quillmere-f12-" + std::to_string(getpid()));
     fs::create_directories(folder);
-    GameProcess game(QUILLMERE_EXE, args(), folder.string());
+    GameProcess game(QUILLMERE_EXE, args(), folder.string(), played());
     startGame(game);
     game.pump(2000);
     tapOnce(game, "F12", "Screenshot saved: ");
@@ -152,12 +146,12 @@ TEST_F(ComfortsE2eTest, F12WritesTheWindowsPictureIntoTheWorkingDirectory) {
 }
 
 TEST_F(ComfortsE2eTest, PausedTheHeldUpMovesNothingAndF2ChangesOnlyItsCorner) {
-    GameProcess game(QUILLMERE_EXE, args(), QUILLMERE_BINARY_DIR);
+    GameProcess game(QUILLMERE_EXE, args(), QUILLMERE_BINARY_DIR, played());
     startGame(game);
     game.pump(2000);
     tapOnce(game, "p", "Paused, player at ");
     const std::string pausedAt = lastLine(game.out, "Paused, player at ");
-    const Picture paused = settled(game, "paused");
+    const Picture paused = shown(game, "paused");
     ASSERT_FALSE(paused.pixels.empty());
 
     // Up held for a few seconds: the picture and the body stay put.
@@ -210,9 +204,9 @@ bool windowPlace(unsigned long window, int& x, int& y, int& width, int& height) 
 }
 
 TEST_F(ComfortsE2eTest, F11FillsTheScreenAndGivesTheWindowBack) {
-    GameProcess game(QUILLMERE_EXE, args(), QUILLMERE_BINARY_DIR);
+    GameProcess game(QUILLMERE_EXE, args(), QUILLMERE_BINARY_DIR, played());
     startGame(game);
-    // Paused, so that the pictures settle as soon as they are drawn.
+    // Paused, so that nothing but the window changes the pictures.
     tapOnce(game, "p", "Paused, player at ");
     GameProcess::shell("xdotool windowmove " + std::to_string(game.window) + " 120 90");
     int x = 0, y = 0, width = 0, height = 0;
@@ -233,7 +227,7 @@ TEST_F(ComfortsE2eTest, F11FillsTheScreenAndGivesTheWindowBack) {
     EXPECT_EQ(x, 0);
     EXPECT_EQ(y, 0);
     // The picture follows: filled to the bottom right corner.
-    const Picture full = settled(game, "fullscreen");
+    const Picture full = shown(game, "fullscreen");
     EXPECT_EQ(full.width, ScreenWidth);
     EXPECT_GT(shareOffMainColour(full), 0.2);
     int black = 0;
@@ -253,31 +247,31 @@ TEST_F(ComfortsE2eTest, F11FillsTheScreenAndGivesTheWindowBack) {
     EXPECT_EQ(height, 360);
     EXPECT_EQ(x, 120);
     EXPECT_EQ(y, 90);
-    const Picture back = settled(game, "windowed");
+    const Picture back = shown(game, "windowed");
     EXPECT_EQ(back.width, 640);
     EXPECT_GT(shareOffMainColour(back), 0.2);
     finish(game);
 }
 
 TEST_F(ComfortsE2eTest, ARightDragTurnsTheFreeCameraButNotTheFollowCamera) {
-    GameProcess game(QUILLMERE_EXE, args(), QUILLMERE_BINARY_DIR);
+    GameProcess game(QUILLMERE_EXE, args(), QUILLMERE_BINARY_DIR, played());
     startGame(game);
     game.pump(2000);
     // Paused, so that only the camera can change the picture.
     tapOnce(game, "p", "Paused, player at ");
-    const Picture follow = settled(game, "follow");
+    const Picture follow = shown(game, "follow");
     rightDrag(game, 160);
-    const Picture followAfter = settled(game, "follow-dragged");
+    const Picture followAfter = shown(game, "follow-dragged");
     EXPECT_EQ(shareChanged(follow, followAfter), 0.0) << "the follow camera ignores the mouse";
 
     tapOnce(game, "k", "flyingView switched on\n");
-    const Picture free = settled(game, "free");
+    const Picture free = shown(game, "free");
     rightDrag(game, 160);
-    const Picture turned = settled(game, "free-dragged");
+    const Picture turned = shown(game, "free-dragged");
     EXPECT_GT(shareChanged(free, turned), 0.3) << "a right-drag turns the free camera";
     // Moving without the button turns nothing.
     GameProcess::shell("xdotool mousemove_relative -- -200 40");
-    const Picture still = settled(game, "free-moved");
+    const Picture still = shown(game, "free-moved");
     EXPECT_EQ(shareChanged(turned, still), 0.0);
     finish(game);
 }
@@ -286,20 +280,20 @@ TEST_F(ComfortsE2eTest, ARightDragTurnsTheFreeCameraButNotTheFollowCamera) {
 
 namespace {
 
-// The settings folder for the games started in its scope.
+// A settings folder that the games of one test share (each names it in its
+// environment).
 class ConfigHome {
 public:
     ConfigHome() {
         std::string pattern = (fs::temp_directory_path() / "quillmere-settings-e2e-XXXXXX").string();
         root = mkdtemp(pattern.data());
-        setenv("XDG_CONFIG_HOME", root.c_str(), 1);
     }
     ~ConfigHome() {
-        unsetenv("XDG_CONFIG_HOME");
         std::error_code ignored;
         fs::remove_all(root, ignored);
     }
     fs::path file() const { return root / "quillmere" / "settings.ini"; }
+    testgame::Variable variable() const { return {"XDG_CONFIG_HOME", root.string()}; }
     fs::path root;
 };
 
@@ -322,7 +316,7 @@ std::pair<int, int> settledSize(GameProcess& game, int width, int height) {
 TEST_F(ComfortsE2eTest, WhatThePlayerSetIsThereAtTheNextStartAndTheCommandLineWins) {
     ConfigHome config;
     {
-        GameProcess game(QUILLMERE_EXE, args(), QUILLMERE_BINARY_DIR);
+        GameProcess game(QUILLMERE_EXE, args(), QUILLMERE_BINARY_DIR, played({config.variable()}));
         startGame(game);
         // The player's own size, then the keys.
         game.resize(700, 400);
@@ -337,7 +331,7 @@ TEST_F(ComfortsE2eTest, WhatThePlayerSetIsThereAtTheNextStartAndTheCommandLineWi
 
     // No size given: fullscreen and silent, as left; M turns the sound on.
     {
-        GameProcess game(QUILLMERE_EXE, {}, QUILLMERE_BINARY_DIR);
+        GameProcess game(QUILLMERE_EXE, {}, QUILLMERE_BINARY_DIR, played({config.variable()}));
         startGame(game);
         EXPECT_THAT(game.out, HasSubstr("Fullscreen on, 1024 x 768\n"));
         EXPECT_EQ(settledSize(game, ScreenWidth, ScreenHeight), std::make_pair(ScreenWidth, ScreenHeight));
@@ -350,7 +344,7 @@ TEST_F(ComfortsE2eTest, WhatThePlayerSetIsThereAtTheNextStartAndTheCommandLineWi
     // --mute starts silent; neither changes what is kept.
     const std::string beforeSize = fileText(config.file());
     {
-        GameProcess game(QUILLMERE_EXE, {"--mute", "800", "600"}, QUILLMERE_BINARY_DIR);
+        GameProcess game(QUILLMERE_EXE, {"--mute", "800", "600"}, QUILLMERE_BINARY_DIR, played({config.variable()}));
         startGame(game);
         EXPECT_EQ(settledSize(game, 800, 600), std::make_pair(800, 600));
         EXPECT_THAT(game.out, Not(HasSubstr("Fullscreen on")));
@@ -360,7 +354,8 @@ TEST_F(ComfortsE2eTest, WhatThePlayerSetIsThereAtTheNextStartAndTheCommandLineWi
 
     // --no-settings: the defaults (sound on, so M turns it off), nothing kept.
     {
-        GameProcess game(QUILLMERE_EXE, {"--no-settings", "640", "360"}, QUILLMERE_BINARY_DIR);
+        GameProcess game(QUILLMERE_EXE, {"--no-settings", "640", "360"}, QUILLMERE_BINARY_DIR,
+                         played({config.variable()}));
         startGame(game);
         tapOnce(game, "m", "sound: off\n");
         finish(game);
@@ -375,7 +370,7 @@ TEST_F(ComfortsE2eTest, WhatThePlayerSetIsThereAtTheNextStartAndTheCommandLineWi
         22);
     { std::ofstream(config.file(), std::ios::binary | std::ios::trunc) << garbage; }
     {
-        GameProcess game(QUILLMERE_EXE, {}, QUILLMERE_BINARY_DIR);
+        GameProcess game(QUILLMERE_EXE, {}, QUILLMERE_BINARY_DIR, played({config.variable()}));
         startGame(game);
         const fs::path aside = config.root / "quillmere" / "settings.bad";
         EXPECT_EQ(countOf(game.out, "Settings: "), 1u) << game.out;

@@ -16,6 +16,7 @@
 #include "anim/HirarchicAnim.h"
 #include "app/Comforts.h"
 #include "app/Loop.h"
+#include "app/Runs.h"
 
 #include "PrivateDisplay.h"
 
@@ -240,6 +241,42 @@ TEST_F(ControlsWorldTest, AQuickDoubleTapInTheRealWindowFlipsTwice) {
         shown.push_back(comforts.frameRateShown);
     }
     EXPECT_EQ(shown, (std::vector<bool>{true, false, false, false})) << "the frame rate after each pass";
+
+    glfwHideWindow(window);
+}
+
+// The focus the same way: the window system takes it from the window in a
+// run (here to the screen itself: no window manager runs), the event
+// reaches the game through the window's focus callback while the pass
+// polls, and that pass pauses the run.
+TEST_F(ControlsWorldTest, TheRealWindowLosingTheFocusInARunPausesIt) {
+    GLFWwindow* window = gamefix::buildGame();
+    glfwShowWindow(window);
+    glfwFocusWindow(window);
+    for (int i = 0; i < 300 && !glfwGetWindowAttrib(window, GLFW_FOCUSED); ++i) glfwWaitEventsTimeout(0.01);
+    ASSERT_TRUE(glfwGetWindowAttrib(window, GLFW_FOCUSED));
+    LoopState state;
+    state.fixedFrameTime = 1.0f / 60.0f;
+    keyscript::heldKeys() = {GLFW_KEY_UP};
+    for (int i = 0; i < 10; ++i) runFramePass(window, state);
+    keyscript::heldKeys().clear();
+    ASSERT_TRUE(runClock.running());
+    testing::internal::CaptureStdout();
+    runFramePass(window, state);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "in front, the run goes on";
+    ASSERT_FALSE(comforts.paused);
+
+    Display* x = XOpenDisplay(nullptr);
+    ASSERT_NE(x, nullptr);
+    XSetInputFocus(x, PointerRoot, RevertToPointerRoot, CurrentTime);
+    XSync(x, False);
+    XCloseDisplay(x);
+    testing::internal::CaptureStdout();
+    runFramePass(window, state);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out.rfind("Paused, the window is in the background, player at ", 0), 0u) << out;
+    EXPECT_TRUE(comforts.paused);
+    EXPECT_TRUE(comforts.pausedInBackground);
 
     glfwHideWindow(window);
 }

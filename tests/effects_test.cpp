@@ -121,10 +121,12 @@ double shareChanged(const Picture& a, const Picture& b, int by = 24) {
 
 // The keys held in the current pass.
 
-// The finished frame of a loop pass, before it is presented.
-Picture lastFrame;
+// The finished frame of a loop pass, before it is presented: the scene
+// alone, and with the text over it.
+Picture lastFrame, lastShown;
 void readFinishedFrame(FramePhase phase) {
     if (phase == FramePhase::DrawEnd) lastFrame = readWindow();
+    if (phase == FramePhase::OverlayEnd) lastShown = readWindow();
 }
 
 class EffectsTest : public testgl::GlTest {
@@ -482,18 +484,19 @@ TEST_F(EffectsTest, PointLightProgramLeavesThePictureAsItIs) {
 }
 
 // Below scale 1 the frame is drawn small and brought up to the window: the
-// same view, filling the window, a little softer; the text drawn after it
-// keeps every pixel it has at full scale; back at 1 the picture is exactly
-// the one drawn straight to the window.
+// same view, filling the window, a little softer; the text drawn after it,
+// by the loop's own pass, keeps every pixel it has at full scale (it is laid
+// out for the window, not for the smaller frame); back at 1 the picture is
+// exactly the one drawn straight to the window.
 TEST_F(EffectsTest, AFrameDrawnBelowTheWindowsSizeFillsItAndLeavesTheTextSharp) {
     lookFrom({0.0f, 22.0f, -12.0f}, {0.0f, 15.0f, 6.0f});
     frame();
+    // P through the keys: "paused" over a world that stands still.
+    tap(GLFW_KEY_P);
+    ASSERT_TRUE(comforts.paused);
     const auto withText = [&] {
-        Picture scene = drawnAgain();
-        comforts.paused = true;
-        drawHud(Size, Size, 1.0f / 60.0f);
-        comforts.paused = false;
-        return std::make_pair(scene, readWindow());
+        pass();
+        return std::make_pair(lastFrame, lastShown);
     };
     const auto [full, fullText] = withText();
     renderScale = rules::RenderScaleKeeper::fixed(0.5f);
@@ -501,8 +504,10 @@ TEST_F(EffectsTest, AFrameDrawnBelowTheWindowsSizeFillsItAndLeavesTheTextSharp) 
     EXPECT_EQ(scaledFrame->width(), Size / 2);
     EXPECT_TRUE(scaledFrame->offscreen());
     renderScale = rules::RenderScaleKeeper::fixed(1.0f);
-    const Picture again = drawnAgain();
+    const Picture again = withText().first;
     EXPECT_FALSE(scaledFrame->offscreen());
+    tap(GLFW_KEY_P);
+    EXPECT_FALSE(comforts.paused);
 
     EXPECT_EQ(shareChanged(again, full, 0), 0.0) << "at scale 1 the frame is drawn as it always was";
     EXPECT_GT(distinctColours(half), 100u) << "the lit level, not a flat fill";

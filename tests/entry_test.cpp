@@ -362,9 +362,6 @@ TEST(Binary, BadSizesFailWithTheirMessage) {
 // The options work in a shell without any display: they are answered
 // before the game opens one.
 TEST(Binary, HelpVersionAndUnknownOptionWithoutADisplay) {
-    const char* display = std::getenv("DISPLAY");
-    const std::string saved = display ? display : "";
-    unsetenv("DISPLAY");
     struct Case {
         std::vector<std::string> args;
         int code;
@@ -372,7 +369,7 @@ TEST(Binary, HelpVersionAndUnknownOptionWithoutADisplay) {
     };
     for (const Case& c : {Case{{"--help"}, 0, true}, Case{{"-h"}, 0, true}, Case{{"--version"}, 0, false},
                           Case{{"--fullscreen"}, 2, false}, Case{{"640"}, 2, false}}) {
-        GameProcess game(QUILLMERE_EXE, c.args, "/");
+        GameProcess game(QUILLMERE_EXE, c.args, "/", {{"DISPLAY", std::nullopt}});
         EXPECT_EQ(game.waitExit(20000), c.code) << c.args[0] << "\n" << game.err;
         if (c.usageOnOut) {
             EXPECT_EQ(game.out.rfind("Usage: quillmere [WIDTH HEIGHT]\n", 0), 0u) << game.out;
@@ -389,7 +386,6 @@ TEST(Binary, HelpVersionAndUnknownOptionWithoutADisplay) {
         }
         EXPECT_THAT(game.out + game.err, Not(HasSubstr("ERROR")));
     }
-    if (display) setenv("DISPLAY", saved.c_str(), 1);
 }
 
 TEST(Binary, OpensTheWindowAndEndsOnEscape) {
@@ -425,31 +421,22 @@ TEST(Binary, WindowSystemChosenByOptionOrVariable) {
         EXPECT_EQ(game.waitExit(20000), 0) << game.err;
         EXPECT_EQ(game.err, "");
     }
-    setenv("QUILLMERE_PLATFORM", "mir", 1);
     {
-        GameProcess game(QUILLMERE_EXE, {"320", "240"}, QUILLMERE_BINARY_DIR);
+        GameProcess game(QUILLMERE_EXE, {"320", "240"}, QUILLMERE_BINARY_DIR, {{"QUILLMERE_PLATFORM", "mir"}});
         EXPECT_EQ(game.waitExit(20000), 1);
         EXPECT_EQ(
             game.err,
             "ERROR: Could not init glfw (unknown window system 'mir': use x11 or wayland (QUILLMERE_PLATFORM))\n");
     }
     // Wayland where there is none: the one line names it and what to try.
-    setenv("QUILLMERE_PLATFORM", "wayland", 1);
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    const std::string savedWayland = wayland ? wayland : "";
-    setenv("WAYLAND_DISPLAY", "quillmere-test-no-such-display", 1);
     {
-        GameProcess game(QUILLMERE_EXE, {"320", "240"}, QUILLMERE_BINARY_DIR);
+        GameProcess game(QUILLMERE_EXE, {"320", "240"}, QUILLMERE_BINARY_DIR,
+                         {{"QUILLMERE_PLATFORM", "wayland"}, {"WAYLAND_DISPLAY", "quillmere-test-no-such-display"}});
         EXPECT_EQ(game.waitExit(20000), 1);
         EXPECT_THAT(game.err, HasSubstr("ERROR: Could not init glfw (Wayland"));
         EXPECT_THAT(game.err, HasSubstr("--platform=x11)\n"));
         EXPECT_THAT(game.out, Not(HasSubstr("new debug drawser object")));
     }
-    unsetenv("QUILLMERE_PLATFORM");
-    if (wayland)
-        setenv("WAYLAND_DISPLAY", savedWayland.c_str(), 1);
-    else
-        unsetenv("WAYLAND_DISPLAY");
 }
 
 // GLFW 3.4 asks the compositor's seat for its version without checking that
@@ -475,14 +462,11 @@ TEST(Binary, WaylandCompositorWithoutASeatEndsWithOneLine) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     ASSERT_EQ(stat(socket.c_str(), &info), 0) << "weston did not start";
 
-    setenv("XDG_RUNTIME_DIR", runtime, 1);
-    setenv("WAYLAND_DISPLAY", "quillmere-test", 1);
-    GameProcess game(QUILLMERE_EXE, {"--platform=wayland", "320", "240"}, QUILLMERE_BINARY_DIR);
+    GameProcess game(QUILLMERE_EXE, {"--platform=wayland", "320", "240"}, QUILLMERE_BINARY_DIR,
+                     {{"XDG_RUNTIME_DIR", runtime}, {"WAYLAND_DISPLAY", "quillmere-test"}});
     EXPECT_EQ(game.waitExit(20000), 1) << game.err;
     EXPECT_EQ(game.err.rfind("ERROR: Could not init glfw (Wayland: the compositor offers no seat", 0), 0u) << game.err;
     EXPECT_THAT(game.err, HasSubstr("--platform=x11)\n"));
-    unsetenv("WAYLAND_DISPLAY");
-    unsetenv("XDG_RUNTIME_DIR");
     kill(weston, SIGTERM);
     waitpid(weston, nullptr, 0);
     std::filesystem::remove_all(runtime);

@@ -31,6 +31,11 @@ class TerminalGame {
 public:
     TerminalGame(const std::string& exe, const std::vector<std::string>& args, const fs::path& workDir,
                  bool withDisplay) {
+        // Settings and data folders of the game's own, whatever the test's
+        // environment names: the start reads the settings before it fails.
+        std::string pattern = (fs::temp_directory_path() / "quillmere-prompt-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) return;
+        ownFolder = pattern;
         if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return;
         tcgetattr(slave, &before);
         pid = fork();
@@ -40,6 +45,8 @@ public:
             // and as its standard streams.
             if (login_tty(dup(slave)) != 0) _exit(126);
             if (chdir(workDir.c_str()) != 0) _exit(127);
+            setenv("XDG_CONFIG_HOME", (ownFolder / "config").c_str(), 1);
+            setenv("XDG_DATA_HOME", (ownFolder / "data").c_str(), 1);
             if (!withDisplay) {
                 unsetenv("DISPLAY");
                 unsetenv("WAYLAND_DISPLAY");
@@ -61,6 +68,8 @@ public:
         }
         if (master >= 0) close(master);
         if (slave >= 0) close(slave);
+        std::error_code ignored;
+        if (!ownFolder.empty()) fs::remove_all(ownFolder, ignored);
     }
 
     bool started() const { return pid > 0; }
@@ -126,6 +135,7 @@ private:
     pid_t pid = -1;
     bool exited = false;
     int status = 0;
+    fs::path ownFolder;  // the game's settings and data folders
 };
 
 // A scratch folder with an empty working directory and a copy of the game

@@ -94,20 +94,9 @@ Picture crop(const Picture& p, int x0, int y0, int x1, int y1) {
 class GameE2eTest : public ::testing::Test {
 protected:
     // Every GL error the game meets is then a line of its own, naming the
-    // call and the pass, besides the per-frame "GL: " line.
-    // The wins' best times go to a folder of the test's own, not into the
-    // home of whoever runs the tests.
-    static std::string dataHome() { return "/tmp/quillmere-e2e-data-" + std::to_string(getpid()); }
-    static void SetUpTestSuite() {
-        setenv("QUILLMERE_GL_DEBUG", "1", 1);
-        setenv("XDG_DATA_HOME", dataHome().c_str(), 1);
-    }
-    static void TearDownTestSuite() {
-        unsetenv("QUILLMERE_GL_DEBUG");
-        unsetenv("XDG_DATA_HOME");
-        std::error_code ignored;
-        std::filesystem::remove_all(dataHome(), ignored);
-    }
+    // call and the pass, besides the per-frame "GL: " line. (The wins' best
+    // times go to the data folder each game gets of its own.)
+    static testgame::Environment debugContext() { return {{"QUILLMERE_GL_DEBUG", "1"}}; }
     static void expectNoGlError(const GameProcess& game) {
         EXPECT_THAT(game.out, HasSubstr("GL debug output: on\n"));
         EXPECT_THAT(game.err, Not(HasSubstr("GL: ")));
@@ -143,7 +132,7 @@ void flyToTheWinText(GameProcess& game) {
 constexpr int TextX0 = 120, TextY0 = 80, TextX1 = 460, TextY1 = 260;
 
 TEST_F(GameE2eTest, HoldingUpFromTheStartWinsAndTheWinEffectShows) {
-    GameProcess game(QUILLMERE_EXE, args(), QUILLMERE_BINARY_DIR);
+    GameProcess game(QUILLMERE_EXE, args(), QUILLMERE_BINARY_DIR, debugContext());
     ASSERT_NE(game.waitForWindow(60000), 0u) << game.err;
     ASSERT_TRUE(game.waitForOutput("wireframe: off\n", 60000)) << game.out << game.err;
     EXPECT_EQ(game.windowName(), "Quillmere");
@@ -167,8 +156,7 @@ TEST_F(GameE2eTest, HoldingUpFromTheStartWinsAndTheWinEffectShows) {
     // The win text seen from the free camera before anyone has won.
     tapOnce(game, "k", "flyingView switched on\n");
     flyToTheWinText(game);
-    game.pump(3000);
-    ASSERT_TRUE(game.screenshot(beforeWin));
+    ASSERT_TRUE(game.screenshotAfter(game.out.size(), beforeWin));
     const Picture textBefore = crop(loadPicture(beforeWin), TextX0, TextY0, TextX1, TextY1);
     ASSERT_FALSE(textBefore.pixels.empty());
     tapOnce(game, "k", "flyingView switched Off\n");
@@ -227,7 +215,7 @@ TEST_F(GameE2eTest, HoldingUpFromTheStartWinsAndTheWinEffectShows) {
 }
 
 TEST_F(GameE2eTest, QuickTapsCountOnceAndTheResizedWindowIsFilled) {
-    GameProcess game(QUILLMERE_EXE, args(), QUILLMERE_BINARY_DIR);
+    GameProcess game(QUILLMERE_EXE, args(), QUILLMERE_BINARY_DIR, debugContext());
     ASSERT_NE(game.waitForWindow(60000), 0u) << game.err;
     ASSERT_TRUE(game.waitForOutput("wireframe: off\n", 60000)) << game.out << game.err;
 
@@ -292,7 +280,7 @@ TEST_F(GameE2eTest, QuickTapsCountOnceAndTheResizedWindowIsFilled) {
 }
 
 TEST_F(GameE2eTest, HoldingLeftFallsOffTheLevelAndStartsOver) {
-    GameProcess game(QUILLMERE_EXE, args(), QUILLMERE_BINARY_DIR);
+    GameProcess game(QUILLMERE_EXE, args(), QUILLMERE_BINARY_DIR, debugContext());
     ASSERT_NE(game.waitForWindow(60000), 0u) << game.err;
     ASSERT_TRUE(game.waitForOutput("wireframe: off\n", 60000)) << game.out << game.err;
     // A few frames in: the camera has been placed behind the player.

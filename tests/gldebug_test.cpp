@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "GlContext.h"
+#include "ScopedVariable.h"
 #include "app/GlDebug.h"
 #include "core/PhaseHooks.h"
 
@@ -69,23 +70,14 @@ TEST(GlPassName, DeepNestingKeepsTheInnermostPart) {
 }
 
 TEST(GlDebugRequested, OnlyForTheValueOne) {
-    const char* const saved = std::getenv("QUILLMERE_GL_DEBUG");
-    const std::string savedValue = saved ? saved : "";
     const struct {
         const char* value;  // null: not set
         bool requested;
     } cases[] = {{nullptr, false}, {"1", true}, {"0", false}, {"", false}, {"yes", false}, {"10", false}};
     for (const auto& c : cases) {
-        if (c.value)
-            setenv("QUILLMERE_GL_DEBUG", c.value, 1);
-        else
-            unsetenv("QUILLMERE_GL_DEBUG");
+        const testenv::ScopedVariable debug("QUILLMERE_GL_DEBUG", c.value);
         EXPECT_EQ(glDebugRequested(), c.requested) << (c.value ? c.value : "(not set)");
     }
-    if (saved)
-        setenv("QUILLMERE_GL_DEBUG", savedValue.c_str(), 1);
-    else
-        unsetenv("QUILLMERE_GL_DEBUG");
 }
 
 TEST(GlDebugMessage, NamesPassSourceTypeIdAndText) {

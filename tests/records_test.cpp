@@ -17,8 +17,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "FileTrials.h"
@@ -207,6 +209,73 @@ TEST_F(RecordsFolder, TwoGamesAtOnceBothKeepTheirTimes) {
     EXPECT_EQ(again.best()[1].date, "2026-12-16 16:02:00");
 }
 
+// Whether `pid` waits for a lock (a line "N: -> FLOCK ... PID ..." of
+// /proc/locks).
+bool waitsForALock(pid_t pid) {
+    std::ifstream locks("/proc/locks");
+    for (std::string line; std::getline(locks, line);) {
+        std::istringstream words(line);
+        std::string number, arrow, kind, mode, access;
+        long holder = 0;
+        if (words >> number >> arrow >> kind >> mode >> access >> holder && arrow == "->" && holder == pid) return true;
+    }
+    return false;
+}
+
+// Two saves made to overlap: this test holds the records' lock as a game
+// does while it reads, merges and writes, and writes a time of its own under
+// it, while another process saves. That save waits for the lock: the file is
+// not touched until the lock is let go, and then holds both times.
+TEST_F(RecordsFolder, ASaveWaitsForTheLockAnotherGameHoldsAndThenKeepsBothTimes) {
+    seed(header + "41.270 2026-12-16 16:08:10\n");
+    records::RecordsFile other(folder.string(), log);
+    ASSERT_TRUE(other.kept()) << log.str();
+    int go[2];
+    ASSERT_EQ(pipe(go), 0);
+    const pid_t saver = fork();
+    ASSERT_GE(saver, 0);
+    if (saver == 0) {
+        // The lock is taken after the fork, so this process holds no share
+        // of it.
+        close(go[1]);
+        char c = 0;
+        if (read(go[0], &c, 1) != 1) _exit(3);
+        _exit(other.add(run(30.0, "2026-12-16 16:10:00")) ? 0 : 1);
+    }
+    close(go[0]);
+    auto lock = std::make_unique<playerfiles::FolderLock>((folder / records::LockName).string());
+    ASSERT_TRUE(lock->held()) << lock->error();
+    const std::string before = readFile(file());
+    ASSERT_EQ(write(go[1], "g", 1), 1);
+    close(go[1]);
+
+    bool waiting = false, ended = false;
+    int status = 0;
+    for (int i = 0; i < 3000 && !waiting && !ended; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        waiting = waitsForALock(saver);
+        ended = waitpid(saver, &status, WNOHANG) == saver;
+    }
+    EXPECT_TRUE(waiting) << "the save waits for the lock";
+    EXPECT_FALSE(ended);
+    EXPECT_EQ(readFile(file()), before) << "nothing written while the lock is held";
+
+    // This game's own save, under its lock.
+    std::string error;
+    EXPECT_TRUE(playerfiles::replace(file().string(),
+                                     header + "35.000 2026-12-16 16:09:00\n41.270 2026-12-16 16:08:10\n", error))
+        << error;
+    lock.reset();
+    if (!ended) {
+        ASSERT_EQ(waitpid(saver, &status, 0), saver);
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other save found 30 s the best: " << status;
+    EXPECT_EQ(readFile(file()), header +
+                                    "30.000 2026-12-16 16:10:00\n"
+                                    "35.000 2026-12-16 16:09:00\n"
+                                    "41.270 2026-12-16 16:08:10\n");
+}
+
 TEST_F(RecordsFolder, OnlyTheTenFastestAreKept) {
     records::RecordsFile kept(folder.string(), log);
     for (int i = 0; i < 12; ++i) {
@@ -322,6 +391,61 @@ TEST_F(RecordsFolder, PlantedLinksAndEntriesNeverLeadAWriteElsewhere) {
             EXPECT_EQ(readFile(file()), good + "41,5 2026-12-16 16:09:00\n") << "left as it was";
         }
     }
+}
+
+// The writer makes its temporary file new (O_EXCL | O_NOFOLLOW): whatever
+// already has the name it is about to use is never opened, so neither
+// written through nor emptied, and the save goes on under a fresh name. The
+// seam puts each entry at exactly that name.
+TEST_F(RecordsFolder, WhatIsPlantedAtTheWritersNextTemporaryNameIsLeftAsItIs) {
+    const std::string good = header + "41.270 2026-12-16 16:08:10\n";
+    const std::string victimText = "someone else's file\n";
+    const std::string planted = playerfiles::temporaryPrefix(records::FileName) + "planted";
+    struct Trial {
+        const char* name;
+        void (*plant)(const fs::path& at, const fs::path& victim);
+    };
+    const Trial trials[] = {
+        {"a symbolic link to another file", [](const fs::path& at, const fs::path& v) { fs::create_symlink(v, at); }},
+        {"a dangling symbolic link",
+         [](const fs::path& at, const fs::path& v) { fs::create_symlink(v.string() + ".new", at); }},
+        {"a hard link to another file", [](const fs::path& at, const fs::path& v) { fs::create_hard_link(v, at); }},
+        {"a plain file", [](const fs::path& at, const fs::path&) { writeFile(at, "a file of that name\n"); }},
+    };
+    for (const Trial& trial : trials) {
+        SCOPED_TRACE(trial.name);
+        std::error_code ignored;
+        fs::remove_all(folder, ignored);
+        seed(good);
+        const fs::path victim = root / "victim.txt";
+        writeFile(victim, victimText);
+        records::RecordsFile kept(folder.string(), log);
+        ASSERT_TRUE(kept.kept()) << log.str();
+
+        const fs::path at = folder / planted;
+        trial.plant(at, victim);
+        const fs::file_type type = fs::symlink_status(at).type();
+        const fs::path linkTarget = type == fs::file_type::symlink ? fs::read_symlink(at) : fs::path();
+        const std::string bytes = type == fs::file_type::regular ? readFile(at) : "";
+        const std::uintmax_t victimLinks = fs::hard_link_count(victim);
+        log.str("");
+
+        playerfiles::useNextTemporaryName(planted);
+        EXPECT_TRUE(kept.add(run(30.0)));
+        EXPECT_EQ(log.str(), "") << "the save is done";
+        EXPECT_EQ(readFile(file()), header + "30.000 2026-12-16 16:08:10\n41.270 2026-12-16 16:08:10\n");
+        EXPECT_EQ(readFile(victim), victimText);
+        EXPECT_EQ(fs::hard_link_count(victim), victimLinks) << "the victim keeps its names";
+        EXPECT_FALSE(fs::exists(victim.string() + ".new")) << "nothing made at a dangling link's end";
+        const fs::file_type after = fs::symlink_status(at).type();
+        EXPECT_EQ(after, type) << "still there";
+        if (after == fs::file_type::symlink) {
+            EXPECT_EQ(fs::read_symlink(at), linkTarget);
+        } else if (after == fs::file_type::regular) {
+            EXPECT_EQ(readFile(at), bytes);
+        }
+    }
+    playerfiles::useNextTemporaryName("");
 }
 
 TEST_F(RecordsFolder, LinesThatCannotBeReadAreKeptAsideBeforeASaveDropsThem) {

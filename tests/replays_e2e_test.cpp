@@ -89,7 +89,7 @@ TEST_F(ReplaysE2eTest, AWinIsRacedAsAGhostAndWatchedWithV) {
     // At the window's full resolution: the ghost is found by comparing two
     // pictures taken a second apart, and a scale the game keeps may step
     // between them.
-    GameProcess game(QUILLMERE_EXE, {"--render-scale", "1", "640", "360"}, QUILLMERE_BINARY_DIR);
+    GameProcess game(QUILLMERE_EXE, {"--render-scale", "1", "640", "360"}, QUILLMERE_BINARY_DIR, played());
     startGame(game);
     EXPECT_TRUE(tapFor(game, "v", "Replay: no kept run to watch yet\n"));
     ASSERT_TRUE(winRun(game, 0)) << game.out;
@@ -107,12 +107,10 @@ TEST_F(ReplaysE2eTest, AWinIsRacedAsAGhostAndWatchedWithV) {
     game.pump(4000);
     game.holdKey("Down", 1200);
     ASSERT_TRUE(tapFor(game, "p", "Paused, player at "));
-    game.pump(500);
     const std::string withPath = shot("with"), withoutPath = shot("without");
-    ASSERT_TRUE(game.screenshot(withPath));
+    ASSERT_TRUE(game.screenshotAfter(game.out.size(), withPath));
     ASSERT_TRUE(tapFor(game, "g", "Ghost hidden\n"));
-    game.pump(500);
-    ASSERT_TRUE(game.screenshot(withoutPath));
+    ASSERT_TRUE(game.screenshotAfter(game.out.size(), withoutPath));
     const Picture with = testpic::loadPicture(withPath, testpic::Rows::FromTop);
     const Picture without = testpic::loadPicture(withoutPath, testpic::Rows::FromTop);
     ASSERT_FALSE(with.empty());
@@ -193,7 +191,7 @@ TEST_F(ReplaysE2eTest, AFriendsFileIsRacedAndABadOneIsRefusedWithOneLine) {
         SCOPED_TRACE(c.name);
         const fs::path file = dataHome / (std::string(c.name) + ".qreplay");
         { std::ofstream(file, std::ios::binary) << c.bytes; }
-        GameProcess game(QUILLMERE_EXE, {"--ghost=" + file.string(), "480", "270"}, "/");
+        GameProcess game(QUILLMERE_EXE, {"--ghost=" + file.string(), "480", "270"}, "/", played());
         startGame(game);
         for (int i = 0; i < 100 && countOf(game.out, "Replay ") == 0; ++i) game.pump(50);
         EXPECT_EQ(countOf(game.out, "Replay "), 1u) << game.out;
@@ -209,7 +207,7 @@ TEST_F(ReplaysE2eTest, AFriendsFileIsRacedAndABadOneIsRefusedWithOneLine) {
 
 TEST_F(ReplaysE2eTest, TwoWinsInARowTheSecondPassesTheFirstAndItsReplayEndsAtItsTime) {
     // Started from another folder than the game's own, as a player may.
-    GameProcess game(QUILLMERE_EXE, {"640", "360"}, "/");
+    GameProcess game(QUILLMERE_EXE, {"640", "360"}, "/", played());
     startGame(game);
 
     // A slow first win: pushed past the first split (the camera follows
@@ -283,8 +281,8 @@ TEST_F(ReplaysE2eTest, TwoWinsInARowTheSecondPassesTheFirstAndItsReplayEndsAtIts
     const fs::path friendHome = dataHome / "friend";
     fs::create_directories(friendHome);
     fs::copy_file(best, friendHome / "from-a-friend.qreplay");
-    setenv("XDG_DATA_HOME", friendHome.c_str(), 1);
-    GameProcess racer(QUILLMERE_EXE, {"--ghost", (friendHome / "from-a-friend.qreplay").string(), "640", "360"}, "/");
+    GameProcess racer(QUILLMERE_EXE, {"--ghost", (friendHome / "from-a-friend.qreplay").string(), "640", "360"}, "/",
+                      played({{"XDG_DATA_HOME", friendHome.string()}}));
     startGame(racer);
     EXPECT_THAT(racer.out, Not(HasSubstr("refused")));
     EXPECT_TRUE(tapFor(racer, "g", "Ghost hidden\n"));

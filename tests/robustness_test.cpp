@@ -133,7 +133,9 @@ void playAndQuit(const Sandbox& box, GameProcess& game) {
     (void)box;
 }
 
-GameProcess startGame(const Sandbox& box) { return GameProcess(QUILLMERE_EXE, {"320", "180"}, box.game().string()); }
+GameProcess startGame(const Sandbox& box, const testgame::Environment& environment = {}) {
+    return GameProcess(QUILLMERE_EXE, {"320", "180"}, box.game().string(), environment);
+}
 
 // ---------------------------------------------------------------- folders
 
@@ -445,9 +447,7 @@ void addStraySampler(const Sandbox& box) {
 TEST(GlDebugOutput, NamesTheFailingPassOnceWhileTheFrameLineRepeats) {
     Sandbox box;
     ASSERT_NO_FATAL_FAILURE(addStraySampler(box));
-    setenv("QUILLMERE_GL_DEBUG", "1", 1);
-    GameProcess game = startGame(box);
-    unsetenv("QUILLMERE_GL_DEBUG");
+    GameProcess game = startGame(box, {{"QUILLMERE_GL_DEBUG", "1"}});
     ASSERT_NE(game.waitForWindow(60000), 0u) << game.err;
     const std::string frameLine = "GL: Operation illegal in current state.\n";
     for (int i = 0; i < 600 && !game.exited && countLines(game.err, frameLine) < 3; ++i) game.pump(100);

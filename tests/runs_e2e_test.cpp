@@ -100,11 +100,10 @@ constexpr int TimeX0 = 226, TimeY0 = 164, TimeX1 = 414, TimeY1 = 194;
 
 TEST_F(RunsE2eTest, AWinKeepsItsTimeTheNextGameTellsTheBestAndRGoesBackToTheStart) {
     {
-        GameProcess game(QUILLMERE_EXE, {"640", "360"}, QUILLMERE_BINARY_DIR);
+        GameProcess game(QUILLMERE_EXE, {"640", "360"}, QUILLMERE_BINARY_DIR, played());
         startGame(game);
-        game.pump(2000);
         const std::string beforePath = shot("before");
-        ASSERT_TRUE(game.screenshot(beforePath));
+        ASSERT_TRUE(game.screenshotAfter(game.out.size(), beforePath));
         const Picture before = loadPicture(beforePath);
         EXPECT_LT(shareWhite(before, TimeX0, TimeY0, TimeX1, TimeY1), 0.02) << "see " << beforePath;
 
@@ -115,10 +114,10 @@ TEST_F(RunsE2eTest, AWinKeepsItsTimeTheNextGameTellsTheBestAndRGoesBackToTheStar
         EXPECT_THAT(game.out, HasSubstr("YOU WON !\nTime: "));
         EXPECT_EQ(countOf(game.out, "Time: "), 1u);
 
-        // The time, large in the middle of the window.
-        game.pump(1500);
+        // The time, large in the middle of the window, from the pass that
+        // told it.
         const std::string wonPath = shot("won");
-        ASSERT_TRUE(game.screenshot(wonPath));
+        ASSERT_TRUE(game.screenshotAfter(game.out.size(), wonPath));
         const Picture won = loadPicture(wonPath);
         EXPECT_GT(shareWhite(won, TimeX0, TimeY0, TimeX1, TimeY1), 0.15)
             << "the time's glyphs where it is drawn; see " << wonPath << " against " << beforePath;
@@ -142,7 +141,7 @@ TEST_F(RunsE2eTest, AWinKeepsItsTimeTheNextGameTellsTheBestAndRGoesBackToTheStar
 
     // The next start: R a few seconds into a run, then a win that names the
     // best time.
-    GameProcess game(QUILLMERE_EXE, {"640", "360"}, QUILLMERE_BINARY_DIR);
+    GameProcess game(QUILLMERE_EXE, {"640", "360"}, QUILLMERE_BINARY_DIR, played());
     startGame(game);
     game.pump(2000);
     const Place start = reportedCamera(game);
@@ -328,7 +327,7 @@ bool placeAfter(const std::string& out, size_t from, const std::string& line, do
 }
 
 TEST_F(RunsE2eTest, AnotherWindowRaisedInARunPausesItUntilAnArrowIsPressedAgain) {
-    GameProcess game(QUILLMERE_EXE, {"640", "360"}, QUILLMERE_BINARY_DIR);
+    GameProcess game(QUILLMERE_EXE, {"640", "360"}, QUILLMERE_BINARY_DIR, played());
     startGame(game);
     // The start settles (the cube drops onto the pad) before a push counts.
     game.pump(4000);
@@ -347,7 +346,7 @@ TEST_F(RunsE2eTest, AnotherWindowRaisedInARunPausesItUntilAnArrowIsPressedAgain)
     game.pump(1000);
     EXPECT_THAT(game.out.substr(from), Not(HasSubstr("Going on")));
     const std::string shotPath = shot("background");
-    ASSERT_TRUE(game.screenshot(shotPath));
+    ASSERT_TRUE(game.screenshotAfter(game.out.size(), shotPath));
     EXPECT_GT(shareWhite(loadPicture(shotPath), 160, 120, 480, 240), 0.02)
         << "the pause's text in the middle; see " << shotPath;
 

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "Picture.h"
+#include "ScopedVariable.h"
 #include "app/Screenshot.h"
 
 namespace {
@@ -49,14 +50,18 @@ TEST(ScreenshotTest, TheWorkingDirectoryFirstThenThePicturesFolder) {
 }
 
 TEST(ScreenshotTest, NamesCarryTheLocalDateAndTimeAndNeverReuseAFile) {
-    setenv("TZ", "UTC", 1);
+    {
+        const testenv::ScopedVariable utc("TZ", "UTC");
+        tzset();
+        const std::time_t when = 1781605512;  // 2026-06-16 10:25:12 UTC
+        existing.clear();
+        EXPECT_EQ(screenshotPath("/shots/", when, fakeExists), "/shots/quillmere-2026-06-16-102512.png");
+        EXPECT_EQ(screenshotPath("", when, fakeExists), "quillmere-2026-06-16-102512.png");
+        existing = {"/shots/quillmere-2026-06-16-102512.png", "/shots/quillmere-2026-06-16-102512-2.png"};
+        EXPECT_EQ(screenshotPath("/shots/", when, fakeExists), "/shots/quillmere-2026-06-16-102512-3.png");
+    }
+    // The runner's own time zone again.
     tzset();
-    const std::time_t when = 1781605512;  // 2026-06-16 10:25:12 UTC
-    existing.clear();
-    EXPECT_EQ(screenshotPath("/shots/", when, fakeExists), "/shots/quillmere-2026-06-16-102512.png");
-    EXPECT_EQ(screenshotPath("", when, fakeExists), "quillmere-2026-06-16-102512.png");
-    existing = {"/shots/quillmere-2026-06-16-102512.png", "/shots/quillmere-2026-06-16-102512-2.png"};
-    EXPECT_EQ(screenshotPath("/shots/", when, fakeExists), "/shots/quillmere-2026-06-16-102512-3.png");
 }
 
 // Pixels as glReadPixels gives them: the bottom row first.

@@ -4,7 +4,8 @@
 // nothing else), the folder the environment names, a file that is not text
 // set aside byte for byte with one line while the game starts with the
 // defaults, odd entries in its place, a full disk, and writing it only when
-// something changed.
+// something changed; then the start's choices from the command line and
+// the file together, as the game's start makes them.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -19,7 +20,9 @@
 #include <string>
 #include <vector>
 
+#include "CommandLineArguments.h"
 #include "OddEntries.h"
+#include "app/LaunchSettings.h"
 #include "core/PlayerFiles.h"
 #include "core/Settings.h"
 
@@ -338,6 +341,144 @@ TEST_F(SettingsFolder, AFolderThatCannotBeMadeIsOneLineAndTheGamePlaysOn) {
     const std::string lines = log.str();
     EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 1) << lines;
     EXPECT_EQ(text(root / "config"), "a file where the folder would be");
+}
+
+// The command line and the settings file together, through the game's own
+// reader of each: what the start asks for, and what is in the file after a
+// game in which the player changed `changes`.
+struct LaunchCase {
+    const char* name;
+    const char* file;  // null: no settings file
+    std::vector<std::string> args;
+    StartChoices start;
+    void (*changes)(PlayerChoices& now);
+    // What the file holds afterwards; null: byte for byte what it held (or
+    // still no file at all).
+    const char* after;
+};
+
+void nothing(PlayerChoices&) {}
+void everything(PlayerChoices& now) {
+    now.muted = !now.muted;
+    now.fullscreen = !now.fullscreen;
+    now.helpShown = !now.helpShown;
+    now.width = 700;
+    now.height = 300;
+}
+
+StartChoices choices(bool sized, int width, int height, bool fullscreen, bool muted, bool helpShown) {
+    return {sized, width, height, fullscreen, muted, helpShown};
+}
+
+const char* const everythingKept = "sound = off\nfullscreen = on\nwindow = 900 400\nhelp = on\n";
+
+TEST_F(SettingsFolder, TheCommandLineWinsOverTheKeptSettingsAndNoSettingsNeitherReadsNorWrites) {
+    const LaunchCase cases[] = {
+        {"the kept settings", everythingKept, {}, choices(true, 900, 400, true, true, true), nothing, nullptr},
+        {"a size on the command line over the kept one and its fullscreen",
+         everythingKept,
+         {"800", "600"},
+         choices(true, 800, 600, false, true, true),
+         nothing,
+         nullptr},
+        {"a size no window can have still wins: the window refuses it",
+         everythingKept,
+         {"-5", "600"},
+         choices(true, -5, 600, false, true, true),
+         nothing,
+         nullptr},
+        {"--mute over the sound kept on",
+         "sound = on\nwindow = 900 400\n",
+         {"--mute"},
+         choices(true, 900, 400, false, true, false),
+         nothing,
+         nullptr},
+        {"what the player changed is kept, the command line's size and --mute are not",
+         "sound = on\nwindow = 900 400\n",
+         {"--mute", "800", "600"},
+         choices(true, 800, 600, false, true, false),
+         [](PlayerChoices& now) { now.helpShown = true; },
+         "sound = on\nfullscreen = off\nwindow = 900 400\nhelp = on\n"},
+        {"a new size and everything else changed",
+         everythingKept,
+         {},
+         choices(true, 900, 400, true, true, true),
+         everything,
+         "sound = on\nfullscreen = off\nwindow = 700 300\nhelp = off\n"},
+        {"no file: the defaults, and what changed is kept",
+         nullptr,
+         {},
+         choices(false, 0, 0, false, false, false),
+         everything,
+         "sound = off\nfullscreen = on\nwindow = 700 300\nhelp = on\n"},
+        {"--no-settings: the defaults, nothing written",
+         everythingKept,
+         {"--no-settings"},
+         choices(false, 0, 0, false, false, false),
+         everything,
+         nullptr},
+        {"--no-settings with a size and no file: no file made",
+         nullptr,
+         {"--no-settings", "640", "360"},
+         choices(true, 640, 360, false, false, false),
+         everything,
+         nullptr},
+        {"--no-settings: a file that is not settings is not even read, so not set aside",
+         "\x7f"
+         "ELF fullscreen = sideways\n",
+         {"--no-settings"},
+         choices(false, 0, 0, false, false, false),
+         everything,
+         nullptr},
+    };
+    for (const LaunchCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::error_code ignored;
+        fs::remove_all(folder, ignored);
+        const fs::path file = folder / settings::FileName;
+        if (c.file) {
+            fs::create_directories(folder);
+            oddentries::writeFile(file, c.file);
+        }
+        log.str("");
+        cmdline::Arguments arguments(c.args);
+        const LaunchOptions options = arguments.read();
+        ASSERT_EQ(options.exitCode, -1);
+
+        {
+            LaunchSettings launch(options, folder.string(), log);
+            const StartChoices& start = launch.start();
+            EXPECT_EQ(start.sized, c.start.sized);
+            EXPECT_EQ(start.width, c.start.width);
+            EXPECT_EQ(start.height, c.start.height);
+            EXPECT_EQ(start.fullscreen, c.start.fullscreen);
+            EXPECT_EQ(start.muted, c.start.muted);
+            EXPECT_EQ(start.helpShown, c.start.helpShown);
+            EXPECT_EQ(launch.kept(), !options.noSettings);
+
+            // The game carries the choices out; the window without a size
+            // is the game's default.
+            PlayerChoices now{start.muted, start.fullscreen, start.helpShown, start.sized ? start.width : 1600,
+                              start.sized ? start.height : 900};
+            launch.begin(now);
+            c.changes(now);
+            EXPECT_TRUE(launch.finish(now)) << log.str();
+        }
+
+        if (!c.after && c.file) {
+            EXPECT_EQ(text(file), c.file);
+            EXPECT_FALSE(fs::exists(folder / settings::AsideName)) << "nothing set aside";
+        } else if (!c.after) {
+            EXPECT_FALSE(fs::exists(folder)) << "nothing made";
+        } else {
+            settings::Values written, expected;
+            std::string why;
+            ASSERT_TRUE(settings::parse(text(file), written, why)) << why;
+            ASSERT_TRUE(settings::parse(c.after, expected, why)) << why;
+            EXPECT_EQ(written, expected) << text(file);
+        }
+        EXPECT_EQ(log.str(), "");
+    }
 }
 
 }  // namespace

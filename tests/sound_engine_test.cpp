@@ -6,6 +6,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <set>
 #include <string>
@@ -18,6 +19,7 @@
 #include <AL/al.h>
 
 #include "KeyScript.h"
+#include "ScopedVariable.h"
 #include "app/CommandLine.h"
 #include "app/Comforts.h"
 #include "app/Loop.h"
@@ -63,7 +65,7 @@ TEST(SoundEngine, AMissingOrBrokenFileIsOneLineNamingItAndTheOtherSoundsPlay) {
     // The fanfare is not there at all.
     useGameData({"test", folder.string() + "/", ""});
 
-    setenv("ALSOFT_DRIVERS", "null", 1);
+    const testenv::ScopedVariable nullDevice("ALSOFT_DRIVERS", "null");
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
     startSound(false);
@@ -103,7 +105,6 @@ TEST(SoundEngine, AMissingOrBrokenFileIsOneLineNamingItAndTheOtherSoundsPlay) {
 
     stopSound();
     EXPECT_FALSE(soundPlaying());
-    unsetenv("ALSOFT_DRIVERS");
     useGameData({"working directory", "", ""});
     fs::remove_all(folder);
 }
@@ -113,7 +114,7 @@ TEST(SoundEngine, AMissingOrBrokenFileIsOneLineNamingItAndTheOtherSoundsPlay) {
 // the file gate's reason, and the start goes on.
 TEST(SoundEngine, APipeOrAFolderInPlaceOfASoundIsNamedAndNeverWaitedOn) {
     const fs::path folder = fs::temp_directory_path() / ("quillmere-odd-sounds-" + std::to_string(getpid()));
-    setenv("ALSOFT_DRIVERS", "null", 1);
+    const testenv::ScopedVariable nullDevice("ALSOFT_DRIVERS", "null");
     for (const oddentries::OddEntry& entry : oddentries::oddEntries) {
         SCOPED_TRACE(entry.name);
         fs::remove_all(folder);
@@ -134,7 +135,6 @@ TEST(SoundEngine, APipeOrAFolderInPlaceOfASoundIsNamedAndNeverWaitedOn) {
                            oddentries::oddReason(entry, FileKind::Sound) + "), it stays silent\n");
         stopSound();
     }
-    unsetenv("ALSOFT_DRIVERS");
     useGameData({"working directory", "", ""});
     fs::remove_all(folder);
 }
@@ -142,7 +142,7 @@ TEST(SoundEngine, APipeOrAFolderInPlaceOfASoundIsNamedAndNeverWaitedOn) {
 // A device pulled out mid-game: one line within about a second of passes,
 // then the game plays on without sound and says nothing more.
 TEST(SoundEngine, ADeviceThatGoesIsLetGoOfWithOneLine) {
-    setenv("ALSOFT_DRIVERS", "null", 1);
+    const testenv::ScopedVariable nullDevice("ALSOFT_DRIVERS", "null");
     testing::internal::CaptureStdout();
     startSound(false);
     testing::internal::GetCapturedStdout();
@@ -176,7 +176,6 @@ TEST(SoundEngine, ADeviceThatGoesIsLetGoOfWithOneLine) {
 
     soundDeviceConnected = ask;
     there = true;
-    unsetenv("ALSOFT_DRIVERS");
 }
 
 // Every sound as a readable mono tone of its own, in a folder of the test's
@@ -192,7 +191,7 @@ protected:
             ASSERT_TRUE(writeTone(folder / "resources" / f.file, 1, frames)) << f.file;
         }
         useGameData({"test", folder.string() + "/", ""});
-        setenv("ALSOFT_DRIVERS", "null", 1);
+        nullDevice.emplace("ALSOFT_DRIVERS", "null");
         keyStateQuery = keyscript::heldKeyDown;
         resetPlayState();
         state.frameTime = 1.0f / 60.0f;
@@ -201,7 +200,7 @@ protected:
         stopSound();
         keyscript::heldKeys().clear();
         resetPlayState();
-        unsetenv("ALSOFT_DRIVERS");
+        nullDevice.reset();
         useGameData({"working directory", "", ""});
         fs::remove_all(folder);
     }
@@ -227,6 +226,7 @@ protected:
     }
 
     fs::path folder;
+    std::optional<testenv::ScopedVariable> nullDevice;
     LoopState state;
     keyscript::ControlPasses controls;
 };

@@ -133,21 +133,16 @@ protected:
         folder = fs::temp_directory_path() / ("quillmere-sound-mix-" + std::to_string(getpid()));
         fs::create_directories(folder);
         recording = (folder / "mix.wav").string();
-        // The win's time goes to a records file of the test's own, not the
-        // player's.
-        setenv("XDG_DATA_HOME", (folder / "data").c_str(), 1);
     }
     void TearDown() override {
-        unsetenv("XDG_DATA_HOME");
-        unsetenv("ALSOFT_DRIVERS");
-        unsetenv("ALSOFT_CONF");
         if (!HasFailure()) fs::remove_all(folder);
     }
-    void useBackEnd(const char* drivers, const std::string& conf) {
+    // The game's environment for OpenAL Soft's back end `drivers` with its
+    // configuration `conf`.
+    testgame::Environment backEnd(const char* drivers, const std::string& conf) {
         const fs::path path = folder / "alsoft.conf";
         std::ofstream(path) << conf;
-        setenv("ALSOFT_DRIVERS", drivers, 1);
-        setenv("ALSOFT_CONF", path.c_str(), 1);
+        return {{"ALSOFT_DRIVERS", drivers}, {"ALSOFT_CONF", path.string()}};
     }
     // Waits for a line that comes after `before` of its kind; the time it
     // came, in seconds since the first frame.
@@ -169,8 +164,9 @@ protected:
 };
 
 TEST_F(SoundMixTest, UpRollsLouderWithSpeedPauseAndMuteAreSilentAndAWinPlaysTheFanfareOnce) {
-    useBackEnd("wave", "[general]\nchannels = mono\nfrequency = 22050\n[wave]\nfile = " + recording + "\n");
-    GameProcess game(QUILLMERE_EXE, {"640", "360"}, QUILLMERE_BINARY_DIR);
+    GameProcess game(
+        QUILLMERE_EXE, {"640", "360"}, QUILLMERE_BINARY_DIR,
+        backEnd("wave", "[general]\nchannels = mono\nfrequency = 22050\n[wave]\nfile = " + recording + "\n"));
     ASSERT_NE(game.waitForWindow(60000), 0u) << game.err;
     // The device opens just before the first pass, whose settings line
     // comes with its first frame: the recording's time 0, near enough.
@@ -248,8 +244,7 @@ TEST_F(SoundMixTest, UpRollsLouderWithSpeedPauseAndMuteAreSilentAndAWinPlaysTheF
 // ALSA asked for a card no machine has: no device, whatever this machine
 // has. ALSA and OpenAL Soft both have lines of their own to say about it.
 TEST_F(SoundMixTest, WithoutADeviceOneLineAndTheGamePlaysOn) {
-    useBackEnd("alsa", "[alsa]\ndevice = hw:42\n");
-    GameProcess game(QUILLMERE_EXE, {"640", "360"}, QUILLMERE_BINARY_DIR);
+    GameProcess game(QUILLMERE_EXE, {"640", "360"}, QUILLMERE_BINARY_DIR, backEnd("alsa", "[alsa]\ndevice = hw:42\n"));
     ASSERT_NE(game.waitForWindow(60000), 0u) << game.err;
     ASSERT_TRUE(game.waitForOutput("wireframe: off\n", 60000)) << game.out << game.err;
     firstFrame = Clock::now();

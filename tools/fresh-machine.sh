@@ -6,9 +6,13 @@
 # Escape). A machine that already has the packages hides a missing install
 # step; this one does not.
 #
-#   tools/fresh-machine.sh [--release bookworm|trixie] [--also COMMAND] [-- TEST_ARGUMENTS]
+#   tools/fresh-machine.sh [--release bookworm|trixie] [--marked-homes] [--also COMMAND] [-- TEST_ARGUMENTS]
 #
 # --release: the Debian release of the root (bookworm unless given).
+# --marked-homes: ./test.sh runs with XDG_CONFIG_HOME and XDG_DATA_HOME
+#   pointing at folders that hold a marker file, as a desktop's would; they
+#   must be byte for byte as they were afterwards (the tests never touch the
+#   files of whoever runs them), else this fails.
 # --also: a shell command run in the root's checkout after the game's first
 #   frame (CI runs its soak there, on the build the tests made).
 # TEST_ARGUMENTS go to ./test.sh (and so to ctest), e.g. -- -LE strict-gl.
@@ -28,13 +32,15 @@ fail() {
 
 release=bookworm
 also=""
+marked=0
 while [ $# -gt 0 ]; do
   case "$1" in
     --release) release=${2:-}; shift 2 ;;
+    --marked-homes) marked=1; shift ;;
     --also) also=${2:-}; shift 2 ;;
     --) shift; break ;;
-    -h|--help) sed -n '2,21p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
-    *) fail "unknown argument '$1'; usage: tools/fresh-machine.sh [--release bookworm|trixie] [--also COMMAND] [-- TEST_ARGUMENTS]" ;;
+    -h|--help) sed -n '2,25p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    *) fail "unknown argument '$1'; usage: tools/fresh-machine.sh [--release bookworm|trixie] [--marked-homes] [--also COMMAND] [-- TEST_ARGUMENTS]" ;;
   esac
 done
 case "$release" in
@@ -44,7 +50,9 @@ esac
 
 if [ "$(id -u)" -ne 0 ]; then
   command -v sudo >/dev/null 2>&1 || fail "needs root to mount and chroot, and there is no sudo; run it as root"
-  exec sudo -E "$0" --release "$release" ${also:+--also "$also"} -- "$@"
+  marking=()
+  [ "$marked" = 1 ] && marking=(--marked-homes)
+  exec sudo -E "$0" --release "$release" "${marking[@]}" ${also:+--also "$also"} -- "$@"
 fi
 
 repo=$(git -C "$(dirname "$0")/.." rev-parse --show-toplevel) || fail "not inside the project's git checkout"
@@ -141,10 +149,30 @@ echo "fresh-machine: Debian $release root ready in $((SECONDS - start)) s"
 step=$SECONDS
 inside tools/install-deps.sh || fail "tools/install-deps.sh failed in the fresh $release root (output above)"
 packages=$((SECONDS - step))
-echo "fresh-machine: ./test.sh $*"
+# The marked folders: each entry's kind, mode, size, time and name, and each
+# file's checksum; anything a test made, changed or removed there (even a
+# file made and removed again: the folder's time) changes the listing.
+homes=/root/marked-homes
+listing="cd $homes && find . -printf '%y %m %s %T@ %p\\n' | LC_ALL=C sort && find . -type f -exec sha256sum {} + | LC_ALL=C sort"
+testEnvironment=""
+if [ "$marked" = 1 ]; then
+  inside "mkdir -p $homes/config $homes/data && echo 'marker: the tests must leave this folder as it is' | tee $homes/config/marker $homes/data/marker >/dev/null" ||
+    fail "cannot make the marked folders in the root"
+  before=$(inside "$listing") || fail "cannot list the marked folders"
+  testEnvironment="XDG_CONFIG_HOME=$homes/config XDG_DATA_HOME=$homes/data"
+fi
+echo "fresh-machine: ${testEnvironment:+$testEnvironment }./test.sh $*"
 step=$SECONDS
-inside './test.sh "$@"' "$@" || fail "./test.sh failed in the fresh $release root (output above)"
+inside "$testEnvironment ./test.sh \"\$@\"" "$@" || fail "./test.sh failed in the fresh $release root (output above)"
 tests=$((SECONDS - step))
+if [ "$marked" = 1 ]; then
+  after=$(inside "$listing") || fail "cannot list the marked folders"
+  if [ "$before" != "$after" ]; then
+    diff <(echo "$before") <(echo "$after") >&2 || true
+    fail "the tests changed the folders XDG_CONFIG_HOME and XDG_DATA_HOME named (before and after above)"
+  fi
+  echo "fresh-machine: XDG_CONFIG_HOME and XDG_DATA_HOME are as they were"
+fi
 step=$SECONDS
 inside 'tools/first-frame.sh --shot /root/first-frame.png 800 600' ||
   fail "./run.sh 800 600 did not reach the game's first frame in the fresh $release root (output above)"
