@@ -197,6 +197,19 @@ void resultBlock(TextOverlay& text, int width, int height, int scale) {
 
 }  // namespace
 
+void qualityReadout(char* out, size_t size, const rules::QualityLadder& quality) {
+    if (size == 0) return;
+    out[0] = '\0';
+    const bool lowShadows = quality.shadowFaces() < rules::QualityLadder::FullShadowFaces;
+    const bool scaled = quality.scale() < 1.0f;
+    if (lowShadows && scaled)
+        std::snprintf(out, size, "  shadows %d, x%.2f", quality.shadowFaces(), static_cast<double>(quality.scale()));
+    else if (lowShadows)
+        std::snprintf(out, size, "  shadows %d", quality.shadowFaces());
+    else if (scaled)
+        std::snprintf(out, size, "  x%.2f", static_cast<double>(quality.scale()));
+}
+
 HudBlock measureHudBlock(bool shown, const char* const* lines, int count) {
     HudBlock b{shown, count, 0};
     for (int i = 0; i < count; ++i) b.widest = std::max(b.widest, TextOverlay::textWidth(lines[i], 1));
@@ -265,10 +278,11 @@ void drawHud(int width, int height, float frameTime) {
                                                         static_cast<double>(meter.framesPerSecond()),
                                                         static_cast<double>(meter.frameMilliseconds()))
                                         : std::snprintf(rate, sizeof rate, "-- fps  -- ms");
-        // The render scale, when the frame is drawn below the window's size.
-        if (renderScale.scale() < 1.0f && at > 0 && static_cast<size_t>(at) < sizeof rate)
-            std::snprintf(rate + at, sizeof rate - static_cast<size_t>(at), "  x%.2f",
-                          static_cast<double>(renderScale.scale()));
+        // The quality, when it is below full: the lamp's shadow faces when
+        // they are smaller, the render scale when the frame is drawn below
+        // the window's size.
+        if (at > 0 && static_cast<size_t>(at) < sizeof rate)
+            qualityReadout(rate + at, sizeof rate - static_cast<size_t>(at), renderScale);
     }
     const char* rateLines[] = {rate};
     const char* run[3];
