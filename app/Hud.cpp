@@ -79,6 +79,20 @@ void draw(TextOverlay& text, const HudBox& box, const char* const* lines, int co
         text.text(box.x + pad, box.y + pad + i * lineHeight, lines[i], box.scale, i == 0 && count > 1 ? Heading : Ink);
 }
 
+// The key help, kept as a panel of the overlay (drawn again only when its
+// size changes with the window) and shown as one quad where the box says.
+void helpPanel(TextOverlay& text, const HudBox& box) {
+    if (box.scale <= 0) return;
+    // The lines never change: the scale alone tells one panel from another.
+    const auto stamp = static_cast<unsigned>(box.scale);
+    if (!text.panelHolds(box.width, box.height, stamp)) {
+        text.beginPanel();
+        draw(text, {0, 0, box.width, box.height, box.scale}, HelpLines, HelpLineCount);
+        text.endPanel(mainShader.get(), box.width, box.height, stamp);
+    }
+    text.panel(box.x, box.y);
+}
+
 // A block of lines on a backdrop with its top left at (x, y).
 void block(TextOverlay& text, int x, int y, const char* const* lines, int count, int scale) {
     draw(text, boxAt(x, y, measureHudBlock(true, lines, count), scale), lines, count);
@@ -291,7 +305,7 @@ void drawHud(int width, int height, float frameTime) {
         layoutHud(width, height, measureHudBlock(comforts.helpShown, HelpLines, HelpLineCount),
                   measureHudBlock(comforts.helpShown, best, bestCount),
                   measureHudBlock(comforts.frameRateShown, rateLines, 1), measureHudBlock(runCount > 0, run, runCount));
-    draw(text, layout.help, HelpLines, HelpLineCount);
+    helpPanel(text, layout.help);
     draw(text, layout.bestTimes, best, bestCount);
     draw(text, layout.frameRate, rateLines, 1);
     draw(text, layout.runTime, run, runCount);
