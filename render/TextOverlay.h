@@ -11,8 +11,10 @@
 // A block that seldom changes (the key help: a third of the window in
 // hundreds of glyph quads) can be kept as a panel: drawn once into a
 // texture of its own, with its colour premultiplied by its cover, and then
-// each frame laid over the picture as one quad that blends to the same
-// pixels as the block's quads did.
+// each frame laid over the picture as one quad. With the game's blocks
+// (black backdrops, opaque ink) that blends to the very pixels the block's
+// quads did; a coloured translucent backdrop would round twice and could
+// land a step of 255 away.
 #include <string>
 
 #include <GL/glew.h>
