@@ -241,7 +241,7 @@ LaunchOptions readCommandLine(int argc, char** argv, std::ostream& out, std::ost
 bool parseRenderScale(const char* text, float& scale) {
     char* end = nullptr;
     const float value = std::strtof(text, &end);
-    if (end == text || *end != '\0' || !rules::RenderScaleKeeper::allowed(value)) return false;
+    if (end == text || *end != '\0' || !rules::QualityLadder::allowed(value)) return false;
     scale = value;
     return true;
 }

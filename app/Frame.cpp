@@ -152,6 +152,8 @@ void drawScene() {
     framePhase(FramePhase::Shadow0End);
     lights[1]->makeShadow(sceneObjects, playerObject, shader, hirarchicAnim);
     framePhase(FramePhase::Shadow1End);
+    // The lamp's cube faces as the quality ladder stands.
+    lights[2]->useCubeFaceSize(renderScale.shadowFaces());
     lights[2]->makeShadow(sceneObjects, playerObject, shader, hirarchicAnim);
     framePhase(FramePhase::Shadow2End);
 

@@ -142,8 +142,8 @@ int runGame(int argc, char** argv) {
     }
 
     buildGame(window);
-    renderScale = options.scaleFixed ? rules::RenderScaleKeeper::fixed(options.renderScale)
-                                     : rules::RenderScaleKeeper(1.0f / static_cast<float>(displayRefreshRate(window)));
+    renderScale = options.scaleFixed ? rules::QualityLadder::fixed(options.renderScale)
+                                     : rules::QualityLadder(1.0f / static_cast<float>(displayRefreshRate(window)));
     openRecords(std::cout);
     openReplays(std::cout);
     // The frame that crosses the goal line does not wait for the disk.

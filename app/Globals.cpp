@@ -55,7 +55,7 @@ struct LightsRelease {
 } lightsRelease;
 }  // namespace
 std::unique_ptr<Shader> mainShader;
-rules::RenderScaleKeeper renderScale = rules::RenderScaleKeeper::fixed(1.0f);
+rules::QualityLadder renderScale = rules::QualityLadder::fixed(1.0f);
 std::unique_ptr<ScaledFrame> scaledFrame;
 Frustum viewFrustum;
 

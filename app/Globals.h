@@ -72,10 +72,11 @@ extern TexProjector* texProjector;
 extern std::forward_list<gx::scene::SceneObject*> sceneObjects;
 extern std::vector<LightObject*> lights;
 extern std::unique_ptr<Shader> mainShader;
-// The scale the 3D frame is drawn at. Fixed at 1 (the window's resolution)
+// The quality drawn at: the scale of the 3D frame and the lamp's shadow
+// faces. Fixed at full (scale 1, the window's resolution, faces of 1024)
 // until the game's start sets what the player asked for: the tests and the
-// bench draw at 1 unless they say otherwise.
-extern rules::RenderScaleKeeper renderScale;
+// bench draw at full unless they say otherwise.
+extern rules::QualityLadder renderScale;
 // Made by the first frame, released by cleanup.
 extern std::unique_ptr<ScaledFrame> scaledFrame;
 extern Frustum viewFrustum;

@@ -82,6 +82,20 @@ void draw(TextOverlay& text, const HudBox& box, const char* const* lines, int co
         text.text(box.x + pad, box.y + pad + i * lineHeight, lines[i], box.scale, i == 0 && count > 1 ? Heading : Ink);
 }
 
+// The key help, kept as a panel of the overlay (drawn again only when its
+// size changes with the window) and shown as one quad where the box says.
+void helpPanel(TextOverlay& text, const HudBox& box) {
+    if (box.scale <= 0) return;
+    // The lines never change: the scale alone tells one panel from another.
+    const auto stamp = static_cast<unsigned>(box.scale);
+    if (!text.panelHolds(box.width, box.height, stamp)) {
+        text.beginPanel();
+        draw(text, {0, 0, box.width, box.height, box.scale}, HelpLines, HelpLineCount);
+        text.endPanel(mainShader.get(), box.width, box.height, stamp);
+    }
+    text.panel(box.x, box.y);
+}
+
 // A block of lines on a backdrop with its top left at (x, y).
 void block(TextOverlay& text, int x, int y, const char* const* lines, int count, int scale) {
     draw(text, boxAt(x, y, measureHudBlock(true, lines, count), scale), lines, count);
@@ -239,6 +253,19 @@ void showNotice(const std::string& line) {
 
 const char* shownNotice() { return noticeShownFor > 0.0f ? notice.c_str() : ""; }
 
+void qualityReadout(char* out, size_t size, const rules::QualityLadder& quality) {
+    if (size == 0) return;
+    out[0] = '\0';
+    const bool lowShadows = quality.shadowFaces() < rules::QualityLadder::FullShadowFaces;
+    const bool scaled = quality.scale() < 1.0f;
+    if (lowShadows && scaled)
+        std::snprintf(out, size, "  shadows %d, x%.2f", quality.shadowFaces(), static_cast<double>(quality.scale()));
+    else if (lowShadows)
+        std::snprintf(out, size, "  shadows %d", quality.shadowFaces());
+    else if (scaled)
+        std::snprintf(out, size, "  x%.2f", static_cast<double>(quality.scale()));
+}
+
 HudBlock measureHudBlock(bool shown, const char* const* lines, int count) {
     HudBlock b{shown, count, 0};
     for (int i = 0; i < count; ++i) b.widest = std::max(b.widest, TextOverlay::textWidth(lines[i], 1));
@@ -309,10 +336,11 @@ void drawHud(int width, int height, float frameTime) {
                                                         static_cast<double>(meter.framesPerSecond()),
                                                         static_cast<double>(meter.frameMilliseconds()))
                                         : std::snprintf(rate, sizeof rate, "-- fps  -- ms");
-        // The render scale, when the frame is drawn below the window's size.
-        if (renderScale.scale() < 1.0f && at > 0 && static_cast<size_t>(at) < sizeof rate)
-            std::snprintf(rate + at, sizeof rate - static_cast<size_t>(at), "  x%.2f",
-                          static_cast<double>(renderScale.scale()));
+        // The quality, when it is below full: the lamp's shadow faces when
+        // they are smaller, the render scale when the frame is drawn below
+        // the window's size.
+        if (at > 0 && static_cast<size_t>(at) < sizeof rate)
+            qualityReadout(rate + at, sizeof rate - static_cast<size_t>(at), renderScale);
     }
     const char* rateLines[] = {rate};
     const char* run[3];
@@ -321,7 +349,7 @@ void drawHud(int width, int height, float frameTime) {
         layoutHud(width, height, measureHudBlock(comforts.helpShown, HelpLines, HelpLineCount),
                   measureHudBlock(comforts.helpShown, best, bestCount),
                   measureHudBlock(comforts.frameRateShown, rateLines, 1), measureHudBlock(runCount > 0, run, runCount));
-    draw(text, layout.help, HelpLines, HelpLineCount);
+    helpPanel(text, layout.help);
     draw(text, layout.bestTimes, best, bestCount);
     draw(text, layout.frameRate, rateLines, 1);
     draw(text, layout.runTime, run, runCount);

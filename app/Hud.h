@@ -3,7 +3,10 @@
 // readout (F2) in the top right corner and "paused" (P). Drawn after the
 // frame with the text overlay, which is made on first use; with all three
 // off a pass costs one test and draws nothing.
+#include <cstddef>
 #include <string>
+
+#include "core/RenderScale.h"
 
 // The key help, one line each, as the README's controls table.
 extern const char* const HelpLines[];
@@ -39,6 +42,11 @@ struct HudLayout {
 // sides would meet (a window too narrow for both at that scale) the left
 // side gets a smaller scale; they never overlap unless even scale 1 does.
 HudLayout layoutHud(int width, int height, HudBlock help, HudBlock bestTimes, HudBlock frameRate, HudBlock runTime);
+
+// The readout's note of the quality drawn at, after the figures: nothing at
+// full quality, else "  shadows 512", "  shadows 512, x0.85" or, with the
+// player's own scale, "  x0.85". Cut to `size` with its terminating zero.
+void qualityReadout(char* out, std::size_t size, const rules::QualityLadder& quality);
 
 // Notes the pass's frame time for the readout and draws what is switched
 // on over the finished frame.

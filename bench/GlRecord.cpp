@@ -44,6 +44,7 @@ enum class Op {
     PolygonOffset,
     PolygonMode,
     BlendFunc,
+    ClearColor,
     LineWidth,
     ActiveTexture,
     BindTexture,
@@ -138,7 +139,9 @@ struct GlState {
     Known<GLboolean> depthMask;
     Known<std::array<GLboolean, 4>> colorMask;
     Known<std::pair<float, float>> polygonOffset;
-    Known<std::pair<GLenum, GLenum>> blend;
+    // Source and destination factors of the colour, then of the alpha.
+    Known<std::array<GLenum, 4>> blend;
+    Known<std::array<float, 4>> clearColour;
     Known<float> lineWidth;
     std::map<GLenum, GLuint> buffers;                      // target -> buffer
     std::map<GLuint, GLenum> drawBuffer;                   // fbo -> buffer
@@ -276,6 +279,16 @@ void syncAttribs() {
     }
 }
 
+// What a colour clear writes.
+void syncClearColour() {
+    if (!wanted.clearColour.differs(replayed.clearColour)) return;
+    Cmd c = make(Op::ClearColor);
+    for (std::size_t i = 0; i < 4; ++i) c.f[i] = wanted.clearColour.value[i];
+    emit(c);
+    replayed.clearColour = wanted.clearColour;
+    ++counts.stateCommands;
+}
+
 // The write masks hold for clears as well as draws.
 void syncMasks() {
     if (wanted.depthMask.differs(replayed.depthMask)) {
@@ -346,8 +359,10 @@ void syncFixedFunction() {
     }
     if (wanted.blend.differs(replayed.blend)) {
         Cmd c = make(Op::BlendFunc);
-        c.e0 = wanted.blend.value.first;
-        c.e1 = wanted.blend.value.second;
+        c.e0 = wanted.blend.value[0];
+        c.e1 = wanted.blend.value[1];
+        c.e2 = wanted.blend.value[2];
+        c.u0 = wanted.blend.value[3];
         emit(c);
         replayed.blend = wanted.blend;
         ++counts.stateCommands;
@@ -502,6 +517,7 @@ void copyUpload(Op op, GLenum target, GLintptr offset, GLsizeiptr size, const vo
     X(VertexAttribDivisor, PFNGLVERTEXATTRIBDIVISORPROC)           \
     X(BufferData, PFNGLBUFFERDATAPROC)                             \
     X(BufferSubData, PFNGLBUFFERSUBDATAPROC)                       \
+    X(BlendFuncSeparate, PFNGLBLENDFUNCSEPARATEPROC)               \
     X(DrawArraysInstanced, PFNGLDRAWARRAYSINSTANCEDPROC)           \
     X(DrawElementsInstanced, PFNGLDRAWELEMENTSINSTANCEDPROC)       \
     X(GenBuffers, PFNGLGENBUFFERSPROC)                             \
@@ -650,6 +666,11 @@ void GLAPIENTRY recBufferSubData(GLenum target, GLintptr offset, GLsizeiptr size
         ++counts.droppedCalls;
     realBufferSubData(target, offset, size, data);
 }
+void GLAPIENTRY recBlendFuncSeparate(GLenum sourceColour, GLenum destinationColour, GLenum sourceAlpha,
+                                     GLenum destinationAlpha) {
+    setKnown(wanted.blend, std::array<GLenum, 4>{sourceColour, destinationColour, sourceAlpha, destinationAlpha});
+    realBlendFuncSeparate(sourceColour, destinationColour, sourceAlpha, destinationAlpha);
+}
 void GLAPIENTRY recDrawArraysInstanced(GLenum mode, GLint first, GLsizei count, GLsizei instances) {
     syncForDraw();
     Cmd c = make(Op::DrawArraysInstanced);
@@ -704,6 +725,7 @@ void __wrap_glClear(GLbitfield mask) {
     if (recording) {
         syncFramebuffer();
         syncMasks();
+        if (mask & GL_COLOR_BUFFER_BIT) syncClearColour();
         Cmd c = make(Op::Clear);
         c.u0 = mask;
         emit(c);
@@ -761,8 +783,14 @@ void __wrap_glPolygonMode(GLenum face, GLenum mode) {
 }
 void __wrap_glBlendFunc(GLenum s, GLenum d) {
     using namespace glrecord;
-    if (recording) setKnown(wanted.blend, std::make_pair(s, d));
+    if (recording) setKnown(wanted.blend, std::array<GLenum, 4>{s, d, s, d});
     __real_glBlendFunc(s, d);
+}
+// The key help's panel is cleared to nothing when it is drawn again.
+void __wrap_glClearColor(GLfloat r, GLfloat g, GLfloat b, GLfloat a) {
+    using namespace glrecord;
+    if (recording) setKnown(wanted.clearColour, std::array<float, 4>{r, g, b, a});
+    __real_glClearColor(r, g, b, a);
 }
 void __wrap_glLineWidth(GLfloat width) {
     using namespace glrecord;
@@ -880,11 +908,16 @@ void captureStartState() {
     glGetFloatv(GL_POLYGON_OFFSET_FACTOR, &factor);
     glGetFloatv(GL_POLYGON_OFFSET_UNITS, &units);
     setKnown(wanted.polygonOffset, std::make_pair(factor, units));
-    GLint source = 0;
-    GLint destination = 0;
-    glGetIntegerv(GL_BLEND_SRC_RGB, &source);
-    glGetIntegerv(GL_BLEND_DST_RGB, &destination);
-    setKnown(wanted.blend, std::make_pair(static_cast<GLenum>(source), static_cast<GLenum>(destination)));
+    GLint factors[4] = {};
+    glGetIntegerv(GL_BLEND_SRC_RGB, &factors[0]);
+    glGetIntegerv(GL_BLEND_DST_RGB, &factors[1]);
+    glGetIntegerv(GL_BLEND_SRC_ALPHA, &factors[2]);
+    glGetIntegerv(GL_BLEND_DST_ALPHA, &factors[3]);
+    setKnown(wanted.blend, std::array<GLenum, 4>{static_cast<GLenum>(factors[0]), static_cast<GLenum>(factors[1]),
+                                                 static_cast<GLenum>(factors[2]), static_cast<GLenum>(factors[3])});
+    std::array<float, 4> clearColour{};
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, clearColour.data());
+    setKnown(wanted.clearColour, clearColour);
 }
 
 }  // namespace
@@ -1200,7 +1233,8 @@ void replayOne(const Cmd& c) {
                 break;
             case Op::PolygonOffset: __real_glPolygonOffset(c.f[0], c.f[1]); break;
             case Op::PolygonMode: __real_glPolygonMode(GL_FRONT_AND_BACK, c.e0); break;
-            case Op::BlendFunc: __real_glBlendFunc(c.e0, c.e1); break;
+            case Op::BlendFunc: glBlendFuncSeparate(c.e0, c.e1, c.e2, c.u0); break;
+            case Op::ClearColor: __real_glClearColor(c.f[0], c.f[1], c.f[2], c.f[3]); break;
             case Op::LineWidth: __real_glLineWidth(c.f[0]); break;
             case Op::ActiveTexture: glActiveTexture(c.e0); break;
             case Op::BindTexture: __real_glBindTexture(c.e0, c.u0); break;

@@ -5,7 +5,8 @@
 //   quillmere-bench [--width W] [--height H] [--frames N] [--warmup N]
 //                   [--alloc-frames N] [--json FILE] [--alloc-stacks]
 //                   [--driver-stacks] [--load-only] [--cost-rounds N]
-//                   [--try-define NAME]...
+//                   [--try-define NAME]... [--render-scale S] [--shadow-faces N]
+//                   [--ghost FILE] [--key-help] [--debug-overlay]
 //
 // Finds the game's files as the game does, from any working directory; the
 // arrow key Up is held through the key-state seam and a fixed dt of 1/60 s.
@@ -44,6 +45,7 @@
 #include "app/Sound.h"
 #include "core/PhaseHooks.h"
 #include "app/Startup.h"
+#include "render/DebugDrawer.h"
 #include "render/LightObject.h"
 #include "render/Shader.h"
 #include "render/ShaderInterface.h"
@@ -83,6 +85,10 @@ struct Options {
     std::string bareReadList;  // child mode: bare-read the listed files, print the time
     std::string ghost;         // a replay file for the ghost, to price its draw
     bool keyHelp = false;      // the key help and the frame-rate readout over the picture, as F1 and F2 show them
+    // The lamp's cube faces: 1024 (full quality) or 512, as the quality
+    // ladder's lower rungs draw them.
+    int shadowFaces = rules::QualityLadder::FullShadowFaces;
+    bool debugOverlay = false;  // F10's lines over the picture
 };
 
 bool parseOptions(int argc, char** argv, Options& o) {
@@ -116,14 +122,19 @@ bool parseOptions(int argc, char** argv, Options& o) {
             ok = next(o.costRounds);
         else if (arg == "--render-scale" && i + 1 < argc) {
             o.renderScale = std::strtof(argv[++i], nullptr);
-            ok = rules::RenderScaleKeeper::allowed(o.renderScale);
+            ok = rules::QualityLadder::allowed(o.renderScale);
         } else if (arg == "--try-define" && i + 1 < argc)
             o.tryDefines.emplace_back(argv[++i]);
         else if (arg == "--ghost" && i + 1 < argc)
             o.ghost = argv[++i];
         else if (arg == "--key-help")
             o.keyHelp = true;
-        else if (arg == "--bare-read" && i + 1 < argc)
+        else if (arg == "--debug-overlay")
+            o.debugOverlay = true;
+        else if (arg == "--shadow-faces") {
+            ok = next(o.shadowFaces) && (o.shadowFaces == rules::QualityLadder::FullShadowFaces ||
+                                         o.shadowFaces == rules::QualityLadder::LowShadowFaces);
+        } else if (arg == "--bare-read" && i + 1 < argc)
             o.bareReadList = argv[++i];
         else
             ok = false;
@@ -131,7 +142,8 @@ bool parseOptions(int argc, char** argv, Options& o) {
             std::fprintf(stderr,
                          "usage: %s [--width W] [--height H] [--frames N] [--warmup N] "
                          "[--alloc-frames N] [--json FILE] [--alloc-stacks] [--driver-stacks] [--load-only] "
-                         "[--cost-rounds N] [--render-scale S] [--try-define NAME]... [--ghost FILE] [--key-help]\n",
+                         "[--cost-rounds N] [--render-scale S] [--shadow-faces 1024|512] [--try-define NAME]... "
+                         "[--ghost FILE] [--key-help] [--debug-overlay]\n",
                          argv[0]);
             return false;
         }
@@ -271,10 +283,14 @@ void warmFileCache() {
 
 constexpr int PhaseCount = static_cast<int>(FramePhase::SoundEnd) + 1;
 Clock::time_point phaseTime[PhaseCount];
+// The process's CPU time at each mark too: steadier than the wall clock
+// while other jobs share the cores.
+double phaseCpuMs[PhaseCount];
 
 void onFramePhase(FramePhase phase) {
     glFinish();
     phaseTime[static_cast<int>(phase)] = Clock::now();
+    phaseCpuMs[static_cast<int>(phase)] = processCpuMs();
 }
 
 // Reads the finished frame, text included, from the back buffer, before it
@@ -412,7 +428,7 @@ std::string jsonStats(const Stats& s) {
 
 // The measured frames' samples, the kinds taken in turn frame by frame.
 struct FrameSamples {
-    std::vector<double> realMs, floorMs, partMs[PartCount];
+    std::vector<double> realMs, floorMs, partMs[PartCount], partCpuMs[PartCount];
     std::vector<double> realCpuMs, floorCpuMs, wallRatios, cpuRatios;
     std::vector<double> minimumMs, minimumCpuMs, minimumWallRatios, minimumCpuRatios;
 };
@@ -502,7 +518,8 @@ bool buildLevel(Bench& bench) {
     const Clock::time_point loadStart = Clock::now();
     const double loadStartCpu = processCpuMs();
     buildGame(bench.window);
-    renderScale = rules::RenderScaleKeeper::fixed(bench.options.renderScale);
+    renderScale = rules::QualityLadder::fixed(bench.options.renderScale, bench.options.shadowFaces);
+    if (bench.options.debugOverlay) debugDrawer->setDebugMode(1);
     loadPhaseHook = nullptr;
     if (!bench.options.ghost.empty() && !useRunFile(bench.options.ghost, RunFileUse::Ghost, std::cout)) return false;
     comforts.helpShown = bench.options.keyHelp;
@@ -652,6 +669,14 @@ void measureFrames(Bench& bench) {
                                        msSince(at(FramePhase::ParticlesEnd), at(FramePhase::DrawBegin)));
         partMs[Sound].push_back(msSince(at(FramePhase::SoundBegin), at(FramePhase::SoundEnd)));
         partMs[Present].push_back(msSince(at(FramePhase::SoundEnd), t1));
+        auto cpu = [](FramePhase from, FramePhase to) {
+            return phaseCpuMs[static_cast<int>(to)] - phaseCpuMs[static_cast<int>(from)];
+        };
+        f.partCpuMs[Shadow0].push_back(cpu(FramePhase::DrawBegin, FramePhase::Shadow0End));
+        f.partCpuMs[Shadow1].push_back(cpu(FramePhase::Shadow0End, FramePhase::Shadow1End));
+        f.partCpuMs[Shadow2].push_back(cpu(FramePhase::Shadow1End, FramePhase::Shadow2End));
+        f.partCpuMs[MainPass].push_back(cpu(FramePhase::Shadow2End, FramePhase::DrawEnd));
+        f.partCpuMs[Overlay].push_back(cpu(FramePhase::DrawEnd, FramePhase::OverlayEnd));
         bench.steps.stepsPerFrame.push_back(bench.state.stepsThisPass);
     }
 }
@@ -818,8 +843,10 @@ void printSummary(const Bench& bench, const Figures& s) {
     const glrecord::Summary& recorded = bench.recorded;
     std::printf(
         "quillmere-bench %dx%d: %d measured frames of each kind after %d warm-up frames, dt 1/60 s, Up held, render "
-        "scale %.2f\n",
-        windowWidth, windowHeight, options.frames, options.warmup, static_cast<double>(renderScale.scale()));
+        "scale %.2f, shadow faces %d%s%s\n",
+        windowWidth, windowHeight, options.frames, options.warmup, static_cast<double>(renderScale.scale()),
+        renderScale.shadowFaces(), options.keyHelp ? ", key help shown" : "",
+        options.debugOverlay ? ", debug overlay shown" : "");
     std::printf(
         "load: time to the first frame (initPhysics + initScene) %.1f ms = model reads %.1f + textures %.1f "
         "(of which image reads %.1f) + collision shapes %.1f + meshes %.1f + shader build %.1f + shadow maps %.1f + "
@@ -859,8 +886,9 @@ void printSummary(const Bench& bench, const Figures& s) {
         s.minimumRatio, s.minimumCpuRatio);
     for (int p = 0; p < PartCount; ++p) {
         const Stats part = stats(f.partMs[p]);
-        std::printf("part: %-40s median %7.2f ms, min %7.2f, max %7.2f\n", partNames[p], part.median, part.min,
-                    part.max);
+        std::printf("part: %-40s median %7.2f ms, min %7.2f, max %7.2f", partNames[p], part.median, part.min, part.max);
+        if (!f.partCpuMs[p].empty()) std::printf("; CPU time median %7.2f ms", stats(f.partCpuMs[p]).median);
+        std::printf("\n");
     }
     const Stats stepsPerFrame = stats(bench.steps.stepsPerFrame);
     std::printf("steps: %.2f world steps of 1/60 s a frame (median; min %.0f, max %.0f), %.3f ms a step (median)\n",

@@ -1,9 +1,9 @@
 #include "render/DebugDrawer.h"
-#include "render/ShaderInterface.h"
 
 #include <iostream>
 
 #include "render/Shader.h"
+#include "render/ShaderInterface.h"
 
 namespace {
 const btVector3 freeBatchColour(-1.0f, -1.0f, -1.0f);
@@ -14,6 +14,7 @@ bool sameColour(const btVector3& a, const btVector3& b) { return a.x() == b.x() 
 DebugDrawer::DebugDrawer() : head(new LineBatch()) { std::cout << "new debug drawser object" << std::endl; }
 
 DebugDrawer::~DebugDrawer() {
+    if (buffer != 0) glDeleteBuffers(1, &buffer);
     while (head) {
         LineBatch* next = head->next;
         delete head;
@@ -32,11 +33,13 @@ void DebugDrawer::draw3dText(const btVector3&, const char*) {}
 void DebugDrawer::setDebugMode(int mode) {
     debugMode = mode;
     if (mode == 1) {
-        glGenVertexArrays(1, &vao);
+        if (vao == 0) glGenVertexArrays(1, &vao);
     } else {
         glDeleteVertexArrays(1, &vao);
         vao = 0;
     }
+    // A new vertex array may reuse the old one's name: point it anew.
+    pointedVao = 0;
 }
 
 void DebugDrawer::addLine(const glm::vec3& from, const glm::vec3& to, const btVector3& colour) {
@@ -68,56 +71,59 @@ void DebugDrawer::flush() {
         glEnable(GL_DEPTH_TEST);
     else
         glDisable(GL_DEPTH_TEST);
-    glBindVertexArray(vao);
 
-    // Names are looked up once per program, not once per frame.
-    if (shader->program != lookedUpProgram) {
-        lookedUpProgram = shader->program;
-        positionLoc = glGetAttribLocation(lookedUpProgram, "position");
-        modelLoc = glGetUniformLocation(lookedUpProgram, "model");
-        modeLoc = glGetUniformLocation(lookedUpProgram, "mode");
-        colorLoc = glGetUniformLocation(lookedUpProgram, "dbg_color");
-    }
-    const glm::mat4 identity(1.0f);
-
-    // One buffer per colour, all deleted together once drawn.
-    GLuint buffers[64];
-    GLsizei bufferCount = 0;
-    for (LineBatch* batch = head; batch && !sameColour(batch->colour, freeBatchColour); batch = batch->next) {
-        if (bufferCount == 64) {
-            glDeleteBuffers(bufferCount, buffers);
-            bufferCount = 0;
-        }
-        GLuint& buffer = buffers[bufferCount++];
-        glGenBuffers(1, &buffer);
+    // Every colour's points one after the other in the one buffer.
+    GLsizeiptr bytes = 0;
+    for (const LineBatch* batch = head; batch && !sameColour(batch->colour, freeBatchColour); batch = batch->next)
+        bytes += static_cast<GLsizeiptr>(batch->points.size() * sizeof(glm::vec3));
+    if (bytes > 0) {
+        if (buffer == 0) glGenBuffers(1, &buffer);
+        glBindVertexArray(vao);
         glBindBuffer(GL_ARRAY_BUFFER, buffer);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(batch->points.size() * sizeof(glm::vec3)),
-                     batch->points.data(), GL_STATIC_DRAW);
-        glVertexAttribPointer(static_cast<GLuint>(positionLoc), 3, GL_FLOAT, GL_FALSE, 0, nullptr);
-        glEnableVertexAttribArray(static_cast<GLuint>(positionLoc));
+        if (bytes > bufferBytes) {
+            // Room to spare: the player's axes and the frustum come and go
+            // with what the camera sees.
+            bufferBytes = bytes + bytes / 2;
+            glBufferData(GL_ARRAY_BUFFER, bufferBytes, nullptr, GL_STREAM_DRAW);
+        }
+        if (pointedVao != vao) {
+            glVertexAttribPointer(shaderif::PositionAttribute, 3, GL_FLOAT, GL_FALSE, 0, nullptr);
+            glEnableVertexAttribArray(shaderif::PositionAttribute);
+            pointedVao = vao;
+        }
+        GLintptr offset = 0;
+        for (const LineBatch* batch = head; batch && !sameColour(batch->colour, freeBatchColour); batch = batch->next) {
+            const auto size = static_cast<GLsizeiptr>(batch->points.size() * sizeof(glm::vec3));
+            glBufferSubData(GL_ARRAY_BUFFER, offset, size, batch->points.data());
+            offset += size;
+        }
 
-        glUniformMatrix4fv(modelLoc, 1, GL_FALSE, &identity[0][0]);
-        glUniform1i(modeLoc, shaderif::LinesMode);
-        const glm::vec4 colour(batch->colour.x(), batch->colour.y(), batch->colour.z(), 1.0f);
-        glUniform4fv(colorLoc, 1, &colour[0]);
-
+        const glm::mat4 view = shader->litViewProjection();
+        const glm::mat4 identity(1.0f);
+        shader->useUnlit();
+        shader->setVP(view);
+        shader->setModel(identity);
+        shader->setMeshModel(identity);
+        shader->setMode(shaderif::LinesMode);
+        shader->selectNoLights();
         glLineWidth(1.5f);
-        glDrawArrays(GL_LINES, 0, static_cast<GLsizei>(batch->points.size()));
+        GLint first = 0;
+        for (const LineBatch* batch = head; batch && !sameColour(batch->colour, freeBatchColour); batch = batch->next) {
+            const auto count = static_cast<GLsizei>(batch->points.size());
+            shader->setDbgColor(glm::vec4(batch->colour.x(), batch->colour.y(), batch->colour.z(), 1.0f));
+            glDrawArrays(GL_LINES, first, count);
+            first += count;
+        }
+        glBindVertexArray(0);
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
     }
-    glDeleteBuffers(bufferCount, buffers);
-    glBindVertexArray(0);
     clear();
     glEnable(GL_DEPTH_TEST);
 }
 
 void DebugDrawer::clear() {
-    // An empty list is already the state clear() leaves; keep its batch
-    // instead of reallocating it every frame.
-    if (!head->next && head->points.empty() && sameColour(head->colour, freeBatchColour)) return;
-    while (head) {
-        LineBatch* next = head->next;
-        delete head;
-        head = next;
+    for (LineBatch* batch = head; batch && !sameColour(batch->colour, freeBatchColour); batch = batch->next) {
+        batch->points.clear();
+        batch->colour = freeBatchColour;
     }
-    head = new LineBatch();
 }

@@ -154,8 +154,8 @@ void LightObject::makeShadow(const std::forward_list<gx::scene::SceneObject*>& o
 
     // The player's particles cast no shadow: a soft puff has no square one.
     gatherCasters(objects, animation, shadowFrustum, stillCasters, movingCasters);
-    carryOut(cache.plan(data.depthMVP, stillCasters, movingCasters), shadowFramebuffer, stillFramebuffer, ShadowMapSize,
-             objects, animation, shadowFrustum, shader);
+    carryOut(cache.plan(data.depthMVP, ShadowMapSize, stillCasters, movingCasters), shadowFramebuffer, stillFramebuffer,
+             ShadowMapSize, objects, animation, shadowFrustum, shader);
 
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glPolygonOffset(0.0f, 0.0f);

@@ -41,6 +41,9 @@ public:
     // The next makeShadow draws everything: for a change that alters a depth
     // pass without moving a caster or the light (the polygon mode).
     virtual void forgetCachedCasters();
+    // The size of a cube map's faces (the quality ladder's shadow rung); a
+    // 2D map has the one size and takes no notice.
+    virtual void useCubeFaceSize(int) {}
 
     GLuint getShadowTexture() const { return shadowTexture; }
 

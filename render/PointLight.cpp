@@ -41,7 +41,7 @@ PointLight::PointLight() {
 }
 
 namespace {
-GLuint makeDepthCube() {
+GLuint makeDepthCube(int size) {
     GLuint texture = 0;
     glGenTextures(1, &texture);
     glBindTexture(GL_TEXTURE_CUBE_MAP, texture);
@@ -53,8 +53,8 @@ GLuint makeDepthCube() {
     glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
     glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
     for (int i = 0; i < 6; ++i) {
-        glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + i, 0, GL_DEPTH_COMPONENT16, PointLight::CubeFaceSize,
-                     PointLight::CubeFaceSize, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
+        glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + i, 0, GL_DEPTH_COMPONENT16, size, size, 0, GL_DEPTH_COMPONENT,
+                     GL_FLOAT, nullptr);
     }
     return texture;
 }
@@ -62,7 +62,21 @@ GLuint makeDepthCube() {
 
 void PointLight::initShadowMap() {
     loadPhase(LoadPhase::ShadowMaps, true);
-    shadowTexture = makeDepthCube();
+    for (Cube& cube : sizes) {
+        cube.texture = makeDepthCube(cube.size);
+        cube.stillTexture = makeDepthCube(cube.size);
+        glGenFramebuffers(6, cube.stillFaceFramebuffer);
+        for (int i = 0; i < 6; ++i) {
+            glBindFramebuffer(GL_FRAMEBUFFER, cube.stillFaceFramebuffer[i]);
+            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_CUBE_MAP_POSITIVE_X + i,
+                                   cube.stillTexture, 0);
+            glDrawBuffer(GL_NONE);
+            glReadBuffer(GL_NONE);
+            reportIncomplete();
+        }
+    }
+    current = wanted;
+    shadowTexture = sizes[current].texture;
     glGenFramebuffers(1, &shadowFramebuffer);
     glBindFramebuffer(GL_FRAMEBUFFER, shadowFramebuffer);
     glFramebufferTexture(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, shadowTexture, 0);
@@ -70,21 +84,12 @@ void PointLight::initShadowMap() {
     // Depth only: a strict GL 3.3 driver also wants no read buffer.
     glReadBuffer(GL_NONE);
     reportIncomplete();
-
-    stillTexture = makeDepthCube();
-    glGenFramebuffers(6, stillFaceFramebuffer);
-    for (int i = 0; i < 6; ++i) {
-        glBindFramebuffer(GL_FRAMEBUFFER, stillFaceFramebuffer[i]);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_CUBE_MAP_POSITIVE_X + i, stillTexture,
-                               0);
-        glDrawBuffer(GL_NONE);
-        glReadBuffer(GL_NONE);
-        reportIncomplete();
-    }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     forgetCachedCasters();
     loadPhase(LoadPhase::ShadowMaps, false);
 }
+
+void PointLight::useCubeFaceSize(int size) { wanted = size == SmallFaceSize ? 1 : 0; }
 
 void PointLight::forgetCachedCasters() {
     for (ShadowCache& face : faceCache) face.forget();
@@ -108,8 +113,14 @@ void PointLight::makeShadow(const std::forward_list<gx::scene::SceneObject*>& ob
                             Shader* shader, HirarchicAnim* animation) {
     shader->useDepth();
     updateFaces();
+    // Before the first initShadowMap there is no texture to switch to.
+    if (wanted != current && sizes[wanted].texture != 0) {
+        current = wanted;
+        shadowTexture = sizes[current].texture;
+    }
+    const Cube& cube = sizes[current];
 
-    glViewport(0, 0, CubeFaceSize, CubeFaceSize);
+    glViewport(0, 0, cube.size, cube.size);
     glEnable(GL_CULL_FACE);
     glCullFace(GL_FRONT);
     glEnable(GL_POLYGON_OFFSET_FILL);
@@ -117,13 +128,13 @@ void PointLight::makeShadow(const std::forward_list<gx::scene::SceneObject*>& ob
 
     for (int i = 0; i < 6; ++i) {
         gatherCasters(objects, animation, faceFrustum[i], stillCasters, movingCasters);
-        const ShadowPlan plan = faceCache[i].plan(faceVP[i], stillCasters, movingCasters);
+        const ShadowPlan plan = faceCache[i].plan(faceVP[i], cube.size, stillCasters, movingCasters);
         if (plan == ShadowPlan::Keep) continue;
         glBindFramebuffer(GL_FRAMEBUFFER, shadowFramebuffer);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_CUBE_MAP_POSITIVE_X + i, shadowTexture,
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_CUBE_MAP_POSITIVE_X + i, cube.texture,
                                0);
         shader->setVP(faceVP[i]);
-        carryOut(plan, shadowFramebuffer, stillFaceFramebuffer[i], CubeFaceSize, objects, animation, faceFrustum[i],
+        carryOut(plan, shadowFramebuffer, cube.stillFaceFramebuffer[i], cube.size, objects, animation, faceFrustum[i],
                  shader);
     }
 

@@ -4,17 +4,28 @@
 // rebuilt when the light has moved.
 #include <glm/glm.hpp>
 
+#include "core/RenderScale.h"
 #include "render/LightObject.h"
 
 class PointLight : public LightObject {
 public:
-    static constexpr int CubeFaceSize = 1024;
+    // The faces at full quality, and the smaller ones of the quality
+    // ladder's lower rungs (core/RenderScale.h).
+    static constexpr int CubeFaceSize = rules::QualityLadder::FullShadowFaces;
+    static constexpr int SmallFaceSize = rules::QualityLadder::LowShadowFaces;
 
     // Needs no GL context.
     PointLight();
 
-    // Builds the cube map and its framebuffer; needs the GL context.
+    // Builds the cube maps of both sizes and their framebuffers, so that a
+    // change of size allocates nothing; needs the GL context.
     void initShadowMap() override;
+    // The size of the faces from the next makeShadow on: CubeFaceSize or
+    // SmallFaceSize (anything else counts as CubeFaceSize). The shadow
+    // texture is then the cube of that size; the first pass at a new size
+    // draws every face whole.
+    void useCubeFaceSize(int size) override;
+    int faceSize() const { return sizes[current].size; }
     // Draws with the shader's depth-only program and leaves it current; the
     // window is left as it was. Never writes data.depthMVP.
     // Each face plans on its own (ShadowCache): a face none of whose casters
@@ -32,8 +43,17 @@ public:
     glm::vec4 lastPosition{0.0f, 0.0f, 0.0f, 0.0f};
 
 private:
-    // The still copy is a cube map too, with one framebuffer per face so
-    // that copying from it changes no attachment.
-    GLuint stillFaceFramebuffer[6] = {0, 0, 0, 0, 0, 0};
+    // One cube map and its still copy for each face size. The still copy
+    // is a cube map too, with one framebuffer per face so that copying
+    // from it changes no attachment.
+    struct Cube {
+        int size = 0;
+        GLuint texture = 0;
+        GLuint stillTexture = 0;
+        GLuint stillFaceFramebuffer[6] = {0, 0, 0, 0, 0, 0};
+    };
+    Cube sizes[2] = {{CubeFaceSize}, {SmallFaceSize}};
+    int current = 0;
+    int wanted = 0;
     ShadowCache faceCache[6];
 };

@@ -282,6 +282,7 @@ void Shader::setModel(const glm::mat4& model) {
 }
 
 void Shader::setVP(const glm::mat4& vp) {
+    if (!depthCurrent && !unlitCurrent) litVpValue = vp;
     if (uploaded.vp && uploaded.vpValue == vp) return;
     glUniformMatrix4fv(depthCurrent ? depthVpLoc : unlitCurrent ? unlitVpLoc : lit().vp, 1, GL_FALSE, &vp[0][0]);
     uploaded.vp = true;

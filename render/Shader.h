@@ -89,6 +89,10 @@ public:
     void setBias(const glm::mat4& bias);
     void setModel(const glm::mat4& model);
     void setVP(const glm::mat4& vp);
+    // The view-projection last given to a lit program: the main pass's
+    // camera, for the draws after it that take no VP of their own (the
+    // debug lines).
+    const glm::mat4& litViewProjection() const { return litVpValue; }
     void setMakeShadow(int makeShadow);
     void setNumLights(int numLights);
     void setDbgColor(const glm::vec4& color);
@@ -195,6 +199,7 @@ private:
         GLuint textureValue = 0;
     };
     Uploaded uploaded;
+    glm::mat4 litVpValue{1.0f};
     bool depthCurrent = false;
     bool unlitCurrent = false;
 

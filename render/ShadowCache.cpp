@@ -29,7 +29,9 @@ bool CasterSet::operator==(const CasterSet& other) const {
     return true;
 }
 
-ShadowPlan ShadowCache::plan(const glm::mat4& view, const CasterSet& still, const CasterSet& moving) {
+ShadowPlan ShadowCache::plan(const glm::mat4& view, int size, const CasterSet& still, const CasterSet& moving) {
+    if (size != lastSize) forget();
+    lastSize = size;
     const bool empty = !still.anyReaches() && !moving.anyReaches();
     ShadowPlan chosen;
     if (drawn && ((empty && lastEmpty) || (view == lastView && still == lastStill && moving == lastMoving))) {

@@ -53,14 +53,19 @@ enum class ShadowPlan {
 class ShadowCache {
 public:
     // The plan for this pass; `view` is the light's view-projection for the
-    // target. The cache takes the plan as done: the caller must carry it out.
-    ShadowPlan plan(const glm::mat4& view, const CasterSet& still, const CasterSet& moving);
+    // target, `size` its side in texels. The cache takes the plan as done:
+    // the caller must carry it out. A target of another size than the last
+    // pass's (the quality ladder's cube faces: another texture) holds
+    // nothing this cache knows of, nor does its still copy: it is drawn
+    // whole, as after forget().
+    ShadowPlan plan(const glm::mat4& view, int size, const CasterSet& still, const CasterSet& moving);
     // Something outside the casters changed what a depth pass draws (the
     // polygon mode, say): the next pass draws everything.
     void forget();
 
 private:
     bool drawn = false;
+    int lastSize = 0;
     bool lastEmpty = false;
     glm::mat4 lastView{1.0f};
     CasterSet lastStill;

@@ -18,6 +18,40 @@ constexpr int FirstChar = 32;
 constexpr int LastChar = 126;
 // The atlas's solid cell, just after '~'.
 constexpr int SolidCell = LastChar + 1 - FirstChar;
+// The kept panel's tint: its texels as they are.
+const glm::vec4 Untinted(1.0f, 1.0f, 1.0f, 1.0f);
+
+// Window pixels, from the top left, to a target's clip space.
+glm::mat4 pixelsToClip(int targetWidth, int targetHeight) {
+    return glm::ortho(0.0f, static_cast<float>(targetWidth), static_cast<float>(targetHeight), 0.0f, -1.0f, 1.0f);
+}
+
+// The text fills its quads whatever the frame's settings: no depth test,
+// no culling, blended, filled; the frame's own are put back after.
+class OverlayState {
+public:
+    OverlayState() {
+        glGetIntegerv(GL_POLYGON_MODE, polygonMode);
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_CULL_FACE);
+        glEnable(GL_BLEND);
+        glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    }
+    ~OverlayState() {
+        glPolygonMode(GL_FRONT_AND_BACK, static_cast<GLenum>(polygonMode[0]));
+        if (depthTest) glEnable(GL_DEPTH_TEST);
+        if (!blend) glDisable(GL_BLEND);
+        if (cull) glEnable(GL_CULL_FACE);
+    }
+    OverlayState(const OverlayState&) = delete;
+    OverlayState& operator=(const OverlayState&) = delete;
+
+private:
+    const GLboolean depthTest = glIsEnabled(GL_DEPTH_TEST);
+    const GLboolean blend = glIsEnabled(GL_BLEND);
+    const GLboolean cull = glIsEnabled(GL_CULL_FACE);
+    GLint polygonMode[2] = {GL_FILL, GL_FILL};
+};
 
 }  // namespace
 
@@ -53,6 +87,8 @@ TextOverlay::TextOverlay(const std::string& atlasPath, const std::string& shownN
 
 TextOverlay::~TextOverlay() {
     glDeleteTextures(1, &atlas);
+    glDeleteTextures(1, &panelTexture);
+    glDeleteFramebuffers(1, &panelFramebuffer);
     glDeleteBuffers(1, &buffer);
     glDeleteVertexArrays(1, &vao);
     delete[] vertexData;
@@ -63,6 +99,8 @@ void TextOverlay::begin(int framebufferWidth, int framebufferHeight) {
     width = framebufferWidth;
     height = framebufferHeight;
     quads = 0;
+    panelFirst = -1;
+    panelQuad = -1;
 }
 
 void TextOverlay::quad(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1,
@@ -119,47 +157,118 @@ int TextOverlay::textWidth(const char* line, int scale) {
     return n > 0 ? (n * CellWidth - 1) * scale : 0;
 }
 
-void TextOverlay::draw(Shader* shader) {
-    if (quads == 0 || !ok() || width <= 0 || height <= 0) return;
+void TextOverlay::beginPanel() { panelFirst = quads; }
 
-    const GLboolean depthTest = glIsEnabled(GL_DEPTH_TEST);
-    const GLboolean blend = glIsEnabled(GL_BLEND);
-    const GLboolean cull = glIsEnabled(GL_CULL_FACE);
-    GLint polygonMode[2] = {GL_FILL, GL_FILL};
-    glGetIntegerv(GL_POLYGON_MODE, polygonMode);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_CULL_FACE);
-    glEnable(GL_BLEND);
-    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+void TextOverlay::endPanel(Shader* shader, int panelW, int panelH, unsigned stamp) {
+    const int first = panelFirst;
+    panelFirst = -1;
+    if (first < 0) return;
+    if (!ok() || panelW <= 0 || panelH <= 0) {
+        quads = first;
+        return;
+    }
+    GLint framebuffer = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &framebuffer);
+    GLint viewport[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    if (panelTexture == 0) {
+        glGenTextures(1, &panelTexture);
+        glGenFramebuffers(1, &panelFramebuffer);
+    }
+    if (panelW != panelWidth || panelH != panelHeight) {
+        // Through the shader, which keeps track of what is bound.
+        shader->useUnlit();
+        shader->bindTexture(panelTexture);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, panelW, panelH, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        // One texel a window pixel.
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glBindFramebuffer(GL_FRAMEBUFFER, panelFramebuffer);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, panelTexture, 0);
+        panelWidth = panelW;
+        panelHeight = panelH;
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, panelFramebuffer);
+    glViewport(0, 0, panelW, panelH);
+    GLfloat clearColour[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, clearColour);
+    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glClearColor(clearColour[0], clearColour[1], clearColour[2], clearColour[3]);
+    {
+        const OverlayState state;
+        GLint source = GL_SRC_ALPHA, destination = GL_ONE_MINUS_SRC_ALPHA;
+        glGetIntegerv(GL_BLEND_SRC_RGB, &source);
+        glGetIntegerv(GL_BLEND_DST_RGB, &destination);
+        // The colour blends as over the picture, so that it ends up
+        // premultiplied by the cover; the cover adds up as the share of
+        // the picture the panel will hide: a + (1 - a) * cover.
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        send(shader, first, quads, panelW, panelH);
+        glBlendFunc(static_cast<GLenum>(source), static_cast<GLenum>(destination));
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(framebuffer));
+    glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+    quads = first;
+    panelStamp = stamp;
+    panelDrawn = true;
+}
 
+void TextOverlay::panel(int x, int y) {
+    if (!ok() || !panelDrawn || panelQuad >= 0 || quads >= MaxQuads) return;
+    panelQuad = quads;
+    // The panel's top row is its texture's last.
+    quad(static_cast<float>(x), static_cast<float>(y), static_cast<float>(x + panelWidth),
+         static_cast<float>(y + panelHeight), 0.0f, 1.0f, 1.0f, 0.0f, Untinted);
+}
+
+void TextOverlay::send(Shader* shader, int first, int end, int targetWidth, int targetHeight) {
     glBindVertexArray(vao);
     glBindBuffer(GL_ARRAY_BUFFER, buffer);
-    const GLsizeiptr bytes = static_cast<GLsizeiptr>(sizeof(Vertex)) * quads * VerticesPerQuad;
+    const GLsizeiptr bytes = static_cast<GLsizeiptr>(sizeof(Vertex)) * (end - first) * VerticesPerQuad;
     glBufferData(GL_ARRAY_BUFFER, sizeof(Vertex) * MaxQuads * VerticesPerQuad, nullptr, GL_STREAM_DRAW);
-    glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, vertexData);
+    glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, vertexData + first * VerticesPerQuad);
 
     // The unlit program: the software renderer would run the full program's
     // light loop and shadow lookups for every text pixel under the mask, and
     // the key help's panel covers a third of the window (it cost more than
     // the whole 3D frame at 1600x900).
     shader->useUnlit();
-    glViewport(0, 0, width, height);
-    shader->setVP(glm::ortho(0.0f, static_cast<float>(width), static_cast<float>(height), 0.0f, -1.0f, 1.0f));
+    glViewport(0, 0, targetWidth, targetHeight);
+    shader->setVP(pixelsToClip(targetWidth, targetHeight));
     shader->setMode(TextMode);
     shader->selectNoLights();
     shader->bindTexture(atlas);
-    for (int first = 0; first < quads;) {
-        int end = first + 1;
-        while (end < quads && quadColours[end] == quadColours[first]) ++end;
-        shader->setDbgColor(quadColours[first]);
-        glDrawArrays(GL_TRIANGLES, first * VerticesPerQuad, (end - first) * VerticesPerQuad);
-        first = end;
+    for (int at = first; at < end;) {
+        if (at == panelQuad) {
+            // Premultiplied: its colour, plus the picture times what it
+            // leaves uncovered.
+            GLint source = GL_SRC_ALPHA, destination = GL_ONE_MINUS_SRC_ALPHA;
+            glGetIntegerv(GL_BLEND_SRC_RGB, &source);
+            glGetIntegerv(GL_BLEND_DST_RGB, &destination);
+            glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+            shader->bindTexture(panelTexture);
+            shader->setDbgColor(Untinted);
+            glDrawArrays(GL_TRIANGLES, (at - first) * VerticesPerQuad, VerticesPerQuad);
+            glBlendFunc(static_cast<GLenum>(source), static_cast<GLenum>(destination));
+            shader->bindTexture(atlas);
+            ++at;
+            continue;
+        }
+        int stop = at + 1;
+        while (stop < end && stop != panelQuad && quadColours[stop] == quadColours[at]) ++stop;
+        shader->setDbgColor(quadColours[at]);
+        glDrawArrays(GL_TRIANGLES, (at - first) * VerticesPerQuad, (stop - at) * VerticesPerQuad);
+        at = stop;
     }
     glBindVertexArray(0);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
+}
 
-    glPolygonMode(GL_FRONT_AND_BACK, static_cast<GLenum>(polygonMode[0]));
-    if (depthTest) glEnable(GL_DEPTH_TEST);
-    if (!blend) glDisable(GL_BLEND);
-    if (cull) glEnable(GL_CULL_FACE);
+void TextOverlay::draw(Shader* shader) {
+    if (quads == 0 || !ok() || width <= 0 || height <= 0) return;
+    const OverlayState state;
+    send(shader, 0, quads, width, height);
 }

@@ -7,6 +7,14 @@
 //
 // A frame collects its text with box() and text(), then draw() sends it,
 // one draw per colour. Nothing is allocated after construction.
+//
+// A block that seldom changes (the key help: a third of the window in
+// hundreds of glyph quads) can be kept as a panel: drawn once into a
+// texture of its own, with its colour premultiplied by its cover, and then
+// each frame laid over the picture as one quad. With the game's blocks
+// (black backdrops, opaque ink) that blends to the very pixels the block's
+// quads did; a coloured translucent backdrop would round twice and could
+// land a step of 255 away.
 #include <string>
 
 #include <GL/glew.h>
@@ -48,6 +56,21 @@ public:
     // and the polygon mode as it found them.
     void draw(Shader* shader);
 
+    // The kept panel: whether it holds a block of this size made under
+    // this stamp (the caller's name for its content).
+    bool panelHolds(int width, int height, unsigned stamp) const {
+        return panelWidth == width && panelHeight == height && panelStamp == stamp && panelDrawn;
+    }
+    // The box() and text() calls between these two make the panel, in
+    // coordinates from its top left; endPanel draws them into its texture
+    // at once (a new size makes the texture anew), leaves them out of the
+    // frame and leaves the GL state as draw() does.
+    void beginPanel();
+    void endPanel(Shader* shader, int width, int height, unsigned stamp);
+    // The kept panel with its top left at (x, y), in its place among the
+    // frame's quads; at most one a frame.
+    void panel(int x, int y);
+
     int quadCount() const { return quads; }
     const Vertex* vertices() const { return vertexData; }
 
@@ -57,6 +80,9 @@ public:
 
 private:
     void quad(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1, const glm::vec4& colour);
+    // Sends quads [first, end) into the bound framebuffer of this size,
+    // the kept panel's among them drawn with its own texture and blending.
+    void send(Shader* shader, int first, int end, int targetWidth, int targetHeight);
 
     GLuint atlas = 0;
     GLuint vao = 0;
@@ -68,4 +94,15 @@ private:
     int quads = 0;
     Vertex* vertexData;
     glm::vec4* quadColours;
+
+    GLuint panelTexture = 0;
+    GLuint panelFramebuffer = 0;
+    int panelWidth = 0;
+    int panelHeight = 0;
+    unsigned panelStamp = 0;
+    bool panelDrawn = false;
+    // Where the panel's quads start while one is made, and the frame's
+    // quad that shows it (-1: none).
+    int panelFirst = -1;
+    int panelQuad = -1;
 };

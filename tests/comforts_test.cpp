@@ -7,6 +7,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -259,6 +260,40 @@ TEST(FrameRateMeterTest, AveragesTheFramesOfHalfASecond) {
     meter.add(2.0f);
     EXPECT_FLOAT_EQ(meter.framesPerSecond(), 0.5f);
     EXPECT_FLOAT_EQ(meter.frameMilliseconds(), 2000.0f);
+}
+
+// F2's readout says which rung of the quality ladder the frame is drawn on:
+// nothing at full quality, the shadows when they are smaller, the scale
+// when it is below 1; a cut buffer still ends in a zero.
+TEST(QualityReadoutTest, NamesTheRungBelowFullQuality) {
+    using rules::QualityLadder;
+    // Down the kept ladder, one second of slow frames a rung.
+    QualityLadder ladder(1.0f / 60.0f);
+    auto down = [&](int rungs) {
+        for (int i = 0; i < rungs; ++i)
+            for (int frame = 0; frame < 40; ++frame) ladder.frameTook(0.030f);
+    };
+    struct Case {
+        QualityLadder quality;
+        const char* shown;
+    };
+    std::vector<Case> cases = {{ladder, ""}};
+    down(1);
+    cases.push_back({ladder, "  shadows 512"});
+    down(3);
+    cases.push_back({ladder, "  shadows 512, x0.85"});
+    down(10);
+    cases.push_back({ladder, "  shadows 512, x0.50"});
+    cases.push_back({QualityLadder::fixed(0.75f), "  x0.75"});
+    cases.push_back({QualityLadder::fixed(1.0f), ""});
+    for (const Case& c : cases) {
+        char text[48] = "untouched";
+        qualityReadout(text, sizeof text, c.quality);
+        EXPECT_STREQ(text, c.shown);
+    }
+    char cut[10];
+    qualityReadout(cut, sizeof cut, cases[2].quality);
+    EXPECT_STREQ(cut, "  shadows");
 }
 
 TEST(HudScaleTest, WholeNumbersThatKeepTheHelpInsideTheWindow) {

@@ -257,10 +257,12 @@ TEST_F(ControlsWorldTest, TheRealWindowLosingTheFocusInARunPausesIt) {
     ASSERT_TRUE(glfwGetWindowAttrib(window, GLFW_FOCUSED));
     LoopState state;
     state.fixedFrameTime = 1.0f / 60.0f;
+    // A start that has settled: Up starts a run at once.
+    simulation->placeSettled();
     keyscript::heldKeys() = {GLFW_KEY_UP};
     for (int i = 0; i < 10; ++i) runFramePass(window, state);
     keyscript::heldKeys().clear();
-    ASSERT_TRUE(runClock.running());
+    ASSERT_TRUE(runClock().running());
     testing::internal::CaptureStdout();
     runFramePass(window, state);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "in front, the run goes on";

@@ -499,11 +499,11 @@ TEST_F(EffectsTest, AFrameDrawnBelowTheWindowsSizeFillsItAndLeavesTheTextSharp) 
         return std::make_pair(lastFrame, lastShown);
     };
     const auto [full, fullText] = withText();
-    renderScale = rules::RenderScaleKeeper::fixed(0.5f);
+    renderScale = rules::QualityLadder::fixed(0.5f);
     const auto [half, halfText] = withText();
     EXPECT_EQ(scaledFrame->width(), Size / 2);
     EXPECT_TRUE(scaledFrame->offscreen());
-    renderScale = rules::RenderScaleKeeper::fixed(1.0f);
+    renderScale = rules::QualityLadder::fixed(1.0f);
     const Picture again = withText().first;
     EXPECT_FALSE(scaledFrame->offscreen());
     tap(GLFW_KEY_P);

@@ -355,6 +355,21 @@ TEST_F(FrameTest, APlayedPassAllocatesNothing) {
     for (int i = 0; i < 3; ++i) pass();
     countAllocations = false;
     EXPECT_EQ(allocations.load(), 0);
+
+    // F10's overlay too, once its first frames have made its batches and
+    // grown its buffer.
+    debugDrawer->setDebugMode(1);
+    for (int i = 0; i < 3; ++i) pass();
+    // The test's own record of the lines keeps its room too.
+    recorder->lines.reserve(recorder->lines.size() * 2);
+    recorder->lines.clear();
+    allocations = 0;
+    countAllocations = true;
+    for (int i = 0; i < 3; ++i) pass();
+    countAllocations = false;
+    recorder->lines.clear();
+    debugDrawer->setDebugMode(0);
+    EXPECT_EQ(allocations.load(), 0) << "with the debug overlay";
 }
 
 }  // namespace

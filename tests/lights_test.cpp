@@ -601,4 +601,57 @@ TEST_F(CachedShadowTest, CubeFacesFollowTheBodyAndTheLevel) {
     }
 }
 
+// The quality ladder changes the lamp's face size between passes, also
+// while nothing moves: both cubes are made at the start (a change makes no
+// texture), and the first pass at a size draws the faces afresh, whatever
+// that cube held when it was last used.
+TEST_F(CachedShadowTest, CubeFacesOfEitherSizeFollowTheBodyAcrossChangesOfSize) {
+    PointLight kept, fresh;
+    kept.initShadowMap();
+    fresh.initShadowMap();
+    GLuint textureOf[2] = {0, 0};
+    const int sizes[] = {1024, 1024, 512, 512, 1024, 512, 512, 1024, 1024, 512, 1024, 512};
+    static_assert(sizeof sizes / sizeof sizes[0] == sizeof cachePasses / sizeof cachePasses[0]);
+    int at = 0;
+    for (const CachePass& pass : cachePasses) {
+        const int n = sizes[at++];
+        place(pass);
+        const glm::vec4 position(pass.light.x, 8.0f + 0.1f * pass.light.y - 3.0f, pass.light.z, 1.0f);
+        kept.data.position = position;
+        fresh.data.position = position;
+        kept.useCubeFaceSize(n);
+        fresh.useCubeFaceSize(n);
+        kept.makeShadow(objects, nullptr, shader.get(), rings.get());
+        fresh.forgetCachedCasters();
+        fresh.makeShadow(objects, nullptr, shader.get(), rings.get());
+        expectStateAfterPass(n);
+        ASSERT_EQ(kept.faceSize(), n);
+
+        // One texture for each size, the same every time.
+        GLuint& known = textureOf[n == PointLight::CubeFaceSize ? 0 : 1];
+        if (known == 0) known = kept.getShadowTexture();
+        EXPECT_EQ(kept.getShadowTexture(), known) << pass.what;
+        GLint width = 0;
+        glBindTexture(GL_TEXTURE_CUBE_MAP, kept.getShadowTexture());
+        glGetTexLevelParameteriv(GL_TEXTURE_CUBE_MAP_NEGATIVE_Y, 0, GL_TEXTURE_WIDTH, &width);
+        glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
+        EXPECT_EQ(width, n) << pass.what;
+
+        for (int i = 0; i < 6; ++i) {
+            const GLenum face = GL_TEXTURE_CUBE_MAP_POSITIVE_X + i;
+            EXPECT_TRUE(lightfix::readDepth(GL_TEXTURE_CUBE_MAP, kept.getShadowTexture(), face, n) ==
+                        lightfix::readDepth(GL_TEXTURE_CUBE_MAP, fresh.getShadowTexture(), face, n))
+                << pass.what << " at " << n << ", face " << i;
+        }
+        const std::vector<float> down =
+            lightfix::readDepth(GL_TEXTURE_CUBE_MAP, kept.getShadowTexture(), GL_TEXTURE_CUBE_MAP_NEGATIVE_Y, n);
+        const lightfix::MapHit under = lightfix::mapHit(kept.faceVP[3], pass.body - glm::vec3(0, 1, 0), n);
+        EXPECT_NEAR(down[static_cast<size_t>(under.y) * n + under.x], under.depth, DepthTolerance)
+            << pass.what << " at " << n;
+    }
+    EXPECT_NE(textureOf[0], 0u);
+    EXPECT_NE(textureOf[1], 0u);
+    EXPECT_NE(textureOf[0], textureOf[1]);
+}
+
 }  // namespace

@@ -456,12 +456,12 @@ TEST_F(RunsTest, TheConsoleThePanelAndTheBestTimesShowOneTime) {
     // One pass long enough to bring the clock to the half hundredth.
     const double half = 0.505;
     keyscript::heldKeys() = {GLFW_KEY_UP};
-    now() += half - runClock.seconds();
+    now() += half - runClock().seconds();
     beginPass(window, state);
     controlStep(window, state);
     worldStep(state);
     presentStep(window, state);
-    const double seconds = runClock.seconds();
+    const double seconds = runClock().seconds();
     SCOPED_TRACE(testing::Message() << std::setprecision(17) << "the run's time " << seconds);
     toTheGoal();
     const std::string out = played(1, {});

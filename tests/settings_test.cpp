@@ -471,11 +471,11 @@ TEST_F(SettingsFolder, TheCommandLineWinsOverTheKeptSettingsAndNoSettingsNeither
         } else if (!c.after) {
             EXPECT_FALSE(fs::exists(folder)) << "nothing made";
         } else {
-            settings::Values written, expected;
-            std::string why;
-            ASSERT_TRUE(settings::parse(text(file), written, why)) << why;
-            ASSERT_TRUE(settings::parse(c.after, expected, why)) << why;
-            EXPECT_EQ(written, expected) << text(file);
+            const settings::Parsed written = settings::parse(text(file));
+            const settings::Parsed expected = settings::parse(c.after);
+            ASSERT_TRUE(written.notes.empty() && written.text) << text(file);
+            ASSERT_TRUE(expected.notes.empty() && expected.text) << c.after;
+            EXPECT_EQ(written.values, expected.values) << text(file);
         }
         EXPECT_EQ(log.str(), "");
     }

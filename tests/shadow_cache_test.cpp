@@ -15,6 +15,8 @@ const void* const level = &levelTag;
 const void* const player = &playerTag;
 const void* const ring = &ringTag;
 
+constexpr int Size = 1024;
+
 glm::mat4 at(float x) { return glm::translate(glm::mat4(1.0f), glm::vec3(x, 0.0f, 0.0f)); }
 
 // One pass as the light sees it: where the light is (its view), where the
@@ -86,7 +88,7 @@ TEST(ShadowCache, DrawsOnlyWhatChangedFromPassToPass) {
             moving.clear();
             still.add(level, at(pass.levelAt), pass.levelIn);
             moving.add(player, at(pass.playerAt), pass.playerIn);
-            const ShadowPlan got = cache.plan(at(pass.light), still, moving);
+            const ShadowPlan got = cache.plan(at(pass.light), Size, still, moving);
             EXPECT_EQ(name(got), std::string(name(pass.expected))) << script.what << ", pass " << n;
             ++n;
         }
@@ -98,16 +100,50 @@ TEST(ShadowCache, ForgettingDrawsEverythingAgain) {
     CasterSet still, moving;
     still.add(level, at(0), true);
     moving.add(player, at(5), true);
-    cache.plan(at(0), still, moving);
+    cache.plan(at(0), Size, still, moving);
     moving.clear();
     moving.add(player, at(6), true);
-    EXPECT_EQ(cache.plan(at(0), still, moving), ShadowPlan::RedrawStill);
+    EXPECT_EQ(cache.plan(at(0), Size, still, moving), ShadowPlan::RedrawStill);
     cache.forget();
-    EXPECT_EQ(cache.plan(at(0), still, moving), ShadowPlan::DrawAll);
+    EXPECT_EQ(cache.plan(at(0), Size, still, moving), ShadowPlan::DrawAll);
     // Nor is the still copy trusted after a forget: it is drawn again first.
     moving.clear();
     moving.add(player, at(7), true);
-    EXPECT_EQ(cache.plan(at(0), still, moving), ShadowPlan::RedrawStill);
+    EXPECT_EQ(cache.plan(at(0), Size, still, moving), ShadowPlan::RedrawStill);
+}
+
+// The quality ladder swaps the cube's faces for ones of another size: that
+// texture and its still copy hold whatever they held when last used, so
+// nothing of them is kept, however still the scene, on the way down and
+// back up.
+TEST(ShadowCache, ANewSizeDrawsEverythingAndTrustsNoStillCopy) {
+    ShadowCache cache;
+    CasterSet still, moving, empty;
+    still.add(level, at(0), true);
+    float playerAt = 5.0f;
+    auto pass = [&](int size) {
+        moving.clear();
+        moving.add(player, at(playerAt), true);
+        return name(cache.plan(at(0), size, still, moving));
+    };
+    EXPECT_STREQ(pass(1024), "DrawAll");
+    playerAt = 6.0f;
+    EXPECT_STREQ(pass(1024), "RedrawStill");
+    playerAt = 7.0f;
+    EXPECT_STREQ(pass(1024), "CopyStill");
+    EXPECT_STREQ(pass(512), "DrawAll") << "nothing moved, but the faces shrank";
+    EXPECT_STREQ(pass(1024), "DrawAll") << "nothing moved, but the faces grew back";
+    EXPECT_STREQ(pass(1024), "Keep");
+    playerAt = 8.0f;
+    EXPECT_STREQ(pass(1024), "RedrawStill") << "the copy made at 1024 before the 512 pass is not trusted";
+    EXPECT_STREQ(pass(1024), "Keep");
+
+    // A face nothing reaches is cleared again at its new size.
+    ShadowCache bare;
+    EXPECT_EQ(bare.plan(at(0), 1024, empty, empty), ShadowPlan::DrawAll);
+    EXPECT_EQ(bare.plan(at(1), 1024, empty, empty), ShadowPlan::Keep);
+    EXPECT_EQ(bare.plan(at(1), 512, empty, empty), ShadowPlan::DrawAll);
+    EXPECT_EQ(bare.plan(at(2), 512, empty, empty), ShadowPlan::Keep);
 }
 
 TEST(ShadowCache, CasterSetsTellWhoIsWhereAndOverflowNeverMatches) {
@@ -133,7 +169,7 @@ TEST(ShadowCache, CasterSetsTellWhoIsWhereAndOverflowNeverMatches) {
     CasterSet still;
     still.add(level, at(0), true);
     for (int pass = 0; pass < 3; ++pass)
-        EXPECT_EQ(cache.plan(at(0), still, many), ShadowPlan::DrawAll) << "pass " << pass;
+        EXPECT_EQ(cache.plan(at(0), Size, still, many), ShadowPlan::DrawAll) << "pass " << pass;
 }
 
 }  // namespace

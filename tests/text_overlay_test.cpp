@@ -2,7 +2,8 @@
 // offscreen target, compared pixel for pixel with the font atlas the asset
 // generator wrote: each font pixel becomes an exact square at the scale,
 // upright, in the given colour, with nothing in between; backdrops blend;
-// the GL state the frame uses is left as it was.
+// the GL state the frame uses is left as it was; a block kept as a panel
+// (the key help) lays down the very pixels its quads would.
 #include <string>
 #include <vector>
 
@@ -10,6 +11,8 @@
 
 #include "GameFixture.h"
 #include "Picture.h"
+#include "app/Comforts.h"
+#include "app/Hud.h"
 #include "render/TextOverlay.h"
 
 namespace {
@@ -140,6 +143,106 @@ TEST_F(TextOverlayTest, AMissingAtlasDrawsNothingAndFailsNothing) {
     overlay.text(0, 0, "text", 1, glm::vec4(1.0f));
     EXPECT_EQ(overlay.quadCount(), 0);
     overlay.draw(mainShader.get());
+}
+
+// A picture of many colours under the text: cells of opaque boxes.
+void paintBackground(TextOverlay& overlay, int w, int h) {
+    overlay.begin(w, h);
+    int n = 0;
+    for (int y = 0; y < h; y += 5)
+        for (int x = 0; x < w; x += 7, ++n)
+            overlay.box(x, y, x + 7, y + 5,
+                        glm::vec4((n * 37 % 256) / 255.0f, (n * 91 % 256) / 255.0f, (n * 53 % 256) / 255.0f, 1.0f));
+    overlay.draw(mainShader.get());
+}
+
+// The game's blocks: a black backdrop that lets the picture through, a
+// heading and lines of ink, inside it.
+constexpr int PanelWidth = 48, PanelHeight = 27;
+void helpLikeBlock(TextOverlay& overlay, int x, int y, int scale) {
+    const glm::vec4 backdrop(0.0f, 0.0f, 0.0f, 0.62f);
+    overlay.box(x, y, x + PanelWidth * scale, y + PanelHeight * scale, backdrop);
+    overlay.text(x + 3 * scale, y + 3 * scale, "Keys", scale, glm::vec4(1.0f, 0.82f, 0.35f, 1.0f));
+    overlay.text(x + 3 * scale, y + 11 * scale, "F1 help", scale, glm::vec4(1.0f));
+    overlay.text(x + 3 * scale, y + 19 * scale, "Esc q~", scale, glm::vec4(1.0f));
+}
+
+TEST_F(TextOverlayTest, AKeptPanelLaysDownThePixelsItsQuadsWould) {
+    constexpr int W = 150, H = 90;
+    testgl::OffscreenTarget target(W, H);
+    ASSERT_TRUE(target.complete());
+    TextOverlay overlay(atlasPath);
+    ASSERT_TRUE(overlay.ok());
+    // A letter drawn after the block lands over it in both.
+    const glm::vec4 green(0.35f, 1.0f, 0.4f, 1.0f);
+    struct Case {
+        int x, y, scale;
+        bool made;  // the panel is drawn again: a move keeps it, another size does not
+    };
+    for (const Case& c : {Case{4, 6, 1, true}, Case{61, 17, 1, false}, Case{9, 3, 2, true}, Case{33, 20, 2, false}}) {
+        paintBackground(overlay, W, H);
+        overlay.begin(W, H);
+        helpLikeBlock(overlay, c.x, c.y, c.scale);
+        overlay.text(c.x + 5, c.y + 5, "A", 1, green);
+        overlay.draw(mainShader.get());
+        const std::string quads = target.readPixels();
+
+        paintBackground(overlay, W, H);
+        overlay.begin(W, H);
+        const auto stamp = static_cast<unsigned>(c.scale);
+        const int pw = PanelWidth * c.scale, ph = PanelHeight * c.scale;
+        EXPECT_EQ(overlay.panelHolds(pw, ph, stamp), !c.made) << "at " << c.x << ", " << c.y << " x" << c.scale;
+        if (c.made) {
+            overlay.beginPanel();
+            helpLikeBlock(overlay, 0, 0, c.scale);
+            overlay.endPanel(mainShader.get(), pw, ph, stamp);
+            EXPECT_EQ(overlay.quadCount(), 0) << "the panel's quads are not the frame's";
+            EXPECT_TRUE(overlay.panelHolds(pw, ph, stamp));
+            EXPECT_FALSE(overlay.panelHolds(pw, ph, stamp + 1));
+            EXPECT_FALSE(overlay.panelHolds(pw + 1, ph, stamp));
+        }
+        overlay.panel(c.x, c.y);
+        EXPECT_EQ(overlay.quadCount(), 1) << "one quad";
+        overlay.text(c.x + 5, c.y + 5, "A", 1, green);
+        overlay.draw(mainShader.get());
+        GLint bound = -1;
+        glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &bound);
+        EXPECT_NE(bound, 0) << "the target is bound again after the panel was made";
+        const std::string panel = target.readPixels();
+
+        int differ = 0, letter = 0;
+        for (std::size_t i = 0; i < quads.size(); i += 4) {
+            // The colour: the window shows no alpha.
+            differ += quads.compare(i, 3, panel, i, 3) != 0 ? 1 : 0;
+            letter += panel[i] == char(89) && panel[i + 1] == char(255) && panel[i + 2] == char(102) ? 1 : 0;
+        }
+        EXPECT_EQ(differ, 0) << "at " << c.x << ", " << c.y << " x" << c.scale;
+        EXPECT_GT(letter, 4) << "the letter after the panel is drawn over it";
+    }
+}
+
+TEST_F(TextOverlayTest, TheKeyHelpIsDrawnAgainForANewWindowSize) {
+    constexpr int W = 1600, H = 900;
+    testgl::OffscreenTarget target(W, H);
+    ASSERT_TRUE(target.complete());
+    comforts.helpShown = true;
+    auto hud = [&](int w, int h) {
+        glClearColor(0.4f, 0.5f, 0.6f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        drawHud(w, h, 1.0f / 60.0f);
+        return target.readPixels();
+    };
+    releaseHud();
+    const std::string small = hud(800, 600);
+    const std::string large = hud(1600, 900);
+    EXPECT_NE(small, large) << "the help at another scale";
+    EXPECT_EQ(hud(800, 600), small) << "back at the first size";
+    EXPECT_EQ(hud(800, 600), small) << "and kept there";
+    releaseHud();
+    EXPECT_EQ(hud(1600, 900), large) << "a fresh overlay draws what the kept panel showed";
+    comforts.helpShown = false;
+    releaseHud();
 }
 
 TEST(TextOverlayLayoutTest, WidthsCountCellsLessTheLastGap) {
