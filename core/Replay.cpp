@@ -274,7 +274,7 @@ ReadResult read(const std::string& bytes) {
     const std::size_t got = bytes.size() - start;
     if (got < expected)
         return refuse("cut short (" + std::to_string(got) + " of " + std::to_string(expected) +
-                      " bytes of samples, events and inputs)");
+                      (inputs > 0 ? " bytes of samples, events and inputs)" : " bytes of samples and events)"));
     if (got > expected) return refuse("bytes after the end (" + std::to_string(got - expected) + ")");
 
     run.samples.resize(samples);

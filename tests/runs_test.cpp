@@ -419,7 +419,7 @@ std::vector<std::string> panel() {
 TEST_F(RunsTest, AWinOnAFullDiskSaysOnThePanelWhatWasNotSaved) {
     openReplays(log, folder.string());
     playerfiles::writeCall = diskFull;
-    passes(30, {GLFW_KEY_UP});
+    passes(29, {GLFW_KEY_UP});
     toTheGoal();
     std::string out = played(1, {});
     EXPECT_THAT(out, HasSubstr("Time: 0.50 s (new best)\n"));
@@ -430,8 +430,8 @@ TEST_F(RunsTest, AWinOnAFullDiskSaysOnThePanelWhatWasNotSaved) {
     EXPECT_EQ(panel(), std::vector<std::string>({"YOU WON !", "00:00.50", "Not saved: no space left on the disk"}));
 
     // Slower, still on the full disk: how it stands, then what was lost.
-    restartRun();
-    passes(60, {GLFW_KEY_UP});
+    startOver();
+    passes(59, {GLFW_KEY_UP});
     toTheGoal();
     played(1, {});
     EXPECT_EQ(panel(), std::vector<std::string>(
@@ -439,8 +439,8 @@ TEST_F(RunsTest, AWinOnAFullDiskSaysOnThePanelWhatWasNotSaved) {
 
     // Room again: the next win is kept and says nothing of the disk.
     playerfiles::writeCall = nullptr;
-    restartRun();
-    passes(60, {GLFW_KEY_UP});
+    startOver();
+    passes(59, {GLFW_KEY_UP});
     toTheGoal();
     played(1, {});
     EXPECT_EQ(runNews.notSaved, "");
