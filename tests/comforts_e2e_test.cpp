@@ -397,7 +397,7 @@ TEST_F(ComfortsE2eTest, ASettingsFileKeepsWhatItCanAndASizeNoScreenShowsComesDow
             << "\xEF\xBB\xBFsound = off\n# mine\nwindow = 99999 99999\nhelp = off\n";
     }
     {
-        GameProcess game(QUILLMERE_EXE, {}, QUILLMERE_BINARY_DIR);
+        GameProcess game(QUILLMERE_EXE, {}, QUILLMERE_BINARY_DIR, played({config.variable()}));
         startGame(game);
         EXPECT_THAT(game.out, HasSubstr("Settings: " + config.file().string() +
                                         ": line 3 skipped (window takes a width and a height from 1 to 16384, not "
@@ -414,7 +414,7 @@ TEST_F(ComfortsE2eTest, ASettingsFileKeepsWhatItCanAndASizeNoScreenShowsComesDow
 
     { std::ofstream(config.file(), std::ios::binary | std::ios::trunc) << "window = 16384 16384\n# mine\n"; }
     {
-        GameProcess game(QUILLMERE_EXE, {}, QUILLMERE_BINARY_DIR);
+        GameProcess game(QUILLMERE_EXE, {}, QUILLMERE_BINARY_DIR, played({config.variable()}));
         startGame(game);
         EXPECT_THAT(game.out, HasSubstr("Window 16384 x 16384 is larger than the screen (1024 x 768): opening 1024 x "
                                         "768\n"));

@@ -228,7 +228,8 @@ TEST_F(ReplaysE2eTest, TwoWinsInARowTheSecondPassesTheFirstAndItsReplayEndsAtIts
     // The second run is pushed back first, so it is behind the ghost at
     // the first split, then straight up: it passes the ghost standing still.
     game.tapKey("r");
-    game.pump(1500);
+    // The start settles (the cube drops onto the pad) before a push counts.
+    game.pump(4000);
     const size_t secondFrom = game.out.size();
     game.holdKey("Down", 1500);
     ASSERT_TRUE(winRun(game, secondFrom)) << game.out.substr(secondFrom);

@@ -242,10 +242,9 @@ TEST_F(RunsE2eTest, OnAFullDiskTheWindowSaysWhatWasNotSaved) {
     std::string unshare;
     const std::vector<std::string> args = onAFullDisk(disk, {"640", "360"}, unshare);
     if (args.empty()) GTEST_SKIP() << "no tmpfs can be mounted here (unshare --mount)";
-    setenv("XDG_DATA_HOME", (disk / "data").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (disk / "config").c_str(), 1);
-    GameProcess game(unshare, args, QUILLMERE_BINARY_DIR);
-    unsetenv("XDG_CONFIG_HOME");
+    GameProcess game(
+        unshare, args, QUILLMERE_BINARY_DIR,
+        played({{"XDG_DATA_HOME", (disk / "data").string()}, {"XDG_CONFIG_HOME", (disk / "config").string()}}));
     startGame(game);
     game.pump(1000);
     const std::string beforePath = shot("full-before");

@@ -55,6 +55,8 @@ beside=$(mktemp -d)
 XDG_DATA_HOME="$beside/data" XDG_CONFIG_HOME="$beside/config" "$build/quillmere" --no-settings --mute 800 600 \
   >/dev/null 2>&1 &
 other=$!
+# Its window first, so that it cannot take the focus from the game played.
+timeout 120 xdotool search --sync --pid "$other" --name '^Quillmere$' >/dev/null
 play 1 800 600
 kill "$other" 2>/dev/null || true
 wait "$other" 2>/dev/null || true
