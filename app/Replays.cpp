@@ -91,6 +91,9 @@ void startCheck(CheckSlot slot, const replay::Run* shown, const std::string& pat
     check.shown = shown;
     check.path = path;
     check.told = path.empty();
+    // One line a file: the kept best given again with --replay says it once.
+    for (RunCheck& other : checks)
+        if (&other != &check && !path.empty() && other.path == path) other.told = true;
     check.verdict = replaycheck::Verdict();
     if (!shown || !simulation) return;
     check.run = *shown;
