@@ -122,6 +122,8 @@ std::string checkSample(const Sample& sample, std::size_t index, float previousT
     for (const BodyPose& body : sample.bodies)
         if (!finite(body.position) || !finite(body.orientation)) return at("a number that is not finite", index);
     if (index == 0 && sample.time != 0.0f) return at("the run does not start at 0 s", index);
+    // A run is at most a day long, whatever its time line says.
+    if (sample.time > static_cast<float>(MaxSeconds)) return at("a time beyond a day", index);
     if (index > 0 && !(sample.time > previousTime)) return at("times not rising", index);
     if (std::fabs(sample.levelAngle) > static_cast<float>(Pi) + RotationSlack)
         return at("a turn angle out of range", index);
