@@ -3,7 +3,6 @@
 #include <iostream>
 
 #include <GLFW/glfw3.h>
-#include <btBulletDynamicsCommon.h>
 
 #include "app/Actions.h"
 #include "app/Comforts.h"
@@ -20,7 +19,7 @@
 #include "app/Sound.h"
 #include "app/World.h"
 #include "core/PhaseHooks.h"
-#include "scene/Player.h"
+#include "scene/SceneObject.h"
 
 void reportGlError(GLenum code) {
     if (code == GL_NO_ERROR) return;

@@ -152,25 +152,7 @@ void ghostRunChanged() {
     if (const replay::Run* run = ghostRun()) ghostSplits = replay::splitTimesOf(*run);
 }
 
-replay::BodyPose poseOf(const gx::scene::CollidingObject* object) {
-    replay::BodyPose pose;
-    if (!object || !object->getRigidBody()) return pose;
-    btTransform transform;
-    object->getRigidBody()->getMotionState()->getWorldTransform(transform);
-    const btVector3& origin = transform.getOrigin();
-    const btQuaternion rotation = transform.getRotation();
-    pose.position = glm::vec3(origin.x(), origin.y(), origin.z());
-    pose.orientation = glm::quat(rotation.w(), rotation.x(), rotation.y(), rotation.z());
-    return pose;
-}
-
 }  // namespace
-
-void currentPoses(replay::BodyPose* poses) {
-    poses[replay::PlayerBody] = poseOf(playerObject);
-    poses[1] = poseOf(cubeObject);
-    poses[2] = poseOf(sphereObject);
-}
 
 void recordRunStarted() {
     // The step that started the run also started its recording.
@@ -416,15 +398,6 @@ void settleRunChecks(std::ostream& log) {
         if (!check.told) log << replaycheck::verdictLine(check.path, check.run, check.verdict) << std::endl;
         check.told = true;
     }
-}
-
-void finishRunChecks(std::ostream& log) {
-    for (RunCheck& check : checks)
-        if (check.beside.joinable()) {
-            check.beside.join();
-            check.done.store(true);
-        }
-    settleRunChecks(log);
 }
 
 const char* checkWord(const replay::Run* run) {

@@ -13,9 +13,6 @@
 #include "core/Replay.h"
 #include "core/RunClock.h"
 
-// The poses of the level's moving bodies now, in the file's order.
-void currentPoses(replay::BodyPose* poses);
-
 // What the runs tell the recording, which the world's steps keep
 // (app/Simulation): a run started (the splits start over with it), and a
 // run crossed the goal line at `seconds`: its recording becomes the last
@@ -81,10 +78,8 @@ bool useRunFile(const std::string& path, RunFileUse use, std::ostream& log);
 
 // The runs shown from elsewhere (those files, and the best kept run) are
 // driven again beside the game (app/ReplayCheck): once a pass, the checks
-// that are done say on `log` whether their file was verified. Waiting for
-// every check first, at the game's start for a test or at its end.
+// that are done say on `log` whether their file was verified.
 void settleRunChecks(std::ostream& log);
-void finishRunChecks(std::ostream& log);
 // What the check of a run shown says: "verified", "not verified",
 // "checking", or null for a run no check looks at.
 const char* checkWord(const replay::Run* run);

@@ -80,7 +80,8 @@ void Simulation::makeWorld() {
     solver = std::make_unique<btSequentialImpulseConstraintSolver>();
     dynamicsWorld = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(),
                                                               configuration.get());
-    dynamicsWorld->setGravity(toBullet(gameWon ? rules::LiftingGravity : rules::NormalGravity));
+    // Every placement and every run's start is under the normal gravity.
+    dynamicsWorld->setGravity(toBullet(rules::NormalGravity));
     // The motion states then hold the stepped pose itself, not Bullet's
     // guess between two steps: the picture does its own in-between.
     dynamicsWorld->setLatencyMotionStateInterpolation(false);
@@ -93,7 +94,7 @@ void Simulation::applyListeners() {
     dynamicsWorld->setDebugDrawer(debugDrawer);
 }
 
-void Simulation::makeBodies(const btTransform* poses, bool) {
+void Simulation::makeBodies(const btTransform* poses) {
     for (int i = 0; i < BodyCount; ++i) {
         const BodyStart& start = level[i];
         if (!start.shape) continue;
@@ -129,8 +130,7 @@ void Simulation::start(const LevelStart& levelStart) {
 
 void Simulation::place() {
     makeWorld();
-    makeBodies(nullptr, false);
-    dynamicsWorld->setGravity(toBullet(rules::NormalGravity));
+    makeBodies(nullptr);
     if (recorder.recording()) recorder.stop();
     clock.placedAtStart(angle != 0.0);
     placedAt = stepCount;
@@ -225,8 +225,7 @@ StepEvents Simulation::step(const StepInput& input) {
         // when it comes.
         if (startSettled() && settledStart.found) {
             makeWorld();
-            makeBodies(settledStart.poses, true);
-            dynamicsWorld->setGravity(toBullet(rules::NormalGravity));
+            makeBodies(settledStart.poses);
             clock.pushed();
         }
         if (clock.running()) {

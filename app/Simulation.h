@@ -142,7 +142,8 @@ public:
 
 private:
     void makeWorld();
-    void makeBodies(const btTransform* poses, bool settled);
+    // The bodies built afresh at `poses` (null: the level's start).
+    void makeBodies(const btTransform* poses);
     void applyPushes(const replay::Input& controls);
     void keepPoses();
     void applyListeners();
